@@ -12,6 +12,7 @@
 #include "ui/ShowProgress.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 
@@ -156,6 +157,51 @@ void BasePairTable::AddMatchesByIds(NPopulation* node, Gel* msA, Gel* msB,
                                     const std::vector<std::int32_t>& idsA,
                                     const std::vector<std::int32_t>& idsB, int mode)
 {
+    const std::size_t n = std::min(idsA.size(), idsB.size());
+    ReplaceMatches(
+        node, msA, msB, n,
+        [&](std::size_t i, BaseSpot*& a, BaseSpot*& b)
+        {
+            a = msA->GetSpotsManager()->FindSpot(idsA[i]);
+            b = msB->GetSpotsManager()->FindSpot(idsB[i]);
+        },
+        mode);
+}
+
+namespace
+{
+/// The peak of gel with peak's identifier: peak itself when gel holds it, found by its place,
+/// else looked up.
+BaseSpot* PeakOfGel(Gel& gel, BaseSpot* peak)
+{
+    SpotsManager& spots = *gel.GetSpotsManager();
+    const NDynamicArray<BaseSpot*>& all = spots.GetSpots();
+    if (peak->GetGel() == &gel)
+        if (const int at = peak->GetIndex(); at >= 0 && at < all.GetCount() && all[at] == peak)
+            return peak;
+    return spots.FindSpot(peak->GetId());
+}
+} // namespace
+
+void BasePairTable::AddMatchesOfPeaks(NPopulation* node, Gel* msA, Gel* msB,
+                                      const std::vector<BaseSpot*>& peaksA,
+                                      const std::vector<BaseSpot*>& peaksB, int mode)
+{
+    const std::size_t n = std::min(peaksA.size(), peaksB.size());
+    ReplaceMatches(
+        node, msA, msB, n,
+        [&](std::size_t i, BaseSpot*& a, BaseSpot*& b)
+        {
+            a = PeakOfGel(*msA, peaksA[i]);
+            b = PeakOfGel(*msB, peaksB[i]);
+        },
+        mode);
+}
+
+void BasePairTable::ReplaceMatches(
+    NPopulation* node, Gel* msA, Gel* msB, std::size_t n,
+    const std::function<void(std::size_t, BaseSpot*&, BaseSpot*&)>& pairAt, int mode)
+{
     if (node == nullptr || NPopulation::IsIndividuallyDetected(node) || msA == nullptr ||
         msB == nullptr)
         return;
@@ -164,13 +210,13 @@ void BasePairTable::AddMatchesByIds(NPopulation* node, Gel* msA, Gel* msB,
     if (table == nullptr)
         return;
     table->RebuildParentLinks();
-    const std::size_t n = std::min(idsA.size(), idsB.size());
     std::vector<std::pair<BaseSpot*, BaseSpot*>> pairs;
     pairs.reserve(n);
     for (std::size_t i = n; i-- > 0;)
     {
-        BaseSpot* a = msA->GetSpotsManager()->FindSpot(idsA[i]);
-        BaseSpot* b = msB->GetSpotsManager()->FindSpot(idsB[i]);
+        BaseSpot* a = nullptr;
+        BaseSpot* b = nullptr;
+        pairAt(i, a, b);
         if (a != nullptr && b != nullptr)
             pairs.emplace_back(a, b);
     }

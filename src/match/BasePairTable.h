@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,6 +49,11 @@ public:
     void AddMatchesByIds(NPopulation* node, Gel* msA, Gel* msB,
                          const std::vector<std::int32_t>& idsA,
                          const std::vector<std::int32_t>& idsB, int mode);
+    /// AddMatchesByIds with the identifiers of the peaks; a peak that its MS-Run holds is
+    /// taken as it is, without a lookup.
+    void AddMatchesOfPeaks(NPopulation* node, Gel* msA, Gel* msB,
+                           const std::vector<BaseSpot*>& peaksA,
+                           const std::vector<BaseSpot*>& peaksB, int mode);
     /// Empties the flat table and schedules one rebuild at the next firing of delayed calls;
     /// while a "Detect Peaks" window is open nothing is scheduled.
     void ClearAndScheduleUpdate();
@@ -96,6 +102,12 @@ public:
     [[nodiscard]] int GetUpdateCount() const { return m_updateCount; }
 
 private:
+    /// The work of AddMatchesByIds for the n pairs that pairAt(i, a, b) gives (a null peak
+    /// leaves its pair out).
+    void ReplaceMatches(NPopulation* node, Gel* msA, Gel* msB, std::size_t n,
+                        const std::function<void(std::size_t, BaseSpot*&, BaseSpot*&)>& pairAt,
+                        int mode);
+
     class SpotsListener : public NModificationListener<SpotsManager>
     {
     public:

@@ -22,12 +22,6 @@
 
 namespace
 {
-bool IsIsotope(const BaseSpot& peak)
-{
-    const int kind = peak.GetKind();
-    return kind == BaseSpot::kGroupedIsotope || kind == BaseSpot::kLoneIsotope;
-}
-
 /// The charge of a grouped isotope's group; 0 otherwise.
 int GroupCharge(const BaseSpot& peak)
 {
@@ -223,14 +217,59 @@ bool MatchingState::BuildElements(const Gel& reference, const Gel& run,
     runElements.reserve(std::size_t(runPeaks.GetCount()));
     const std::pair<float, float> referenceNormalization = NormalizationOf(reference);
     const std::pair<float, float> runNormalization = NormalizationOf(run);
-    for (BaseSpot* peak : referencePeaks)
-        if (IsIsotope(*peak))
-            referenceElements.push_back(
-                std::make_unique<MatchingElt>(peak, reference, nullptr, referenceNormalization));
-    for (BaseSpot* peak : runPeaks)
-        if (IsIsotope(*peak))
-            runElements.push_back(
-                std::make_unique<MatchingElt>(peak, reference, inverse.get(), runNormalization));
+    // Each element's group is read here, while the peaks are met in store order, for the
+    // candidate search and the first peptide views.
+    const auto add = [](std::vector<std::unique_ptr<MatchingElt>>& side, BaseSpot* peak,
+                        const Gel& axes, const BaseMapping* warp,
+                        std::pair<float, float> normalization)
+    {
+        const int kind = peak->GetKind();
+        if (kind != BaseSpot::kGroupedIsotope && kind != BaseSpot::kLoneIsotope)
+            return;
+        MatchingElt& e =
+            *side.emplace_back(std::make_unique<MatchingElt>(peak, axes, warp, normalization));
+        if (kind != BaseSpot::kGroupedIsotope)
+            return;
+        // Only charges have grouped isotopes.
+        BaseSpot* parent = peak->GetParent();
+        assert(parent->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
+        auto* group = static_cast<Charge*>(parent);
+        const NDynamicArray<BaseSpot*>& members = group->GetChildren();
+        e.group = group;
+        e.charge = group->GetCharge();
+        e.position = members.IndexOf(peak);
+        e.groupSize = members.GetCount();
+    };
+    // The peaks lie anywhere in memory: each peak, then its group, then the group's member
+    // list are fetched some steps ahead, each once the step before has arrived.
+    const auto addAll = [&add](std::vector<std::unique_ptr<MatchingElt>>& side,
+                               const NDynamicArray<BaseSpot*>& peaks, const Gel& axes,
+                               const BaseMapping* warp, std::pair<float, float> normalization)
+    {
+        constexpr int kAhead = 12;
+        constexpr int kGroupAhead = 6;
+        constexpr int kMembersAhead = 3;
+        const int n = peaks.GetCount();
+        for (int i = 0; i < n; ++i)
+        {
+            if (i + kAhead < n)
+                __builtin_prefetch(peaks[i + kAhead]);
+            if (i + kGroupAhead < n)
+                if (const BaseSpot* group = peaks[i + kGroupAhead]->GetParent())
+                {
+                    __builtin_prefetch(group);
+                    __builtin_prefetch(&group->GetChildren());
+                }
+            if (i + kMembersAhead < n)
+                if (const BaseSpot* group = peaks[i + kMembersAhead]->GetParent();
+                    group != nullptr && group->GetChildren().GetCount() > 0)
+                    __builtin_prefetch(&group->GetChildren()[0]);
+            add(side, peaks[i], axes, warp, normalization);
+        }
+    };
+    addAll(referenceElements, referencePeaks, reference, nullptr, referenceNormalization);
+    addAll(runElements, runPeaks, reference, inverse.get(), runNormalization);
+    groupsRecorded = true;
     return !referenceElements.empty() && !runElements.empty();
 }
 
@@ -245,12 +284,13 @@ void MatchingState::FindCandidates(double dm, double dt)
         int charge;
         MatchingElt* element;
     };
-    const auto gather = [](std::vector<std::unique_ptr<MatchingElt>>& side)
+    const auto gather = [this](std::vector<std::unique_ptr<MatchingElt>>& side)
     {
         // Charges are read before the sort, while the elements and their peaks lie in the
-        // order they were made in.
-        for (const auto& e : side)
-            e->charge = GroupCharge(*e->peak);
+        // order they were made in (BuildElements read them already).
+        if (!groupsRecorded)
+            for (const auto& e : side)
+                e->charge = GroupCharge(*e->peak);
         SortByMz(side);
         std::vector<Point> points;
         points.reserve(side.size());
@@ -476,17 +516,10 @@ bool MatchingMS::Match(NPopulation* partner, NPopulation* run, int& created)
     state.ExtractPairs(referencePeaks, runPeaks);
     if (referencePeaks.empty())
         return true;
-    std::vector<std::int32_t> referenceIds;
-    std::vector<std::int32_t> runIds;
-    for (std::size_t i = 0; i < referencePeaks.size(); ++i)
-    {
-        referenceIds.push_back(referencePeaks[i]->GetId());
-        runIds.push_back(runPeaks[i]->GetId());
-    }
     NPopulation* node = partner->GetParent();
     if (matchSet != nullptr)
     {
-        matchSet->AddMatchesByIds(node, reference, runGel, referenceIds, runIds, 0);
+        matchSet->AddMatchesOfPeaks(node, reference, runGel, referencePeaks, runPeaks, 0);
         ClearRowsWithoutReference(node, *matchSet);
     }
     created = int(referencePeaks.size());

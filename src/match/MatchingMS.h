@@ -89,6 +89,7 @@ struct MatchingElt
     /// the views only) and the peak's place among its members.
     int charge = 0;
     int position = -1;
+    int groupSize = 0; // that group's member count as read with the above (0 without a group)
     Charge* group = nullptr;
 };
 
@@ -115,6 +116,11 @@ public:
 
     std::vector<std::unique_ptr<MatchingElt>> referenceElements;
     std::vector<std::unique_ptr<MatchingElt>> runElements;
+    /// The elements' group, charge, position and group size are those BuildElements read from
+    /// the peaks, and no peak has changed since: the first peptide views and the candidate
+    /// search take them instead of reading the peaks again. Whoever changes peaks or elements
+    /// in between clears it.
+    bool groupsRecorded = false;
     std::unique_ptr<Warp1D> forward;
     std::unique_ptr<Warp1D> inverse;
 

@@ -161,6 +161,60 @@ Charge* GroupOf(BaseSpot* peak)
     return static_cast<Charge*>(group);
 }
 
+/// GroupElementsByPeptide over a side whose first isotopes elements are isotopes with their
+/// group fields recorded (by BuildElements or the last view from the peaks) from peaks that
+/// have not changed since, and whose later elements are the own elements of groups: the same
+/// view without reading an isotope's peak.
+void GroupRecordedElementsByPeptide(const Side& elements, std::size_t isotopes, PeptideView& view)
+{
+    view.index.Reset(elements.size() / 2);
+    view.maps.reserve(elements.size());
+    constexpr int kAhead = 8;
+    for (int e = int(elements.size()) - 1; e >= 0; --e)
+    {
+        if (e >= kAhead)
+            __builtin_prefetch(elements[std::size_t(e - kAhead)].get());
+        const MatchingElt& element = *elements[std::size_t(e)];
+        if (std::size_t(e) >= isotopes)
+        {
+            // Only charges have elements of their own among the groups.
+            assert(element.peak->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
+            auto* group = static_cast<Charge*>(element.peak);
+            int p = view.Find(group);
+            if (p < 0)
+            {
+                p = int(view.peptides.size());
+                view.peptides.push_back(group);
+                view.maps.resize(view.maps.size() + std::size_t(group->GetChildren().GetCount()),
+                                 -1);
+                view.mapStarts.push_back(int(view.maps.size()));
+                view.ownElements.push_back(-1);
+                view.index.Insert(group, p);
+            }
+            view.ownElements[std::size_t(p)] = e;
+            view.groupElements.push_back(e);
+            continue;
+        }
+        Charge* group = element.group;
+        if (group == nullptr)
+            continue;
+        int p = view.Find(group);
+        if (p < 0)
+        {
+            p = int(view.peptides.size());
+            view.peptides.push_back(group);
+            view.maps.resize(view.maps.size() + std::size_t(element.groupSize), -1);
+            view.mapStarts.push_back(int(view.maps.size()));
+            view.ownElements.push_back(-1);
+            view.index.Insert(group, p);
+        }
+        const int position = element.position;
+        const int start = view.mapStarts[std::size_t(p)];
+        if (position >= 0 && position < view.mapStarts[std::size_t(p) + 1] - start)
+            view.maps[std::size_t(start + position)] = e;
+    }
+}
+
 void GroupElementsByPeptide(const Side& elements, PeptideView& view)
 {
     view.index.Reset(elements.size() / 2);
@@ -197,6 +251,7 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
         element.group = nullptr;
         element.charge = 0;
         element.position = -1;
+        element.groupSize = 0;
         if (kind != BaseSpot::kCharge && kind != BaseSpot::kGroupedIsotope)
             continue;
         auto* group = static_cast<Charge*>(kind == BaseSpot::kCharge ? peak : peak->GetParent());
@@ -222,6 +277,7 @@ void GroupElementsByPeptide(const Side& elements, PeptideView& view)
         element.group = group;
         element.charge = group->GetCharge();
         element.position = position;
+        element.groupSize = members.GetCount();
         const int start = view.mapStarts[std::size_t(p)];
         if (position >= 0 && position < view.mapStarts[std::size_t(p) + 1] - start)
             view.maps[std::size_t(start + position)] = e;
@@ -430,7 +486,10 @@ public:
     /// viewA and viewB: the sides' views as they are.
     void MatchPeptides(Side& a, Side& b, Gel& gelA, Gel& gelB, const PeptideView& viewA,
                        const PeptideView& viewB);
-    void CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& gelB);
+    /// recordedB: b's first isotopesB elements are isotopes whose group fields hold (see
+    /// GroupRecordedElementsByPeptide).
+    void CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& gelB, std::size_t isotopesB,
+                                  bool recordedB);
 
 private:
     /// Before a peak of gel changes.
@@ -881,12 +940,16 @@ bool PeptideRefiner::AddIsotopeNextTo(Charge& g, BaseSpot& anchor, double step,
     return true;
 }
 
-void PeptideRefiner::CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& gelB)
+void PeptideRefiner::CompleteIsotopeEnvelopes(Side& a, Side& b, Gel& gelA, Gel& gelB,
+                                              std::size_t recordsB, bool recordedB)
 {
     PeptideView viewA;
     PeptideView viewB;
     GroupElementsByPeptide(a, viewA);
-    GroupElementsByPeptide(b, viewB);
+    if (recordedB)
+        GroupRecordedElementsByPeptide(b, recordsB, viewB);
+    else
+        GroupElementsByPeptide(b, viewB);
     NDynamicArray<BaseSpot*> newA;
     NDynamicArray<BaseSpot*> newB;
     const IsotopeColumns isotopesA(gelA);
@@ -976,13 +1039,28 @@ void MatchingMS::RefinePeptideMatching(MatchingState& state, Gel& reference, Gel
                            { RecordPeaksUndo(gel, created); });
     Side& a = state.referenceElements;
     Side& b = state.runElements;
+    // Peptide matching changes the groups of its partner side only and appends the own
+    // elements of groups to both: a side's view is read from the peaks only after its groups
+    // changed, as long as the isotopes' elements come first (state.groupsRecorded) and the two
+    // sides are of different MS-Runs.
+    const bool recorded = state.groupsRecorded && &reference != &run;
+    const std::size_t isotopesA = a.size();
+    const std::size_t isotopesB = b.size();
+    state.groupsRecorded = false;
+    const auto view = [](const Side& side, std::size_t isotopes, bool fromRecords, PeptideView& out)
+    {
+        if (fromRecords)
+            GroupRecordedElementsByPeptide(side, isotopes, out);
+        else
+            GroupElementsByPeptide(side, out);
+    };
     {
         // Realigning changes pairs only: the views serve both directions and the first
         // peptide matching.
         PeptideView viewA;
         PeptideView viewB;
-        GroupElementsByPeptide(a, viewA);
-        GroupElementsByPeptide(b, viewB);
+        view(a, isotopesA, recorded, viewA);
+        view(b, isotopesB, recorded, viewB);
         RealignPeptideIsotopes(a, b, viewA, viewB);
         progress.Step();
         RealignPeptideIsotopes(b, a, viewB, viewA);
@@ -993,12 +1071,12 @@ void MatchingMS::RefinePeptideMatching(MatchingState& state, Gel& reference, Gel
     {
         PeptideView viewB;
         PeptideView viewA;
-        GroupElementsByPeptide(b, viewB);
-        GroupElementsByPeptide(a, viewA);
+        view(b, isotopesB, false, viewB);
+        view(a, isotopesA, recorded, viewA);
         refiner.MatchPeptides(b, a, run, reference, viewB, viewA);
         progress.Step();
     }
-    refiner.CompleteIsotopeEnvelopes(a, b, reference, run);
+    refiner.CompleteIsotopeEnvelopes(a, b, reference, run, isotopesB, recorded);
     progress.Step();
     if (matchSet != nullptr)
         (void)matchSet->UpdateAllMatches(true);

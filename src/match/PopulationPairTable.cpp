@@ -471,6 +471,14 @@ void PopulationPairTable::RemovePeaks(const std::vector<BaseSpot*>& peaks)
     for (int c = 0; c < columnCount; ++c)
         if (PopulationPairTable* child = Of(m_columns[std::size_t(c)]))
             child->m_columnInParent = FindGelColumn(m_columns[std::size_t(c)]);
+    // An entry is taken out only of a row with two filled cells or more: without such a row
+    // (a table just made, say) the peaks need not be looked at.
+    if (std::none_of(m_rows.begin(), m_rows.end(),
+                     [](const PairRow& row) { return row.CountFilledCells() > 1; }))
+    {
+        m_modified = true;
+        return;
+    }
     std::vector<std::vector<int>> childRows(static_cast<std::size_t>(columnCount));
 
     for (auto it = peaks.rbegin(); it != peaks.rend(); ++it)
@@ -621,8 +629,13 @@ bool PopulationPairTable::SynchroniseRows(std::vector<int>& map, bool checkPeaks
         {
             // Usually the peaks did not change: every row keeps its place.
             bool kept = true;
+            constexpr int kAhead = 8; // the peaks lie anywhere in memory
             for (int k = 0; k < peaks.GetCount() && kept; ++k)
+            {
+                if (k + kAhead < peaks.GetCount())
+                    __builtin_prefetch(peaks[k + kAhead]);
                 kept = m_rows[std::size_t(k)].id == peaks[k]->GetId();
+            }
             if (kept)
                 return same();
         }
@@ -636,6 +649,8 @@ bool PopulationPairTable::SynchroniseRows(std::vector<int>& map, bool checkPeaks
         int j = 0;
         while (i < peakCount || j < oldCount)
         {
+            if (i + 8 < peakCount)
+                __builtin_prefetch(peaks[i + 8]);
             if (j >= oldCount || (i < peakCount && old[std::size_t(j)].id > peaks[i]->GetId()))
             {
                 PairRow& row = AddRow(peaks[i]->GetId());

@@ -241,6 +241,58 @@ TEST(BasePairTable, MatchesByIdentifiersReplaceTheSecondRunsMatches)
     EXPECT_EQ(world.Flat(), (std::vector<std::string>{"a1 b4 c1", "a2 b3"}));
 }
 
+// Peaks given as they are make the matches their identifiers make: with and without earlier
+// matches (whose rows lose the second run's entries), a peak of another run (looked up by its
+// identifier) included.
+TEST(BasePairTable, MatchesOfPeaksAreTheMatchesOfTheirIdentifiers)
+{
+    for (const bool earlier : {false, true})
+    {
+        std::vector<std::string> flats[2];
+        std::vector<std::string> rows[2];
+        for (const bool byPeaks : {false, true})
+        {
+            SCOPED_TRACE(std::string(earlier ? "earlier matches" : "fresh") +
+                         (byPeaks ? ", by peaks" : ", by identifiers"));
+            LoadedWorld world;
+            if (earlier)
+            {
+                world.flat->PairPeaks(world.Peaks("a0 b0"));
+                world.flat->PairPeaks(world.Peaks("a1 c1 b1"));
+                world.flat->PairPeaks(world.Peaks("a2 b2"));
+                LoadedWorld::AfterCommand();
+            }
+            Gel* a = world.gels.at("a").Get();
+            Gel* b = world.gels.at("b").Get();
+            const std::vector<BaseSpot*> peaksA = {world.Peak("a", 2), world.Peak("a", 1),
+                                                   world.Peak("c", 3), world.Peak("a", 4)};
+            const std::vector<BaseSpot*> peaksB = {world.Peak("b", 3), world.Peak("b", 4),
+                                                   world.Peak("b", 1), world.Peak("b", 0)};
+            if (byPeaks)
+            {
+                world.flat->AddMatchesOfPeaks(world.root, a, b, peaksA, peaksB, 0);
+            }
+            else
+            {
+                std::vector<std::int32_t> idsA;
+                std::vector<std::int32_t> idsB;
+                for (std::size_t i = 0; i < peaksA.size(); ++i)
+                {
+                    idsA.push_back(peaksA[i]->GetId());
+                    idsB.push_back(peaksB[i]->GetId());
+                }
+                world.flat->AddMatchesByIds(world.root, a, b, idsA, idsB, 0);
+            }
+            LoadedWorld::AfterCommand();
+            flats[byPeaks ? 1 : 0] = world.Flat();
+            rows[byPeaks ? 1 : 0] = RowsOf(*PopulationPairTable::Of(world.root));
+            EXPECT_GE(world.flat->GetPairCount(), 3);
+        }
+        EXPECT_EQ(flats[1], flats[0]);
+        EXPECT_EQ(rows[1], rows[0]);
+    }
+}
+
 TEST(MatchSetUndo, UndoAndRedoExchangeTheStoredMatches)
 {
     LoadedWorld world;

@@ -2,6 +2,7 @@
 #include "match/BasePairTable.h"
 #include "match/LandmarkManager.h"
 #include "match/MatchingMS.h"
+#include "match/PeptideRefinement.h"
 #include "match/Warp1D.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using namespace lcms_twins;
 
@@ -144,5 +148,59 @@ TEST_F(LcmsTwinsTest, TheMatcherPairsTheTwins)
         std::printf("%d isotopes in both runs, %d pairs, %d twins, %d wrong\n", inBoth, paired,
                     twins, wrong);
     }
+    LandmarkManager::Release(manager);
+}
+
+// The refinement gives the same pairs, groups and peaks whether its first peptide views come
+// from the group fields that BuildElements recorded or from the peaks.
+TEST_F(LcmsTwinsTest, TheRecordedGroupsRefineAsThePeaksDo)
+{
+    TwinsMatchSet set(Run(0), Run(1));
+    LandmarkManager* manager = LandmarkManager::Get(set.root);
+    manager->RebuildGelList();
+    PlaceLandmarks(*manager);
+    std::vector<int> referenceRows;
+    std::vector<int> runRows;
+    MatchingMS::GetLandmarkAnchors(Run(0), Run(1), referenceRows, runRows);
+    // Peaks by place and kind (made peaks get new identifiers each time).
+    const auto name = [](const BaseSpot* peak)
+    {
+        std::ostringstream out;
+        out << peak->GetKind() << '@' << peak->GetX() << ',' << peak->GetY();
+        if (peak->GetKind() == BaseSpot::kCharge)
+            for (const BaseSpot* member : peak->GetChildren())
+                out << ' ' << member->GetX() << ',' << member->GetY();
+        return out.str();
+    };
+    std::string outcome[2];
+    for (const bool recorded : {true, false})
+    {
+        MatchingState state;
+        ASSERT_TRUE(state.BuildElements(Run(0), Run(1), referenceRows, runRows));
+        ASSERT_TRUE(state.groupsRecorded);
+        state.groupsRecorded = recorded;
+        state.FindCandidates(0.1, 12.0);
+        state.AssignGreedy();
+        MatchingMS matcher(NStr("Match MS-Runs"), nullptr, true);
+        matcher.RefinePeptideMatching(state, Run(0), Run(1));
+        std::vector<BaseSpot*> a;
+        std::vector<BaseSpot*> b;
+        state.ExtractPairs(a, b);
+        std::ostringstream out;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            out << name(a[i]) << " = " << name(b[i]) << '\n';
+        for (int side = 0; side < 2; ++side)
+        {
+            Run(side).GetSpotsManager()->Reindex();
+            for (const BaseSpot* peak : Run(side).GetSpotsManager()->GetSpots())
+                out << side << ' ' << name(peak) << ' ' << int(peak->GetFirstStatus())
+                    << int(peak->GetSecondStatus()) << '\n';
+        }
+        outcome[recorded ? 0 : 1] = out.str();
+        EXPECT_GT(a.size(), 500u);
+        for (int side = 0; side < 2; ++side)
+            (void)ResetPeptideModifications(nullptr, Run(side), nullptr);
+    }
+    EXPECT_TRUE(outcome[0] == outcome[1]);
     LandmarkManager::Release(manager);
 }

@@ -331,33 +331,50 @@ TEST(PeptideRefinementTest, CasesOfTheRefinement)
          "G(2): g0 g1",
          nullptr},
     };
+    // Each case twice: with the group fields that BuildElements recorded, and with every view
+    // read from the peaks; both give the same pairs, groups and peaks.
     for (const RefineCase& c : cases)
     {
-        SCOPED_TRACE(c.what);
-        RefineWorld world(c.reference, c.run, c.bumps);
-        for (const auto& [x, y] : c.pairs)
-            world.Pair(x, y);
-        const std::string before = RefineWorld::Dump(*world.run);
-        const std::string beforeReference = RefineWorld::Dump(*world.reference);
-        if (c.realignOnly)
+        std::string refined[2];
+        for (const bool recorded : {true, false})
         {
-            RealignPeptideIsotopes(world.state.referenceElements, world.state.runElements);
+            SCOPED_TRACE(std::string(c.what) + (recorded ? "" : ", views from the peaks"));
+            RefineWorld world(c.reference, c.run, c.bumps);
+            ASSERT_TRUE(world.state.groupsRecorded);
+            world.state.groupsRecorded = recorded;
+            for (const auto& [x, y] : c.pairs)
+                world.Pair(x, y);
+            const std::string before = RefineWorld::Dump(*world.run);
+            const std::string beforeReference = RefineWorld::Dump(*world.reference);
+            if (c.realignOnly)
+            {
+                RealignPeptideIsotopes(world.state.referenceElements, world.state.runElements);
+            }
+            else
+            {
+                MatchingMS matcher(NStr("Match MS-Runs"), nullptr, true);
+                matcher.RefinePeptideMatching(world.state, *world.reference, *world.run);
+            }
+            EXPECT_EQ(world.Pairs(), c.expectedPairs);
+            EXPECT_EQ(world.Groups(*world.run), c.expectedRunGroups);
+            if (c.check)
+                c.check(world);
+            for (Gel* gel : {world.run.Get(), world.reference.Get()})
+            {
+                const std::string dump = RefineWorld::Dump(*gel) + "\n" + world.Groups(*gel);
+                std::string& first = refined[gel == world.run.Get() ? 0 : 1];
+                if (recorded)
+                    first = dump;
+                else
+                    EXPECT_EQ(dump, first);
+            }
+            // A reset gives back every peak and group as it was before matching.
+            (void)ResetPeptideModifications(nullptr, *world.run, nullptr);
+            (void)ResetPeptideModifications(nullptr, *world.reference, nullptr);
+            EXPECT_EQ(RefineWorld::Dump(*world.run), before);
+            EXPECT_EQ(RefineWorld::Dump(*world.reference), beforeReference);
+            EXPECT_TRUE(world.run->GetSpotsManager()->GetMovedIsotopes().empty());
         }
-        else
-        {
-            MatchingMS matcher(NStr("Match MS-Runs"), nullptr, true);
-            matcher.RefinePeptideMatching(world.state, *world.reference, *world.run);
-        }
-        EXPECT_EQ(world.Pairs(), c.expectedPairs);
-        EXPECT_EQ(world.Groups(*world.run), c.expectedRunGroups);
-        if (c.check)
-            c.check(world);
-        // A reset gives back every peak and group as it was before matching.
-        (void)ResetPeptideModifications(nullptr, *world.run, nullptr);
-        (void)ResetPeptideModifications(nullptr, *world.reference, nullptr);
-        EXPECT_EQ(RefineWorld::Dump(*world.run), before);
-        EXPECT_EQ(RefineWorld::Dump(*world.reference), beforeReference);
-        EXPECT_TRUE(world.run->GetSpotsManager()->GetMovedIsotopes().empty());
     }
 }
 } // namespace
