@@ -982,22 +982,52 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
 
     std::int32_t* v = m_work.GetElements();
     {
-        // Four codes to a load, as the levels' spans.
+        // Four codes to a load, as the levels' spans. A span of more than one block is read as
+        // two chains of codes, the second from the checkpoint nearest its middle with that
+        // checkpoint's running sum, so that the processor works on both at once.
         setLimit(m_levelCount);
         const std::uint64_t limit = std::uint64_t(m_limit - bytes);
         const std::uint32_t* const table = m_table;
-        std::uint64_t at = coarse.start;
         const int from = checkpoint * m_coarseIndexStep;
-        std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[1 + 2 * (checkpoint - 1)]) : 0;
-        std::int32_t coded = 0;
-        for (int i = from; i <= coarse.last;)
-        {
-            std::uint64_t bits = LoadAt(bytes, limit, at);
-            for (const int end = std::min(i + 4, coarse.last + 1); i < end; ++i)
+        const int end = coarse.last + 1;
+        const auto run = [&](std::uint64_t& at, std::int32_t& sum, int i, int to)
+                             __attribute__((always_inline)) {
+            std::int32_t coded = 0;
+            while (i < to)
             {
-                sum = WrapAdd(sum, ReadCodeAt(bytes, limit, table, at, bits, false, coded));
-                v[i] = sum;
+                std::uint64_t bits = LoadAt(bytes, limit, at);
+                for (const int stop = std::min(i + 4, to); i < stop; ++i)
+                {
+                    sum = WrapAdd(sum, ReadCodeAt(bytes, limit, table, at, bits, false, coded));
+                    v[i] = sum;
+                }
             }
+        };
+        std::uint64_t at = coarse.start;
+        std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[1 + 2 * (checkpoint - 1)]) : 0;
+        const int inner = (coarse.last >> coarseShift) - checkpoint; // checkpoints inside
+        if (inner > 0 && end - from >= 32)
+        {
+            const int block = checkpoint + (inner + 1) / 2;
+            const int split = block << coarseShift;
+            const std::uint32_t middle = entry[2 * (block - 1)];
+            std::uint64_t second = middle;
+            std::int32_t secondSum = std::int32_t(entry[1 + 2 * (block - 1)]);
+            int i = from;
+            int j = split;
+            for (; i + 4 <= split && j + 4 <= end; i += 4, j += 4)
+            {
+                run(at, sum, i, i + 4);
+                run(second, secondSum, j, j + 4);
+            }
+            run(at, sum, i, split);
+            run(second, secondSum, j, end);
+            if (at != middle)
+                Fail("does not match its index");
+        }
+        else
+        {
+            run(at, sum, from, end);
         }
     }
     // No zero tree above the coarsest level: every pair of its span is read.
@@ -1074,6 +1104,7 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
     else
     {
         const Decoded decoded = ReadLongCodeAt(bytes, at, marker);
+        at = decoded.at;
         value = decoded.value;
         coded = decoded.zeroTree ? 0 : -1;
     }
@@ -1234,15 +1265,15 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
 }
 
 VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCodeAt(const std::uint8_t* bytes,
-                                                                 std::uint64_t& at, bool marker)
+                                                                 std::uint64_t at, bool marker)
 {
     Cursor cursor;
     cursor.next = bytes + (at >> 3);
     Refill(cursor);
     cursor.bits >>= at & 7;
     cursor.count -= int(at & 7);
-    const Decoded decoded = ReadLongCode(cursor, marker);
-    at = std::uint64_t(8 * (decoded.cursor.next - bytes) - decoded.cursor.count);
+    Decoded decoded = ReadLongCode(cursor, marker);
+    decoded.at = std::uint64_t(8 * (decoded.cursor.next - bytes) - decoded.cursor.count);
     return decoded;
 }
 
