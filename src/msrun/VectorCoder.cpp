@@ -441,11 +441,16 @@ int VectorCoder::Writer::MarkZeroTreesAndChooseParameter()
 
 namespace
 {
-/// Bits of the next code that the reader's tables look at. Measured: a code longer than the
-/// peek costs a mispredicted branch (at 10 bits about one code in eight takes it), a table
-/// much larger than the first-level data cache costs more than that: 11 (16 KB a parameter).
+/// Bits of the next code that the reader's tables look at, for the reads through the index.
+/// Measured: a code longer than the peek costs a mispredicted branch (at 10 bits about one
+/// code in eight takes it), a table much larger than the first-level data cache costs more than
+/// that: 11 (16 KB a parameter).
 constexpr int kPeekBits = 11;
 constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
+/// The same for whole-level decodes (DecodeRow, DecodeRange, IndexRow), whose bands take more
+/// of the cache: measured best at 10.
+constexpr int kRowPeekBits = 10;
+constexpr std::uint32_t kRowPeekMask = (1u << kRowPeekBits) - 1;
 /// A table entry: bits 0-4 the bits the code takes, bit 7 set for a value (not a zero-tree
 /// marker), bits 8-31 the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
 /// bits 0-4 are 0, bit 6 is set, bits 8-12 give the bits up to that 1 (a marker bit included),
@@ -453,7 +458,6 @@ constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
 constexpr std::uint32_t kLengthMask = 0x1F;
 constexpr std::uint32_t kPrefixEntry = 0x40;
 constexpr std::uint32_t kValueEntry = 0x80;
-constexpr int kTableSize = 2 << kPeekBits;
 
 /// The entry of a value code with parameter k whose first available bits are x.
 std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
@@ -484,25 +488,27 @@ std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
     return std::uint32_t(value) << 8 | kValueEntry | std::uint32_t(used);
 }
 
-/// The code table of parameter k, made on first use: the entries of the value codes for every
-/// peek, then those of a detail whose coarse value is 0 (a zero-tree marker bit first).
+/// The code table of parameter k for a peek of peek bits, made on first use: the entries of the
+/// value codes for every peek, then those of a detail whose coarse value is 0 (a zero-tree
+/// marker bit first).
+template <int peek>
 const std::uint32_t* CodeTable(int k)
 {
-    static std::array<std::array<std::uint32_t, kTableSize>, VectorCoder::kMaxParameter + 1>
+    static std::array<std::array<std::uint32_t, 2 << peek>, VectorCoder::kMaxParameter + 1>
         tables;
     static std::array<std::once_flag, VectorCoder::kMaxParameter + 1> made;
-    std::array<std::uint32_t, kTableSize>& table = tables[std::size_t(k)];
+    std::array<std::uint32_t, 2 << peek>& table = tables[std::size_t(k)];
     std::call_once(made[std::size_t(k)], [&table, k] {
-        for (std::uint32_t x = 0; x <= kPeekMask; ++x)
+        for (std::uint32_t x = 0; x < 1u << peek; ++x)
         {
-            table[x] = ValueEntry(x, kPeekBits, k);
+            table[x] = ValueEntry(x, peek, k);
             // After a 0 marker bit: one more bit, before the value or before its prefix.
-            std::uint32_t afterMarker = ValueEntry(x >> 1, kPeekBits - 1, k);
+            std::uint32_t afterMarker = ValueEntry(x >> 1, peek - 1, k);
             if ((afterMarker & kPrefixEntry) != 0)
                 afterMarker += 1u << 8;
             else if (afterMarker != 0)
                 afterMarker += 1;
-            table[(1u << kPeekBits) | x] = (x & 1) != 0 ? 1 : afterMarker;
+            table[(1u << peek) | x] = (x & 1) != 0 ? 1 : afterMarker;
         }
     });
     return table.data();
@@ -645,7 +651,8 @@ inline bool VectorCoder::Reader::ReadCode(Cursor& cursor, bool marker, std::int3
 {
     Refill(cursor);
     const std::uint32_t entry =
-        m_table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
+        m_table[std::uint32_t(marker) << kRowPeekBits |
+                (std::uint32_t(cursor.bits) & kRowPeekMask)];
     const int used = int(entry & kLengthMask);
     if (used != 0) [[likely]]
     {
@@ -781,7 +788,7 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
     cursor.count -= 5;
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
-    m_table = CodeTable(m_k);
+    m_table = CodeTable<kRowPeekBits>(m_k);
     const int length = GetResolutionLength(r);
     if (!out.SetCount(length, 1))
         throw QMemoryException();
@@ -976,7 +983,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     m_k = bytes[0] & 0x1F;
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
-    m_table = CodeTable(m_k);
+    m_table = CodeTable<kPeekBits>(m_k);
     const auto setLimit = [&](int level) {
         const std::uint32_t to = loadEnds[std::size_t(level)];
         m_limit = to == m_rowBytes ? bytes + m_rowBytes + kPadding / 2 : bytes + to - 8;

@@ -68,8 +68,9 @@ private:
 /// A level is decoded from the band above it into a second band, so that every pair can be
 /// rebuilt as soon as its detail is read; only the details that are not known zero are visited
 /// (a list of them is made from the level above), and the codes are read through a table per
-/// code parameter that gives, for the next 11 bits, the value or zero-tree marker they start
-/// with and its length, or for a longer code the length of its leading zeros.
+/// code parameter that gives, for the next 10 bits (11 in reads through the index), the value
+/// or zero-tree marker they start with and its length, or for a longer code the length of its
+/// leading zeros.
 class VectorCoder::Reader : public VectorCoder
 {
 public:
