@@ -441,9 +441,16 @@ int VectorCoder::Writer::MarkZeroTreesAndChooseParameter()
 
 namespace
 {
-/// Bits of the next code that the reader's tables look at.
-constexpr int kPeekBits = 10;
+/// Bits of the next code that the reader's tables look at, for the reads through the index.
+/// Measured: a code longer than the peek costs a mispredicted branch (at 10 bits about one
+/// code in eight takes it), a table much larger than the first-level data cache costs more than
+/// that: 11 (16 KB a parameter).
+constexpr int kPeekBits = 11;
 constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
+/// The same for whole-level decodes (DecodeRow, DecodeRange, IndexRow), whose bands take more
+/// of the cache: measured best at 10.
+constexpr int kRowPeekBits = 10;
+constexpr std::uint32_t kRowPeekMask = (1u << kRowPeekBits) - 1;
 /// A table entry: bits 0-4 the bits the code takes, bit 7 set for a value (not a zero-tree
 /// marker), bits 8-31 the value. When the peek does not hold the whole code but its leading zeros and their 1 bit,
 /// bits 0-4 are 0, bit 6 is set, bits 8-12 give the bits up to that 1 (a marker bit included),
@@ -451,7 +458,6 @@ constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
 constexpr std::uint32_t kLengthMask = 0x1F;
 constexpr std::uint32_t kPrefixEntry = 0x40;
 constexpr std::uint32_t kValueEntry = 0x80;
-constexpr int kTableSize = 2 << kPeekBits;
 
 /// The entry of a value code with parameter k whose first available bits are x.
 std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
@@ -482,25 +488,27 @@ std::uint32_t ValueEntry(std::uint32_t x, int available, int k)
     return std::uint32_t(value) << 8 | kValueEntry | std::uint32_t(used);
 }
 
-/// The code table of parameter k, made on first use: the entries of the value codes for every
-/// peek, then those of a detail whose coarse value is 0 (a zero-tree marker bit first).
+/// The code table of parameter k for a peek of peek bits, made on first use: the entries of the
+/// value codes for every peek, then those of a detail whose coarse value is 0 (a zero-tree
+/// marker bit first).
+template <int peek>
 const std::uint32_t* CodeTable(int k)
 {
-    static std::array<std::array<std::uint32_t, kTableSize>, VectorCoder::kMaxParameter + 1>
+    static std::array<std::array<std::uint32_t, 2 << peek>, VectorCoder::kMaxParameter + 1>
         tables;
     static std::array<std::once_flag, VectorCoder::kMaxParameter + 1> made;
-    std::array<std::uint32_t, kTableSize>& table = tables[std::size_t(k)];
+    std::array<std::uint32_t, 2 << peek>& table = tables[std::size_t(k)];
     std::call_once(made[std::size_t(k)], [&table, k] {
-        for (std::uint32_t x = 0; x <= kPeekMask; ++x)
+        for (std::uint32_t x = 0; x < 1u << peek; ++x)
         {
-            table[x] = ValueEntry(x, kPeekBits, k);
+            table[x] = ValueEntry(x, peek, k);
             // After a 0 marker bit: one more bit, before the value or before its prefix.
-            std::uint32_t afterMarker = ValueEntry(x >> 1, kPeekBits - 1, k);
+            std::uint32_t afterMarker = ValueEntry(x >> 1, peek - 1, k);
             if ((afterMarker & kPrefixEntry) != 0)
                 afterMarker += 1u << 8;
             else if (afterMarker != 0)
                 afterMarker += 1;
-            table[(1u << kPeekBits) | x] = (x & 1) != 0 ? 1 : afterMarker;
+            table[(1u << peek) | x] = (x & 1) != 0 ? 1 : afterMarker;
         }
     });
     return table.data();
@@ -643,7 +651,8 @@ inline bool VectorCoder::Reader::ReadCode(Cursor& cursor, bool marker, std::int3
 {
     Refill(cursor);
     const std::uint32_t entry =
-        m_table[std::uint32_t(marker) << kPeekBits | (std::uint32_t(cursor.bits) & kPeekMask)];
+        m_table[std::uint32_t(marker) << kRowPeekBits |
+                (std::uint32_t(cursor.bits) & kRowPeekMask)];
     const int used = int(entry & kLengthMask);
     if (used != 0) [[likely]]
     {
@@ -779,7 +788,7 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
     cursor.count -= 5;
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
-    m_table = CodeTable(m_k);
+    m_table = CodeTable<kRowPeekBits>(m_k);
     const int length = GetResolutionLength(r);
     if (!out.SetCount(length, 1))
         throw QMemoryException();
@@ -974,7 +983,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     m_k = bytes[0] & 0x1F;
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
-    m_table = CodeTable(m_k);
+    m_table = CodeTable<kPeekBits>(m_k);
     const auto setLimit = [&](int level) {
         const std::uint32_t to = loadEnds[std::size_t(level)];
         m_limit = to == m_rowBytes ? bytes + m_rowBytes + kPadding / 2 : bytes + to - 8;
@@ -982,22 +991,52 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
 
     std::int32_t* v = m_work.GetElements();
     {
-        // Four codes to a load, as the levels' spans.
+        // Four codes to a load, as the levels' spans. A span of more than one block is read as
+        // two chains of codes, the second from the checkpoint nearest its middle with that
+        // checkpoint's running sum, so that the processor works on both at once.
         setLimit(m_levelCount);
         const std::uint64_t limit = std::uint64_t(m_limit - bytes);
         const std::uint32_t* const table = m_table;
-        std::uint64_t at = coarse.start;
         const int from = checkpoint * m_coarseIndexStep;
-        std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[1 + 2 * (checkpoint - 1)]) : 0;
-        std::int32_t coded = 0;
-        for (int i = from; i <= coarse.last;)
-        {
-            std::uint64_t bits = LoadAt(bytes, limit, at);
-            for (const int end = std::min(i + 4, coarse.last + 1); i < end; ++i)
+        const int end = coarse.last + 1;
+        const auto run = [&](std::uint64_t& at, std::int32_t& sum, int i, int to)
+                             __attribute__((always_inline)) {
+            std::int32_t coded = 0;
+            while (i < to)
             {
-                sum = WrapAdd(sum, ReadCodeAt(bytes, limit, table, at, bits, false, coded));
-                v[i] = sum;
+                std::uint64_t bits = LoadAt(bytes, limit, at);
+                for (const int stop = std::min(i + 4, to); i < stop; ++i)
+                {
+                    sum = WrapAdd(sum, ReadCodeAt(bytes, limit, table, at, bits, false, coded));
+                    v[i] = sum;
+                }
             }
+        };
+        std::uint64_t at = coarse.start;
+        std::int32_t sum = checkpoint > 0 ? std::int32_t(entry[1 + 2 * (checkpoint - 1)]) : 0;
+        const int inner = (coarse.last >> coarseShift) - checkpoint; // checkpoints inside
+        if (inner > 0 && end - from >= 32)
+        {
+            const int block = checkpoint + (inner + 1) / 2;
+            const int split = block << coarseShift;
+            const std::uint32_t middle = entry[2 * (block - 1)];
+            std::uint64_t second = middle;
+            std::int32_t secondSum = std::int32_t(entry[1 + 2 * (block - 1)]);
+            int i = from;
+            int j = split;
+            for (; i + 4 <= split && j + 4 <= end; i += 4, j += 4)
+            {
+                run(at, sum, i, i + 4);
+                run(second, secondSum, j, j + 4);
+            }
+            run(at, sum, i, split);
+            run(second, secondSum, j, end);
+            if (at != middle)
+                Fail("does not match its index");
+        }
+        else
+        {
+            run(at, sum, from, end);
         }
     }
     // No zero tree above the coarsest level: every pair of its span is read.
@@ -1074,6 +1113,7 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
     else
     {
         const Decoded decoded = ReadLongCodeAt(bytes, at, marker);
+        at = decoded.at;
         value = decoded.value;
         coded = decoded.zeroTree ? 0 : -1;
     }
@@ -1234,15 +1274,15 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
 }
 
 VectorCoder::Reader::Decoded VectorCoder::Reader::ReadLongCodeAt(const std::uint8_t* bytes,
-                                                                 std::uint64_t& at, bool marker)
+                                                                 std::uint64_t at, bool marker)
 {
     Cursor cursor;
     cursor.next = bytes + (at >> 3);
     Refill(cursor);
     cursor.bits >>= at & 7;
     cursor.count -= int(at & 7);
-    const Decoded decoded = ReadLongCode(cursor, marker);
-    at = std::uint64_t(8 * (decoded.cursor.next - bytes) - decoded.cursor.count);
+    Decoded decoded = ReadLongCode(cursor, marker);
+    decoded.at = std::uint64_t(8 * (decoded.cursor.next - bytes) - decoded.cursor.count);
     return decoded;
 }
 

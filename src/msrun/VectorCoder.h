@@ -68,8 +68,9 @@ private:
 /// A level is decoded from the band above it into a second band, so that every pair can be
 /// rebuilt as soon as its detail is read; only the details that are not known zero are visited
 /// (a list of them is made from the level above), and the codes are read through a table per
-/// code parameter that gives, for the next 12 bits, the value or zero-tree marker they start
-/// with and its length, or for a longer code the length of its leading zeros.
+/// code parameter that gives, for the next 10 bits (11 in reads through the index), the value
+/// or zero-tree marker they start with and its length, or for a longer code the length of its
+/// leading zeros.
 class VectorCoder::Reader : public VectorCoder
 {
 public:
@@ -160,6 +161,7 @@ private:
         Cursor cursor;
         std::int32_t value = 0;
         bool zeroTree = false;
+        std::uint64_t at = 0; // ReadLongCodeAt: the bit position after the code
     };
 
     /// n bytes of the row's file from offset into into, from the file bytes when they hold them.
@@ -185,8 +187,10 @@ private:
                                                    const std::uint32_t* table, std::uint64_t& at,
                                                    std::uint64_t& bits, bool marker,
                                                    std::int32_t& coded);
-    /// As ReadLongCode from bit position at of bytes, the loaded bytes; at moves past the code.
-    [[gnu::noinline]] Decoded ReadLongCodeAt(const std::uint8_t* bytes, std::uint64_t& at,
+    /// As ReadLongCode from bit position at of bytes, the loaded bytes; the answer's at is the
+    /// bit position past the code. at goes by value so that the callers' positions stay in
+    /// registers.
+    [[gnu::noinline]] Decoded ReadLongCodeAt(const std::uint8_t* bytes, std::uint64_t at,
                                              bool marker);
     /// As DecodeLong from a cursor that may hold fewer than 56 bits; leaves it refilled.
     [[gnu::noinline]] Decoded ReadLongCode(Cursor cursor, bool marker);

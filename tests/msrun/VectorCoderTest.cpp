@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 using namespace msimage_test;
 
@@ -48,6 +49,16 @@ public:
         NVector<std::int32_t> out;
         reader.DecodeRow(out, r, m_file, m_size);
         return Row(out.GetElements(), out.GetElements() + out.GetCount());
+    }
+
+    /// Indexes the row, then decodes elements first .. last at resolution r through its index.
+    Row DecodeIndexed(VectorCoder::Reader& reader, int r, int first, int last)
+    {
+        NVector<std::int32_t> out;
+        std::vector<std::uint32_t> entry(std::size_t(reader.GetIndexSlots()));
+        reader.IndexRow(out, m_file, 0, m_size, entry.data());
+        reader.DecodeRangeIndexed(out, r, m_file, 0, m_size, first, last, entry.data());
+        return Row(out.GetElements() + first, out.GetElements() + last + 1);
     }
 
 private:
@@ -287,6 +298,47 @@ TEST(VectorCoder, RandomRowsRoundTripThroughOneReader)
             }
         }
     }
+}
+
+// Coefficients of every bit length from a little under the code parameter to well over it, and
+// zero runs for the zero-tree markers: codes of every length around the reader's tables, with
+// and without a marker bit before them, over many parameters. The whole row, and ranges read
+// through the row's index, come back.
+TEST(VectorCoder, CodesOfEveryLengthAroundTheTablesRoundTrip)
+{
+    std::mt19937 random(11);
+    std::set<int> parameters;
+    const int length = 4097;
+    const int levels = MSImageFile::HorizontalLevelsFor(length);
+    for (int scale = 0; scale <= 16; ++scale)
+    {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        std::uniform_int_distribution<int> bits(std::max(0, scale - 4), scale + 8);
+        std::uniform_int_distribution<int> chance(0, 99);
+        Row row(std::size_t(length), 0);
+        for (std::int32_t& value : row)
+        {
+            if (chance(random) < 35)
+                continue;
+            const int b = bits(random);
+            const std::uint32_t m =
+                b == 0 ? 0u : 1u << (b - 1) | (std::uint32_t(random()) & ((1u << (b - 1)) - 1));
+            value = chance(random) < 50 ? -std::int32_t(m) : std::int32_t(m);
+        }
+        const std::vector<std::uint32_t> words = Encode(row, levels);
+        parameters.insert(int(words[0] & 0x1F));
+        RowFile file(words);
+        VectorCoder::Reader reader;
+        ASSERT_TRUE(reader.SetUp(levels, length));
+        ASSERT_GT(reader.GetIndexSlots(), 0);
+        EXPECT_EQ(file.Decode(reader, 0), row);
+        for (const auto& [first, last] : {std::pair{0, 999}, std::pair{1500, 2600},
+                                          std::pair{3000, length - 1}})
+            EXPECT_EQ(file.DecodeIndexed(reader, 0, first, last),
+                      Row(row.begin() + first, row.begin() + last + 1))
+                << "elements " << first << " to " << last;
+    }
+    EXPECT_GE(parameters.size(), 12u) << "parameters met: " << parameters.size();
 }
 
 TEST(VectorCoder, ForwardInverseStepRestoresTheBand)
