@@ -28,7 +28,11 @@ std::size_t KeptLayerDrawing::GetPixelCount() const
 {
     std::size_t count = 0;
     for (const Row& row : m_rows)
+    {
         count += row.colours.size();
+        for (const std::uint16_t single : row.singles)
+            count += (single & 0xFF) != 0 ? 1 : 0;
+    }
     return count;
 }
 
@@ -53,9 +57,12 @@ void KeptLayerDrawing::StoreRow(int y, const std::uint16_t* line)
 {
     static std::vector<std::uint32_t> runs;
     static std::vector<std::uint8_t> colours;
+    static std::vector<std::uint16_t> singles;
     runs.clear();
     colours.clear();
+    singles.clear();
     const int width = m_size.x;
+    int last = -1; // x of the last single pixel
     int x = 0;
     while (x < width)
     {
@@ -66,14 +73,31 @@ void KeptLayerDrawing::StoreRow(int y, const std::uint16_t* line)
         }
         const int start = x;
         while (x < width && line[x] != 0)
-            colours.push_back(std::uint8_t(line[x++] - 1));
-        runs.push_back(std::uint32_t(start) << 16 | std::uint32_t(x - start));
+            ++x;
+        if (x - start >= kLongRun)
+        {
+            for (int i = start; i < x; ++i)
+                colours.push_back(std::uint8_t(line[i] - 1));
+            runs.push_back(std::uint32_t(start) << 16 | std::uint32_t(x - start));
+            continue;
+        }
+        for (int i = start; i < x; ++i)
+        {
+            while (i - last > 255)
+            {
+                singles.push_back(0);
+                last += 255;
+            }
+            singles.push_back(std::uint16_t((line[i] - 1) << 8 | (i - last)));
+            last = i;
+        }
     }
     Row& row = m_rows[std::size_t(y)];
     m_bytes -= RowBytes(row);
     // Exact sizes: a kept drawing holds no spare room.
     row.runs = std::vector<std::uint32_t>(runs.begin(), runs.end());
     row.colours = std::vector<std::uint8_t>(colours.begin(), colours.end());
+    row.singles = std::vector<std::uint16_t>(singles.begin(), singles.end());
     m_bytes += RowBytes(row);
 }
 
@@ -103,6 +127,14 @@ bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const
             for (int i = 0; i < count; ++i)
                 line[std::size_t(x + i)] = std::uint16_t(row.colours[k + std::size_t(i)] + 1);
             k += std::size_t(count);
+        }
+        int x = -1;
+        for (const std::uint16_t single : row.singles)
+        {
+            const int step = single & 0xFF;
+            x += step != 0 ? step : 255;
+            if (step != 0)
+                line[std::size_t(x)] = std::uint16_t((single >> 8) + 1);
         }
         const int sy = y - at.y;
         const std::uint32_t* source =
@@ -142,11 +174,11 @@ void KeptLayerDrawing::Replay(XBufferDrawContext& target) const
     const std::uint32_t* palette = m_palette.data();
     const int first = std::max(0, clip.top - origin.y);
     const int last = std::min(m_size.y - 1, clip.bottom - origin.y);
+    // Whether the clip lets every column through.
+    const bool across = clip.left <= origin.x && clip.right >= origin.x + m_size.x - 1;
     for (int y = first; y <= last; ++y)
     {
         const Row& row = m_rows[std::size_t(y)];
-        if (row.runs.empty())
-            continue;
         std::uint32_t* out = buffer.GetRow(y + origin.y);
         const std::uint8_t* colours = row.colours.data();
         for (const std::uint32_t run : row.runs)
@@ -158,6 +190,29 @@ void KeptLayerDrawing::Replay(XBufferDrawContext& target) const
             for (int i = left; i <= right; ++i)
                 out[i] = palette[colours[i - x]];
             colours += count;
+        }
+        int x = origin.x - 1;
+        if (across)
+        {
+            for (const std::uint16_t single : row.singles)
+            {
+                const int step = single & 0xFF;
+                if (step == 0)
+                {
+                    x += 255;
+                    continue;
+                }
+                x += step;
+                out[x] = palette[single >> 8];
+            }
+            continue;
+        }
+        for (const std::uint16_t single : row.singles)
+        {
+            const int step = single & 0xFF;
+            x += step != 0 ? step : 255;
+            if (step != 0 && x >= clip.left && x <= clip.right)
+                out[x] = palette[single >> 8];
         }
     }
 }

@@ -37,13 +37,18 @@ public:
     [[nodiscard]] std::size_t GetPixelCount() const;
 
 private:
-    /// A row: runs of written pixels (x in the high 16 bits, count in the low ones) and the
-    /// colour index of each of their pixels.
+    /// A row: long runs of written pixels (x in the high 16 bits, count in the low ones) with
+    /// the colour index of each of their pixels, and the pixels of short runs one by one, each
+    /// the step from the last one's x (low byte; 0: a step of 255 writing nothing) and its
+    /// colour index (high byte). Outlines are mostly short runs.
     struct Row
     {
         std::vector<std::uint32_t> runs;
         std::vector<std::uint8_t> colours;
+        std::vector<std::uint16_t> singles;
     };
+    /// Runs at least this long are kept as runs.
+    static constexpr int kLongRun = 8;
 
     /// The index of colour, added when new; -1 when the table is full.
     int IndexOf(std::uint32_t colour);
@@ -51,7 +56,8 @@ private:
     void StoreRow(int y, const std::uint16_t* line);
     [[nodiscard]] static std::size_t RowBytes(const Row& row)
     {
-        return row.runs.capacity() * sizeof(std::uint32_t) + row.colours.capacity();
+        return row.runs.capacity() * sizeof(std::uint32_t) + row.colours.capacity() +
+               row.singles.capacity() * sizeof(std::uint16_t);
     }
 
     QPoint m_size;

@@ -962,9 +962,10 @@ int SpotOverlayManager::KeptReach()
     }
     const double zoom = std::max(std::fabs(double(m_pane.GetZoom().x)),
                                  std::fabs(double(m_pane.GetZoom().y)));
-    // Crosses of half size 4, the 7-pixel circle, 3-pixel outline pens and rounding.
-    constexpr int kShapeReach = 12;
-    const double reach = std::ceil((m_reachModel + 1) * std::max(zoom, 1.0)) + kShapeReach;
+    // Crosses of half size 4, the 7-pixel circle and 3-pixel outline pens; an image pixel
+    // covers up to zoom + 1 pane pixels.
+    constexpr int kShapeReach = 8;
+    const double reach = std::ceil((m_reachModel + 1) * (zoom + 1)) + kShapeReach;
     return reach < 4096 ? int(reach) : 4096;
 }
 
