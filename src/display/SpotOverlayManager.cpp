@@ -31,6 +31,11 @@ namespace
 {
 double s_visibilityFactor = 0.5;
 
+bool BoxOrder(const QRect& a, const QRect& b)
+{
+    return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+}
+
 long long Distance(const QPoint& p, const QRect& r)
 {
     const long long dx = p.x < r.left ? r.left - p.x : p.x > r.right ? p.x - r.right : 0;
@@ -126,6 +131,12 @@ void SelectedSpotsOutliner::DrawBoxes(QDrawContext& context)
         context.SetPenRGB(QColor(0xBE, 0xBE, 0xBE), kOutlineWidth);
     for (const QRect& box : boxes)
         context.DrawRectangle(box);
+}
+
+void SelectedSpotsOutliner::GetCurrentBoxes(std::vector<QRect>& boxes)
+{
+    Update(false);
+    GetBoxes(boxes);
 }
 
 void SelectedSpotsOutliner::Refresh()
@@ -892,7 +903,8 @@ std::size_t SpotOverlayManager::GetKeptBytes() const
 {
     std::size_t bytes = 0;
     for (const KeptPart& kept : m_kept)
-        bytes += kept.drawing.GetBytes() + kept.changed.capacity() * sizeof(BaseSpotOverlay*);
+        bytes += kept.drawing.GetBytes() + kept.changed.capacity() * sizeof(BaseSpotOverlay*) +
+                 kept.boxes.capacity() * sizeof(QRect);
     return bytes;
 }
 
@@ -969,6 +981,15 @@ int SpotOverlayManager::KeptReach()
     return reach < 4096 ? int(reach) : 4096;
 }
 
+void SpotOverlayManager::KeepBoxes(KeptPart& kept, const KeptKey& key)
+{
+    kept.boxes.clear();
+    if (!key.outliner)
+        return;
+    m_outliner->GetCurrentBoxes(kept.boxes);
+    std::sort(kept.boxes.begin(), kept.boxes.end(), BoxOrder);
+}
+
 template <class DrawFn>
 bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& rect,
                                   const KeptKey& key, DrawFn draw)
@@ -1024,6 +1045,7 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
             draw(static_cast<QDrawContext&>(recording), rect);
         }
         kept.drawing.Reset(QPoint(bounds.right + 1, bounds.bottom + 1));
+        KeepBoxes(kept, key);
         if (!kept.drawing.Take(scratch, QPoint(0, 0), bounds) || GetKeptBytes() > kKeptBytesCap)
             return refuse();
     }
@@ -1041,6 +1063,18 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
             area.Unite(box);
         }
         kept.changed.clear();
+        // Outline boxes unite when they meet: one peak's selection may move far edges.
+        const std::vector<QRect> before = std::move(kept.boxes);
+        KeepBoxes(kept, key);
+        std::vector<QRect> moved;
+        std::set_symmetric_difference(before.begin(), before.end(), kept.boxes.begin(),
+                                      kept.boxes.end(), std::back_inserter(moved), BoxOrder);
+        for (QRect box : moved)
+        {
+            box.Inset(-(SelectedObjectsOutliner::kOutlineWidth + 1),
+                      -(SelectedObjectsOutliner::kOutlineWidth + 1));
+            area.Unite(box);
+        }
         area = area.Intersected(bounds);
         if (!area.IsEmpty())
         {

@@ -50,6 +50,8 @@ public:
     void DrawBoxes(QDrawContext& context);
     /// Flags the boxes as out of date and repaints the union of the old and new boxes.
     void Refresh();
+    /// The boxes DrawBoxes draws now, whether or not the outliner is on.
+    void GetCurrentBoxes(std::vector<QRect>& boxes);
 
 private:
     /// Repaints the union of the boxes before and after a change.
@@ -321,6 +323,7 @@ private:
         bool refused = false; // too big or too colourful under this key
         bool stale = false;   // too many changes to draw again around them
         std::vector<BaseSpotOverlay*> changed;
+        std::vector<QRect> boxes; // the outline boxes drawn, sorted
         KeptLayerDrawing drawing;
     };
     static constexpr int kKeptOverlapped = 0;
@@ -336,6 +339,8 @@ private:
     template <class DrawFn>
     bool DrawKept(int part, QDrawContext& context, const QRect& rect, const KeptKey& key,
                   DrawFn draw);
+    /// The outline boxes the part draws under key, sorted.
+    void KeepBoxes(KeptPart& kept, const KeptKey& key);
     [[nodiscard]] KeptKey MakeKeptKey(int part, const QRect& rect, int mode, bool any,
                                       bool outlines) const;
     /// How far (pane pixels) a peak's drawing may reach out of its rectangle.

@@ -1651,13 +1651,13 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
         const int count = layer.GetOverlayCount();
         return count > 0 ? layer.GetOverlay(int(random() % std::uint32_t(count))) : nullptr;
     };
-    for (int i = 0; i < 15; ++i)
-    {
+    // Enough selected peaks that outline boxes meet and unite.
+    for (int i = 0; i < 80; ++i)
         if (BaseSpotOverlay* overlay = pick())
             overlay->ChangeState(NVisualObject::kSetSelected);
+    for (int i = 0; i < 15; ++i)
         if (BaseSpotOverlay* overlay = pick())
             overlay->SetLabel(BaseSpotOverlay::kPeakLabel, true);
-    }
     const int events[] = {NVisualObject::kSetSelected,   NVisualObject::kClearSelected,
                           NVisualObject::kToggleSelected, NVisualObject::kSetVisible,
                           NVisualObject::kClearVisible,  NVisualObject::kSetBoth};
@@ -1782,4 +1782,31 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
     EXPECT_GT(kept, 150);
     EXPECT_GT(partial, 60);
     EXPECT_LE(layer.GetKeptBytes(), SpotOverlayManager::kKeptBytesCap);
+}
+
+TEST_F(SpotOverlayTest, AKeptRepaintRedrawsTheFarEdgesOfOutlineBoxesThatSplit)
+{
+    // Selected peaks on a diagonal: their outline boxes unite into one; unselecting the middle
+    // one splits it, and the halves' edges run far from that peak.
+    std::vector<BaseSpot*> peaks;
+    for (int k = 0; k < 12; ++k)
+    {
+        const QPoint at(20 + 14 * k, 3 + 3 * k);
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - 2, at.y - 1, at.x + 2, at.y + 1)}));
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(240, 48));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.ApplyEventToAll(NVisualObject::kSetSelected);
+    std::vector<QRect> boxes;
+    layer.GetOutliner().GetCurrentBoxes(boxes);
+    ASSERT_EQ(boxes.size(), 1U);
+    for (int repaint = 0; repaint < 3; ++repaint)
+        (void)RepaintLayer(*pane, true);
+    ASSERT_TRUE(layer.IsDrawingKept(1));
+    layer.GetOverlay(6)->ChangeState(NVisualObject::kClearSelected);
+    layer.GetOutliner().GetCurrentBoxes(boxes);
+    ASSERT_EQ(boxes.size(), 2U);
+    EXPECT_EQ(RepaintLayer(*pane, true).GetPixels(), RepaintLayer(*pane, false).GetPixels());
 }
