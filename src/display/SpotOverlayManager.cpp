@@ -129,8 +129,12 @@ void SelectedSpotsOutliner::DrawBoxes(QDrawContext& context)
         context.SetPen(kOutlineColor, kOutlineWidth);
     else
         context.SetPenRGB(QColor(0xBE, 0xBE, 0xBE), kOutlineWidth);
+    // Boxes away from the clip would leave nothing.
+    QRect clip = QRect::Translated(context.GetClip(), QPoint(0, 0) - context.GetOrigin());
+    clip.Inset(-(kOutlineWidth + 1), -(kOutlineWidth + 1));
     for (const QRect& box : boxes)
-        context.DrawRectangle(box);
+        if (!box.Intersected(clip).IsEmpty())
+            context.DrawRectangle(box);
 }
 
 void SelectedSpotsOutliner::GetCurrentBoxes(std::vector<QRect>& boxes)
