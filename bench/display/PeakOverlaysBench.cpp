@@ -183,6 +183,7 @@ void RunOverlayRepaints(benchmark::State& state, bool afterChange)
         benchmark::DoNotOptimize(world.GetRaster());
     }
     state.counters["peaks"] = double(shown);
+    state.counters["kept_MB"] = double(layer.GetKeptBytes()) / (1 << 20);
 }
 
 void BM_PeakOverlays_Repaint(benchmark::State& state)

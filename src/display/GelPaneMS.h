@@ -175,6 +175,8 @@ public:
     {
         return m_mapper.get();
     }
+    /// Advances whenever a frame request sets the frame mapping (mapper, extraction, zoom).
+    [[nodiscard]] std::uint64_t GetMappingEpoch() const { return m_mappingEpoch; }
 
 protected:
     /// Renders the display image through the MS-Run's contrast mapping into the pixmap; false
@@ -253,6 +255,7 @@ private:
     ExtractFrameParam m_currentRequest; // under the manager's queue lock
     std::unique_ptr<GalvImage> m_displayImage;
     std::unique_ptr<LocalToGlobalCoordinateMapper> m_mapper;
+    std::uint64_t m_mappingEpoch = 0;
     std::atomic<bool> m_transposed{false}; // read by the refresh thread too
     QPoint m_viewSizeAtRequest;
     QRect m_visible = kEmptyRect;

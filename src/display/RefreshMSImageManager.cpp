@@ -82,6 +82,7 @@ void RefreshMSImageManager::RequestFrame(GelPaneMS& pane, const ZoomScale& zoom,
     {
         pane.m_mapper.reset();
     }
+    ++pane.m_mappingEpoch;
     pane.m_viewSizeAtRequest = pane.GetParentSize();
     pane.m_visible = g.visible;
     pane.m_extraction = g.extraction;

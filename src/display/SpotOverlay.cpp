@@ -264,6 +264,7 @@ void BaseSpotOverlay::RefreshLabel(int index)
     if (GetLabelValue(index) == label->value)
         return;
     m_layer.GetPane().InvalidateRect(GetLabelRect(index), false);
+    m_layer.TouchKeptLabels();
     if (!MakeLabel(index, *label))
     {
         label.reset();

@@ -9,8 +9,11 @@
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
 #include "msrun/SpotsManager.h"
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
 #include "ui/QFont.h"
 #include "view/DelayedRefreshRequest.h"
+#include "view/GlobalColorTable.h"
 #include "view/QDrawContext.h"
 #include "view/QViewServices.h"
 
@@ -20,11 +23,18 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <tuple>
 #include <unordered_set>
 
 namespace
 {
 double s_visibilityFactor = 0.5;
+
+bool BoxOrder(const QRect& a, const QRect& b)
+{
+    return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+}
 
 long long Distance(const QPoint& p, const QRect& r)
 {
@@ -119,8 +129,18 @@ void SelectedSpotsOutliner::DrawBoxes(QDrawContext& context)
         context.SetPen(kOutlineColor, kOutlineWidth);
     else
         context.SetPenRGB(QColor(0xBE, 0xBE, 0xBE), kOutlineWidth);
+    // Boxes away from the clip would leave nothing.
+    QRect clip = QRect::Translated(context.GetClip(), QPoint(0, 0) - context.GetOrigin());
+    clip.Inset(-(kOutlineWidth + 1), -(kOutlineWidth + 1));
     for (const QRect& box : boxes)
-        context.DrawRectangle(box);
+        if (!box.Intersected(clip).IsEmpty())
+            context.DrawRectangle(box);
+}
+
+void SelectedSpotsOutliner::GetCurrentBoxes(std::vector<QRect>& boxes)
+{
+    Update(false);
+    GetBoxes(boxes);
 }
 
 void SelectedSpotsOutliner::Refresh()
@@ -171,6 +191,7 @@ SpotOverlayManager::~SpotOverlayManager()
 
 void SpotOverlayManager::SyncOverlays()
 {
+    TouchKept();
     SpotsManager* spots = m_pane.GetGel().GetSpotsManager();
     if (spots != nullptr)
         spots->Reindex(); // the list in index order
@@ -238,6 +259,7 @@ void SpotOverlayManager::SyncOverlays()
 
 void SpotOverlayManager::CompactOverlays()
 {
+    TouchKept();
     int kept = 0;
     for (int i = 0; i < m_overlays.GetCount(); ++i)
     {
@@ -254,6 +276,7 @@ void SpotOverlayManager::CompactOverlays()
 
 void SpotOverlayManager::DeleteAllOverlays()
 {
+    TouchKept();
     m_chargeLinks.clear();
     for (int i = m_overlays.GetCount() - 1; i >= 0; --i)
         if (m_overlays[i] != nullptr)
@@ -267,6 +290,7 @@ void SpotOverlayManager::DeleteAllOverlays()
 
 void SpotOverlayManager::RemoveChild(NVisualObject* child)
 {
+    TouchKept();
     auto* overlay =
         child != nullptr
             ? static_cast<BaseSpotOverlay*>(child->RuntimeCast(BaseSpotOverlay::s_runtimeInfo))
@@ -283,6 +307,7 @@ void SpotOverlayManager::RemoveChild(NVisualObject* child)
 
 bool SpotOverlayManager::UpdateFromParent()
 {
+    TouchKept();
     return ComputeState(kVisible | kSelected);
 }
 
@@ -314,6 +339,7 @@ bool SpotOverlayManager::AdmitOverlayRedraw()
 
 void SpotOverlayManager::ChangeState(int event)
 {
+    TouchKept();
     ApplyOwnEvents(event, true);
     (void)RecordShownState(event);
 }
@@ -344,6 +370,7 @@ void SpotOverlayManager::SetShapeMode(int mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
+    TouchKept();
     RefreshOutlines();
     m_pane.InvalidateRect(m_pane.GetLocalBounds(), false);
     if (mode != kModeNone)
@@ -798,12 +825,14 @@ bool SpotOverlayManager::SelectPeak(std::int32_t id)
 
 void SpotOverlayManager::AddChargeLink(ChargeOverlay& charge, int k)
 {
+    TouchKept();
     m_chargeLinks.push_back({&charge, k});
     m_pane.InvalidateRect(charge.GetBounds(), false);
 }
 
 void SpotOverlayManager::ClearChargeLinks()
 {
+    TouchKept();
     for (const ChargeLink& link : m_chargeLinks)
         m_pane.InvalidateRect(link.charge->GetBounds(), false);
     m_chargeLinks.clear();
@@ -841,17 +870,242 @@ void SpotOverlayManager::FixDrawMapping()
     m_drawImageArea = m_pane.ModelToViewArea(m_pane.GetGel().GetImageRect());
 }
 
-void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
-                                   const NBaseView& mapping, bool overlapped, bool outlines)
+void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int newState)
 {
-    const bool any = GetShownCount() > 0;
-    if (!any && !overlapped)
+    NOverlayLayer::OnChildStateChanged(child, oldState, newState);
+    if (oldState == newState)
         return;
-    const int mode = PassMode(overlapped);
-    if (mode == kModeNone)
+    auto* overlay = static_cast<BaseSpotOverlay*>(child.RuntimeCast(BaseSpotOverlay::s_runtimeInfo));
+    if (overlay == nullptr || newState < 0)
+    {
+        TouchKept();
         return;
-    const DrawScope scope(*this);
-    FixDrawMapping();
+    }
+    // The labels do not show states.
+    for (const int part : {kKeptOverlapped, kKeptPeaks})
+    {
+        KeptPart& kept = m_kept[std::size_t(part)];
+        if (!kept.drawing.IsKept() || kept.stale)
+            continue;
+        if (kept.changed.size() >= kKeptChanges)
+        {
+            kept.stale = true;
+            kept.changed.clear();
+            continue;
+        }
+        kept.changed.push_back(overlay);
+    }
+}
+
+void SpotOverlayManager::SetKeepDrawings(bool enabled)
+{
+    // What is kept stays up to date with the changes and serves again once enabled.
+    m_keepDrawings = enabled;
+}
+
+std::size_t SpotOverlayManager::GetKeptBytes() const
+{
+    std::size_t bytes = 0;
+    for (const KeptPart& kept : m_kept)
+        bytes += kept.drawing.GetBytes() + kept.changed.capacity() * sizeof(BaseSpotOverlay*) +
+                 kept.boxes.capacity() * sizeof(QRect);
+    return bytes;
+}
+
+SpotOverlayManager::KeptKey SpotOverlayManager::MakeKeptKey(int part, const QRect& rect, int mode,
+                                                            bool any, bool outlines) const
+{
+    static constexpr int kColours[] = {
+        BaseSpotOverlay::kSelectedColor,   BaseSpotOverlay::kFlaggedColor,
+        BaseSpotOverlay::kEnabledColor,    BaseSpotOverlay::kDisabledColor,
+        BaseSpotOverlay::kOverlappedColor, BaseSpotOverlay::kMatchedLinkColor,
+        BaseSpotOverlay::kBarColor,        BaseSpotOverlay::kTransparentColor,
+        BaseSpotOverlay::kPeakLabelColor,  BaseSpotOverlay::kMatchLabelColor,
+        BaseSpotOverlay::kLabelBoxColor,   SelectedObjectsOutliner::kOutlineColor};
+    static_assert(std::size(kColours) == std::tuple_size_v<decltype(KeptKey::colours)>);
+    KeptKey key;
+    key.rect = rect;
+    key.mode = mode;
+    key.any = any;
+    key.outlines = outlines;
+    if (part == kKeptPeaks && outlines)
+    {
+        key.outliner = IsSelectionOutlinerOn();
+        key.paneSelected = m_pane.IsSelected();
+    }
+    key.epoch = m_keptEpoch;
+    key.labelsEpoch = part == kKeptLabels ? m_keptLabelsEpoch : 0;
+    key.peakEpoch = BaseSpot::GetDisplayEpoch();
+    key.mappingEpoch = m_pane.GetMappingEpoch();
+    key.zoomX = m_pane.GetZoom().x;
+    key.zoomY = m_pane.GetZoom().y;
+    key.size = m_pane.GetSize();
+    key.extraction = m_pane.GetExtractionRect();
+    key.mapper = m_pane.GetFrameMapper();
+    key.image = m_pane.GetGel().GetImageRect();
+    key.imageArea = m_drawImageArea.value_or(kEmptyRect);
+    key.visible = GetVisibleImageRect();
+    key.factor = s_visibilityFactor;
+    for (std::size_t i = 0; i < key.colours.size(); ++i)
+        key.colours[i] = GlobalColorTable::Get(kColours[i]);
+    return key;
+}
+
+int SpotOverlayManager::KeptReach()
+{
+    const std::uint64_t epoch = BaseSpot::GetGeometryEpoch();
+    if (epoch != m_reachEpoch)
+    {
+        // Positions (crosses, circles, links by position) may stand outside the rectangles;
+        // a group draws at its members' positions, inside its own rectangle's reach when
+        // theirs are inside their rectangles' reach.
+        double farthest = 0;
+        for (int i = 0; i < m_overlays.GetCount(); ++i)
+        {
+            if (m_overlays[i] == nullptr)
+                continue;
+            const BaseSpot& spot = m_overlays[i]->GetSpot();
+            const QRect& box = spot.GetBounds();
+            if (box.IsEmpty() || spot.GetChildren().GetCount() > 0)
+                continue;
+            const QPoint p = spot.GetPosition();
+            const double dx = p.x < box.left ? box.left - p.x : p.x > box.right ? p.x - box.right : 0;
+            const double dy = p.y < box.top ? box.top - p.y : p.y > box.bottom ? p.y - box.bottom : 0;
+            farthest = std::max({farthest, dx, dy});
+        }
+        m_reachModel = farthest;
+        m_reachEpoch = epoch;
+    }
+    const double zoom = std::max(std::fabs(double(m_pane.GetZoom().x)),
+                                 std::fabs(double(m_pane.GetZoom().y)));
+    // Crosses of half size 4, the 7-pixel circle and 3-pixel outline pens; an image pixel
+    // covers up to zoom + 1 pane pixels.
+    constexpr int kShapeReach = 8;
+    const double reach = std::ceil((m_reachModel + 1) * (zoom + 1)) + kShapeReach;
+    return reach < 4096 ? int(reach) : 4096;
+}
+
+void SpotOverlayManager::KeepBoxes(KeptPart& kept, const KeptKey& key)
+{
+    kept.boxes.clear();
+    if (!key.outliner)
+        return;
+    m_outliner->GetCurrentBoxes(kept.boxes);
+    std::sort(kept.boxes.begin(), kept.boxes.end(), BoxOrder);
+}
+
+template <class DrawFn>
+bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& rect,
+                                  const KeptKey& key, DrawFn draw)
+{
+    if (!m_keepDrawings)
+        return false;
+    auto* target = dynamic_cast<XBufferDrawContext*>(&context);
+    if (target == nullptr || target->GetRasterMode() != QDrawContext::kModeCopy ||
+        m_pane.GetWarp() != nullptr)
+        return false;
+    // Whole-pane draws whose clip lies inside the pane: there a drawing of the pane's own area
+    // gives every pixel the clip lets through.
+    const QRect bounds = m_pane.GetLocalBounds();
+    if (bounds.IsEmpty() || bounds.left < 0 || bounds.top < 0 ||
+        rect.Intersected(bounds) != bounds || bounds.right > 0xFFFF || bounds.bottom > 0xFFFF)
+        return false;
+    const QRect clip =
+        QRect::Translated(target->GetDeviceClip(), QPoint(0, 0) - target->GetOrigin());
+    if (!clip.IsEmpty() && clip.Intersected(bounds) != clip)
+        return false;
+    KeptPart& kept = m_kept[std::size_t(part)];
+    if (!kept.keyed || !(kept.key == key))
+    {
+        // The first draw after a change draws directly: scrolling and zooming keep nothing.
+        kept.key = key;
+        kept.keyed = true;
+        kept.refused = false;
+        kept.stale = false;
+        kept.changed.clear();
+        kept.changed.shrink_to_fit();
+        kept.drawing.Clear();
+        return false;
+    }
+    if (kept.refused)
+        return false;
+    const auto refuse = [&]
+    {
+        kept.refused = true;
+        kept.changed.clear();
+        kept.drawing.Clear();
+        return false;
+    };
+    if (!kept.drawing.IsKept() || kept.stale)
+    {
+        kept.stale = false;
+        kept.changed.clear();
+        kept.drawing.Clear();
+        XPixelBuffer scratch(bounds.right + 1, bounds.bottom + 1, KeptLayerDrawing::kUnwritten);
+        {
+            XBufferDrawContext recording(scratch, &m_pane);
+            recording.SetOrigin(QPoint(0, 0));
+            recording.SetClip(bounds);
+            draw(static_cast<QDrawContext&>(recording), rect);
+        }
+        kept.drawing.Reset(QPoint(bounds.right + 1, bounds.bottom + 1));
+        KeepBoxes(kept, key);
+        if (!kept.drawing.Take(scratch, QPoint(0, 0), bounds) || GetKeptBytes() > kKeptBytesCap)
+            return refuse();
+    }
+    else if (!kept.changed.empty())
+    {
+        // Drawn again where the changed overlays draw, with every overlay that may draw there.
+        const int reach = KeptReach();
+        QRect area = kEmptyRect;
+        for (const BaseSpotOverlay* overlay : kept.changed)
+        {
+            QRect box = overlay->GetBounds();
+            if (box.IsEmpty())
+                continue;
+            box.Inset(-reach, -reach);
+            area.Unite(box);
+        }
+        kept.changed.clear();
+        // Outline boxes unite when they meet: one peak's selection may move far edges.
+        const std::vector<QRect> before = std::move(kept.boxes);
+        KeepBoxes(kept, key);
+        std::vector<QRect> moved;
+        std::set_symmetric_difference(before.begin(), before.end(), kept.boxes.begin(),
+                                      kept.boxes.end(), std::back_inserter(moved), BoxOrder);
+        for (QRect box : moved)
+        {
+            box.Inset(-(SelectedObjectsOutliner::kOutlineWidth + 1),
+                      -(SelectedObjectsOutliner::kOutlineWidth + 1));
+            area.Unite(box);
+        }
+        area = area.Intersected(bounds);
+        if (!area.IsEmpty())
+        {
+            QRect around = area;
+            around.Inset(-reach, -reach);
+            around = around.Intersected(rect);
+            const QPoint size = area.GetSize();
+            XPixelBuffer scratch(size.x, size.y, KeptLayerDrawing::kUnwritten);
+            {
+                XBufferDrawContext recording(scratch, &m_pane);
+                recording.SetOrigin(QPoint(-area.left, -area.top));
+                recording.SetClip(QRect(0, 0, size.x - 1, size.y - 1));
+                draw(static_cast<QDrawContext&>(recording), around);
+            }
+            if (!kept.drawing.Take(scratch, QPoint(area.left, area.top), area) ||
+                GetKeptBytes() > kKeptBytesCap)
+                return refuse();
+        }
+    }
+    kept.drawing.Replay(*target);
+    return true;
+}
+
+void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
+                                  const NBaseView& mapping, bool overlapped, bool outlines,
+                                  int mode, bool any)
+{
     const QRect clip = mapping.ViewToModelArea(rect);
     // A small part of the image is drawn from the grid's candidates.
     std::vector<int> candidates;
@@ -881,13 +1135,48 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
         m_outliner->DrawBoxes(context);
 }
 
+void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
+                                   const NBaseView& mapping, bool overlapped, bool outlines)
+{
+    const bool any = GetShownCount() > 0;
+    if (!any && !overlapped)
+        return;
+    const int mode = PassMode(overlapped);
+    if (mode == kModeNone)
+        return;
+    const DrawScope scope(*this);
+    FixDrawMapping();
+    const auto draw = [&](QDrawContext& target, const QRect& area)
+    { DrawPass(target, area, mapping, overlapped, outlines, mode, any); };
+    // Charge links come and go with the editing tools: drawn as they are.
+    const int part = overlapped ? kKeptOverlapped : kKeptPeaks;
+    const bool keep = &mapping == &m_pane && (overlapped || m_chargeLinks.empty());
+    if (!keep || !DrawKept(part, context, rect,
+                           MakeKeptKey(part, rect, mode, any, !overlapped && outlines), draw))
+        draw(context, rect);
+}
+
 void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
 {
     if (m_peakLabels == 0 && m_matchLabels == 0)
         return;
     const DrawScope scope(*this);
     FixDrawMapping();
-    context.SetFont(GetLabelFont());
+    const auto draw = [&](QDrawContext& target, const QRect& area)
+    {
+        target.SetFont(GetLabelFont());
+        DrawShownLabels(target, area);
+        target.ReleaseFont();
+    };
+    // Text on a transparent box would blend with what lies under it.
+    if (GlobalColorTable::Get(BaseSpotOverlay::kLabelBoxColor).IsTransparent() ||
+        !DrawKept(kKeptLabels, context, rect, MakeKeptKey(kKeptLabels, rect, m_mode, true, false),
+                  draw))
+        draw(context, rect);
+}
+
+void SpotOverlayManager::DrawShownLabels(QDrawContext& context, const QRect& rect)
+{
     // A few labels are drawn from the list of labelled overlays, in the same order (the last
     // index first), while each stands at its peak's index.
     const int count = m_overlays.GetCount();
@@ -912,7 +1201,6 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
                       [](const auto& a, const auto& b) { return a.first > b.first; });
             for (const auto& [i, overlay] : order)
                 overlay->DrawLabels(context, rect);
-            context.ReleaseFont();
             return;
         }
     }
@@ -923,11 +1211,11 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
                                    overlay->IsLabelShown(BaseSpotOverlay::kMatchLabel)))
             overlay->DrawLabels(context, rect);
     }
-    context.ReleaseFont();
 }
 
 void SpotOverlayManager::CountLabel(BaseSpotOverlay& overlay, int index, int change)
 {
+    TouchKeptLabels();
     if (overlay.IsLabelShown(BaseSpotOverlay::kPeakLabel) ||
         overlay.IsLabelShown(BaseSpotOverlay::kMatchLabel))
         (void)m_labelled.insert(&overlay);
@@ -959,6 +1247,7 @@ const QFont& SpotOverlayManager::GetLabelFont()
 
 void SpotOverlayManager::GroupsIdListener::OnNotify()
 {
+    m_layer.TouchKeptLabels();
     if (m_layer.m_matchLabels > 0)
         m_layer.m_pane.InvalidateRect(m_layer.m_pane.GetLocalBounds(), false);
 }

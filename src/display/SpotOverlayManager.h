@@ -2,12 +2,16 @@
 
 #include "base/NDynamicArray.h"
 #include "base/NModificationNotifier.h"
+#include "base/QColor.h"
 #include "base/QRect.h"
 #include "display/GelPaneDrawMapping.h"
+#include "display/KeptLayerDrawing.h"
 #include "view/DelayedRefreshRequest.h"
 #include "view/NOverlayLayer.h"
 #include "view/SelectedObjectsOutliner.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +50,8 @@ public:
     void DrawBoxes(QDrawContext& context);
     /// Flags the boxes as out of date and repaints the union of the old and new boxes.
     void Refresh();
+    /// The boxes DrawBoxes draws now, whether or not the outliner is on.
+    void GetCurrentBoxes(std::vector<QRect>& boxes);
 
 private:
     /// Repaints the union of the boxes before and after a change.
@@ -112,6 +118,8 @@ public:
     bool UpdateFromParent() override;
     /// The event to every overlay, then to the hidden flag.
     void ChangeState(int event) override;
+    /// Counts, then notes the overlay's area as changed in the kept drawings.
+    void OnChildStateChanged(NOverlay& child, int oldState, int newState) override;
 
     // Shape mode.
     void SetShapeMode(int mode);
@@ -187,7 +195,11 @@ public:
     /// listens to the sheet's match table until the last is hidden.
     void CountLabel(BaseSpotOverlay& overlay, int index, int change);
     /// The overlay goes: it is no longer listed among those with a label.
-    void ForgetLabelled(BaseSpotOverlay& overlay) { m_labelled.erase(&overlay); }
+    void ForgetLabelled(BaseSpotOverlay& overlay)
+    {
+        m_labelled.erase(&overlay);
+        TouchKept();
+    }
     [[nodiscard]] int GetPeakLabelCount() const { return m_peakLabels; }
     [[nodiscard]] int GetMatchLabelCount() const { return m_matchLabels; }
     [[nodiscard]] bool HasMatchListener() const { return m_matchListener != nullptr; }
@@ -214,6 +226,27 @@ public:
     /// over the peaks' rectangles (the answers are those of a scan of all overlays); tests and
     /// benchmarks compare both.
     void SetGridEnabled(bool enabled) { m_gridEnabled = enabled; }
+
+    /// Whether draws of the whole pane into a pixel buffer keep what each pass and the labels
+    /// wrote, to write it again while nothing they show changed (on by default; tests compare
+    /// both ways; while off, what is kept stays and follows the changes). A pass after
+    /// overlays changed state draws again only around them.
+    void SetKeepDrawings(bool enabled);
+    /// Bytes all kept drawings of the layer may hold together; past it the layer draws as if
+    /// it kept nothing.
+    static constexpr std::size_t kKeptBytesCap = std::size_t(4) << 20;
+    /// Bytes the kept drawings hold.
+    [[nodiscard]] std::size_t GetKeptBytes() const;
+    /// Whether a drawing of that part (0 the overlapped pass, 1 the normal pass, 2 the labels)
+    /// is kept.
+    [[nodiscard]] bool IsDrawingKept(int part) const
+    {
+        return m_kept[std::size_t(part)].drawing.IsKept();
+    }
+    /// Something the layer draws changed: no kept drawing is written again.
+    void TouchKept() { ++m_keptEpoch; }
+    /// A shown label changed: the kept labels are not written again.
+    void TouchKeptLabels() { ++m_keptLabelsEpoch; }
 
     /// While the layer draws, the pane's mapping fixed for the draw; else null.
     [[nodiscard]] const GelPaneDrawMapping* GetDrawMapping() const { return m_drawMapping.get(); }
@@ -256,6 +289,68 @@ private:
         int k;
     };
 
+    /// Everything a kept drawing shows besides the overlays' states: it is written again only
+    /// while all of it stays the same.
+    struct KeptKey
+    {
+        QRect rect;
+        int mode = kModeNone;
+        bool any = false;
+        bool outlines = false;
+        bool outliner = false;
+        bool paneSelected = false;
+        std::uint64_t epoch = 0;
+        std::uint64_t labelsEpoch = 0;
+        std::uint64_t peakEpoch = 0;
+        std::uint64_t mappingEpoch = 0;
+        float zoomX = 0;
+        float zoomY = 0;
+        QPoint size;
+        QRect extraction;
+        const void* mapper = nullptr;
+        QRect image;
+        QRect imageArea;
+        QRect visible;
+        double factor = 0;
+        std::array<QColor, 12> colours{};
+        bool operator==(const KeptKey&) const = default;
+    };
+    /// A kept drawing of one part, and the overlays whose state changed since it was drawn.
+    struct KeptPart
+    {
+        KeptKey key;
+        bool keyed = false;   // key is that of the last draw
+        bool refused = false; // too big or too colourful under this key
+        bool stale = false;   // too many changes to draw again around them
+        std::vector<BaseSpotOverlay*> changed;
+        std::vector<QRect> boxes; // the outline boxes drawn, sorted
+        KeptLayerDrawing drawing;
+    };
+    static constexpr int kKeptOverlapped = 0;
+    static constexpr int kKeptPeaks = 1;
+    static constexpr int kKeptLabels = 2;
+    /// Past this many overlays changed, a kept pass is drawn again as a whole.
+    static constexpr std::size_t kKeptChanges = 64;
+
+    /// A draw of part over the whole pane into a pixel buffer under a clip inside the pane:
+    /// the second with the same key keeps what draw(context, rect) writes, later ones write it
+    /// again, drawn again first around the overlays that changed. False when draw is to run on
+    /// context itself.
+    template <class DrawFn>
+    bool DrawKept(int part, QDrawContext& context, const QRect& rect, const KeptKey& key,
+                  DrawFn draw);
+    /// The outline boxes the part draws under key, sorted.
+    void KeepBoxes(KeptPart& kept, const KeptKey& key);
+    [[nodiscard]] KeptKey MakeKeptKey(int part, const QRect& rect, int mode, bool any,
+                                      bool outlines) const;
+    /// How far (pane pixels) a peak's drawing may reach out of its rectangle.
+    [[nodiscard]] int KeptReach();
+    /// The shapes of a pass, the charge links and outlines of the normal one.
+    void DrawPass(QDrawContext& context, const QRect& rect, const NBaseView& mapping,
+                  bool overlapped, bool outlines, int mode, bool any);
+    /// The shown labels that meet rect.
+    void DrawShownLabels(QDrawContext& context, const QRect& rect);
+
     /// The overlays whose peak rectangle, grown by 3, may meet area, from the last to the
     /// first; false when the grid does not serve (all overlays are to be scanned).
     bool GetCandidates(const QRect& area, int mode, std::vector<int>& out);
@@ -295,6 +390,12 @@ private:
     mutable std::vector<BaseSpotOverlay*> m_selected; // valid while m_selectedValid
     mutable std::vector<int> m_selectedSlots;          // their indices, rising
     mutable bool m_selectedValid = false;
+    std::array<KeptPart, 3> m_kept;
+    bool m_keepDrawings = true;
+    std::uint64_t m_keptEpoch = 0;
+    std::uint64_t m_keptLabelsEpoch = 0;
+    std::uint64_t m_reachEpoch = ~std::uint64_t(0); // geometry epoch of m_reachModel
+    double m_reachModel = 0; // farthest a peak's position lies from its rectangle (image px)
     int m_peakLabels = 0;
     int m_matchLabels = 0;
     std::unordered_set<BaseSpotOverlay*> m_labelled; // the overlays showing a label

@@ -21,6 +21,7 @@ namespace
 std::int32_t s_nextSpotId = 1000000000;
 int s_visitEpoch = 0;
 std::uint64_t s_geometryEpoch = 0;
+std::uint64_t s_displayEpoch = 0;
 
 const QRect kNoBounds = kEmptyRect;
 
@@ -308,6 +309,7 @@ void BaseSpot::SetEnabled(bool enabled)
     if (m_enabled == enabled)
         return;
     m_enabled = enabled;
+    DisplayChanged();
     if (m_gel != nullptr)
         GelHost::Get().SpotEnabledChanged(*m_gel, *this);
     if (SpotsManager* manager = GetManager())
@@ -322,6 +324,7 @@ void BaseSpot::SetParent(BaseSpot* parent)
     m_parent = parent;
     if (parent == nullptr)
         m_secondStatus = 0;
+    DisplayChanged();
 }
 
 void BaseSpot::CopyFrom(Gel* gel, const BaseSpot& source)
@@ -343,6 +346,7 @@ void BaseSpot::CopyFrom(Gel* gel, const BaseSpot& source)
     }
     m_firstStatus = source.m_firstStatus;
     m_secondStatus = source.m_secondStatus;
+    DisplayChanged();
 }
 
 void BaseSpot::Release()
@@ -449,6 +453,7 @@ SpotsManager* BaseSpot::GetManager() const
 
 bool BaseSpot::ReadStatus(SpotTextReader& text)
 {
+    DisplayChanged();
     if (text.AtLineEnd())
     {
         m_firstStatus = 0;
@@ -478,6 +483,17 @@ std::uint64_t BaseSpot::GetGeometryEpoch()
 void BaseSpot::GeometryChanged()
 {
     ++s_geometryEpoch;
+    ++s_displayEpoch;
+}
+
+std::uint64_t BaseSpot::GetDisplayEpoch()
+{
+    return s_displayEpoch;
+}
+
+void BaseSpot::DisplayChanged()
+{
+    ++s_displayEpoch;
 }
 
 SpotID::SpotID(const BaseSpot& spot) : spotId(spot.GetId())

@@ -215,8 +215,16 @@ public:
     [[nodiscard]] const NDynamicArray<BaseSpot*>& GetChildren() const { return m_children; }
     [[nodiscard]] std::uint8_t GetFirstStatus() const { return m_firstStatus; }
     [[nodiscard]] std::uint8_t GetSecondStatus() const { return m_secondStatus; }
-    void SetFirstStatus(bool on) { m_firstStatus = on ? 1 : 0; }
-    void SetSecondStatus(bool on) { m_secondStatus = on ? 1 : 0; }
+    void SetFirstStatus(bool on)
+    {
+        m_firstStatus = on ? 1 : 0;
+        DisplayChanged();
+    }
+    void SetSecondStatus(bool on)
+    {
+        m_secondStatus = on ? 1 : 0;
+        DisplayChanged();
+    }
     /// The position in the MS-Run's peak list (indexing it first when it changed); -1 outside.
     [[nodiscard]] int GetIndex() const;
     /// The position as last numbered, for a caller that has just had the list indexed.
@@ -258,12 +266,18 @@ public:
     /// The program-wide count of geometry changes: any change of a peak's position or shape
     /// advances it, so that spatial indexes know when to rebuild.
     [[nodiscard]] static std::uint64_t GetGeometryEpoch();
+    /// The program-wide count of changes to what peaks look like: geometry, the enabled and
+    /// status flags, parents, a group's charge and members; kept drawings of peaks are stale
+    /// when it moves.
+    [[nodiscard]] static std::uint64_t GetDisplayEpoch();
 
 protected:
     /// Every linked annotation lets go of the peak, the last first.
     void UnlinkAnnotations();
     /// A peak's position or shape changed.
     static void GeometryChanged();
+    /// Something a peak's drawing shows changed.
+    static void DisplayChanged();
     void SetPositionFields(int x, int y)
     {
         m_x = x;

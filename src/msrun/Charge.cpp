@@ -276,6 +276,7 @@ bool Charge::ReadValues(SpotTextReader&, int)
 
 void Charge::UpdateFromIsotopes()
 {
+    DisplayChanged();
     m_mainIsotope = nullptr;
     m_monoisotopicIsotope = nullptr;
     const NDynamicArray<BaseSpot*>& members = GetChildren();

@@ -44,7 +44,11 @@ public:
                                             bool any) const override;
 
     [[nodiscard]] int GetCharge() const { return m_charge; }
-    void SetCharge(int charge) { m_charge = charge; }
+    void SetCharge(int charge)
+    {
+        m_charge = charge;
+        DisplayChanged();
+    }
     [[nodiscard]] BaseSpot* GetMainIsotope() const { return m_mainIsotope; }
     [[nodiscard]] BaseSpot* GetMonoisotopicIsotope() const { return m_monoisotopicIsotope; }
     /// Chooses the main isotopes by the isotope model and takes position and values from the

@@ -1635,3 +1635,244 @@ TEST_F(SpotOverlayTest, APaneExportedAsPngShowsExactlyThePixelsTheDrawingRulesLi
                   30);
     }
 }
+
+namespace
+{
+/// The overlay part of a repaint over a noisy background: the overlapped pass, the peaks with
+/// their outlines, the labels.
+XPixelBuffer RepaintLayer(GelPane& pane, bool keep)
+{
+    const QPoint size = pane.GetSize();
+    XPixelBuffer buffer(size.x, size.y, 0);
+    std::mt19937 noise(3);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            buffer.GetRow(y)[x] = noise() & 0xFFFFFF;
+    SpotOverlayManager& layer = pane.GetSpotOverlays();
+    layer.SetKeepDrawings(keep);
+    {
+        XBufferDrawContext context(buffer, &pane);
+        const QRect bounds = pane.GetLocalBounds();
+        const SpotOverlayManager::DrawScope scope(layer);
+        layer.DrawPeaks(context, bounds, pane, true);
+        layer.DrawPeaks(context, bounds, pane, false);
+        layer.DrawLabels(context, bounds);
+    }
+    layer.SetKeepDrawings(true);
+    return buffer;
+}
+} // namespace
+
+TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
+{
+    std::mt19937 random(11);
+    const auto isotopeAt = [&](const QPoint& at)
+    {
+        std::vector<QRect> rects;
+        const int n = 1 + int(random() % 3);
+        for (int i = 0; i < n; ++i)
+        {
+            const int cx = at.x + int(random() % 7) - 3;
+            const int cy = at.y + int(random() % 5) - 2;
+            const int hx = 1 + int(random() % 4);
+            const int hy = int(random() % 3);
+            rects.push_back(QRect(std::max(cx - hx, 0), std::max(cy - hy, 0),
+                                  std::min(cx + hx, kWidth - 1), std::min(cy + hy, kHeight - 1)));
+        }
+        // Some positions stand well away from their rectangles.
+        const QPoint position = random() % 6 == 0
+                                    ? QPoint(at.x + int(random() % 25) - 12, at.y)
+                                    : at;
+        return MakeIsotope(position, rects);
+    };
+    // Crowded where the pane looks first, so that drawings overlap.
+    const auto somewhere = [&]
+    {
+        const int width = random() % 3 == 0 ? kWidth - 10 : 200;
+        return QPoint(5 + int(random() % std::uint32_t(width)),
+                      3 + int(random() % (kHeight - 6)));
+    };
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 12; ++i)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        const QPoint at = somewhere();
+        for (int k = 0; k < 3; ++k)
+        {
+            Isotope* isotope = isotopeAt(QPoint(std::min(at.x + 5 * k, kWidth - 4), at.y));
+            group->AddChild(isotope);
+            peaks.push_back(isotope);
+        }
+        peaks.push_back(group);
+    }
+    for (int i = 0; i < 200; ++i)
+        peaks.push_back(isotopeAt(somewhere()));
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(320, 48));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto pick = [&]() -> BaseSpotOverlay*
+    {
+        const int count = layer.GetOverlayCount();
+        return count > 0 ? layer.GetOverlay(int(random() % std::uint32_t(count))) : nullptr;
+    };
+    // Enough selected peaks that outline boxes meet and unite.
+    for (int i = 0; i < 80; ++i)
+        if (BaseSpotOverlay* overlay = pick())
+            overlay->ChangeState(NVisualObject::kSetSelected);
+    for (int i = 0; i < 15; ++i)
+        if (BaseSpotOverlay* overlay = pick())
+            overlay->SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    const int events[] = {NVisualObject::kSetSelected,   NVisualObject::kClearSelected,
+                          NVisualObject::kToggleSelected, NVisualObject::kSetVisible,
+                          NVisualObject::kClearVisible,  NVisualObject::kSetBoth};
+    const ZoomScale zooms[] = {{1.0f, 1.0f}, {4.0f, 4.0f}, {0.25f, 1.0f}, {2.0f, 0.5f}};
+    int kept = 0;
+    int partial = 0;
+    for (int step = 0; step < 240; ++step)
+    {
+        const int what = int(random() % 24);
+        std::string change;
+        if (what < 10)
+        {
+            // Most changes are a few peaks' states, as clicks make them.
+            const int n = what < 8 ? 1 : 5;
+            for (int i = 0; i < n; ++i)
+                if (BaseSpotOverlay* overlay = pick())
+                    overlay->ChangeState(events[random() % std::size(events)]);
+            change = "states";
+            ++partial;
+        }
+        else if (what == 10)
+        {
+            Add(*m_gel, {isotopeAt(somewhere())});
+            change = "a peak added";
+        }
+        else if (what == 11)
+        {
+            BaseSpotOverlay* overlay = pick();
+            if (overlay != nullptr && overlay->GetSpot().GetParent() == nullptr &&
+                overlay->GetSpot().GetChildren().GetCount() == 0)
+            {
+                NDynamicArray<BaseSpot*> gone;
+                (void)gone.Add(&overlay->GetSpot());
+                m_gel->GetSpotsManager()->DeleteSpots(gone);
+            }
+            change = "a peak deleted";
+        }
+        else if (what == 12)
+        {
+            layer.SetShapeMode(int(random() % 7) - 1);
+            change = "shape mode";
+        }
+        else if (what == 13)
+        {
+            SpotOverlayManager::SetVisibilityFactor(double(random() % 5) / 4.0);
+            change = "visibility factor";
+        }
+        else if (what == 14 || what == 15)
+        {
+            const ZoomScale zoom = zooms[random() % std::size(zooms)];
+            pane->SetZoomAndOffset(zoom, QPoint(-int(random() % 200), -int(random() % 8)));
+            pane->RequestFrame();
+            m_pump.Pump();
+            m_pump.WaitForWorker({pane.get()});
+            m_pump.Pump();
+            change = "zoom and scroll";
+        }
+        else if (what == 16)
+        {
+            if (BaseSpotOverlay* overlay = pick())
+                overlay->SetLabel(BaseSpotOverlay::kPeakLabel,
+                                  !overlay->IsLabelShown(BaseSpotOverlay::kPeakLabel));
+            change = "a label";
+        }
+        else if (what == 17)
+        {
+            const int entries[] = {BaseSpotOverlay::kSelectedColor, BaseSpotOverlay::kEnabledColor,
+                                   BaseSpotOverlay::kOverlappedColor,
+                                   BaseSpotOverlay::kPeakLabelColor,
+                                   BaseSpotOverlay::kLabelBoxColor};
+            GlobalColorTable::Set(entries[random() % std::size(entries)],
+                                  QColor(std::uint8_t(random()), std::uint8_t(random()),
+                                         std::uint8_t(random())));
+            change = "colour table";
+        }
+        else if (what == 18)
+        {
+            if (BaseSpotOverlay* overlay = pick())
+                overlay->GetSpot().SetEnabled(!overlay->GetSpot().IsEnabled());
+            change = "enabled";
+        }
+        else if (what == 19)
+        {
+            if (BaseSpotOverlay* overlay = pick())
+                overlay->GetSpot().SetFirstStatus(overlay->GetSpot().GetFirstStatus() == 0);
+            change = "status";
+        }
+        else if (what == 20)
+        {
+            if (BaseSpotOverlay* overlay = pick())
+            {
+                const QPoint at = somewhere();
+                overlay->GetSpot().SetPosition(at.x, at.y);
+            }
+            change = "a peak moved";
+        }
+        else if (what == 21)
+        {
+            layer.ChangeState(random() % 2 == 0 ? NVisualObject::kClearSelected
+                                                : NVisualObject::kSetVisible);
+            change = "every peak";
+        }
+        else
+        {
+            change = "nothing";
+        }
+        // The first repaint after a change draws, the second keeps, the third writes again.
+        for (int repaint = 0; repaint < 3; ++repaint)
+        {
+            const XPixelBuffer drawn = RepaintLayer(*pane, true);
+            const XPixelBuffer full = RepaintLayer(*pane, false);
+            const auto [at, _] = std::mismatch(drawn.GetPixels().begin(), drawn.GetPixels().end(),
+                                               full.GetPixels().begin());
+            const std::ptrdiff_t differs = at - drawn.GetPixels().begin();
+            ASSERT_EQ(at, drawn.GetPixels().end())
+                << "pixel (" << differs % drawn.GetWidth() << ", " << differs / drawn.GetWidth()
+                << ") at step " << step << " after " << change << ", repaint " << repaint;
+        }
+        kept += layer.IsDrawingKept(1) ? 1 : 0;
+    }
+    // The kept drawings served most of the time, and within their cap.
+    EXPECT_GT(kept, 150);
+    EXPECT_GT(partial, 60);
+    EXPECT_LE(layer.GetKeptBytes(), SpotOverlayManager::kKeptBytesCap);
+}
+
+TEST_F(SpotOverlayTest, AKeptRepaintRedrawsTheFarEdgesOfOutlineBoxesThatSplit)
+{
+    // Selected peaks on a diagonal: their outline boxes unite into one; unselecting the middle
+    // one splits it, and the halves' edges run far from that peak.
+    std::vector<BaseSpot*> peaks;
+    for (int k = 0; k < 12; ++k)
+    {
+        const QPoint at(20 + 14 * k, 3 + 3 * k);
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - 2, at.y - 1, at.x + 2, at.y + 1)}));
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(240, 48));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.ApplyEventToAll(NVisualObject::kSetSelected);
+    std::vector<QRect> boxes;
+    layer.GetOutliner().GetCurrentBoxes(boxes);
+    ASSERT_EQ(boxes.size(), 1U);
+    for (int repaint = 0; repaint < 3; ++repaint)
+        (void)RepaintLayer(*pane, true);
+    ASSERT_TRUE(layer.IsDrawingKept(1));
+    layer.GetOverlay(6)->ChangeState(NVisualObject::kClearSelected);
+    layer.GetOutliner().GetCurrentBoxes(boxes);
+    ASSERT_EQ(boxes.size(), 2U);
+    EXPECT_EQ(RepaintLayer(*pane, true).GetPixels(), RepaintLayer(*pane, false).GetPixels());
+}

@@ -1,0 +1,218 @@
+#include "display/KeptLayerDrawing.h"
+
+#include "native/XBufferDrawContext.h"
+#include "native/XPixelBuffer.h"
+
+#include <algorithm>
+
+void KeptLayerDrawing::Reset(const QPoint& size)
+{
+    Clear();
+    m_size = QPoint(std::max(size.x, 0), std::max(size.y, 0));
+    m_rows.resize(std::size_t(m_size.y));
+    m_bytes = m_rows.capacity() * sizeof(Row);
+    m_kept = true;
+}
+
+void KeptLayerDrawing::Clear()
+{
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_palette.clear();
+    m_lastIndex = -1;
+    m_bytes = 0;
+    m_kept = false;
+}
+
+std::size_t KeptLayerDrawing::GetPixelCount() const
+{
+    std::size_t count = 0;
+    for (const Row& row : m_rows)
+    {
+        count += row.colours.size();
+        for (const std::uint16_t single : row.singles)
+            count += (single & 0xFF) != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+int KeptLayerDrawing::IndexOf(std::uint32_t colour)
+{
+    if (m_lastIndex >= 0 && colour == m_lastColour)
+        return m_lastIndex;
+    auto found = std::find(m_palette.begin(), m_palette.end(), colour);
+    if (found == m_palette.end())
+    {
+        if (m_palette.size() >= 256)
+            return -1;
+        m_palette.push_back(colour);
+        found = m_palette.end() - 1;
+    }
+    m_lastColour = colour;
+    m_lastIndex = int(found - m_palette.begin());
+    return m_lastIndex;
+}
+
+void KeptLayerDrawing::StoreRow(int y, const std::uint16_t* line)
+{
+    static std::vector<std::uint32_t> runs;
+    static std::vector<std::uint8_t> colours;
+    static std::vector<std::uint16_t> singles;
+    runs.clear();
+    colours.clear();
+    singles.clear();
+    const int width = m_size.x;
+    int last = -1; // x of the last single pixel
+    int x = 0;
+    while (x < width)
+    {
+        if (line[x] == 0)
+        {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < width && line[x] != 0)
+            ++x;
+        if (x - start >= kLongRun)
+        {
+            for (int i = start; i < x; ++i)
+                colours.push_back(std::uint8_t(line[i] - 1));
+            runs.push_back(std::uint32_t(start) << 16 | std::uint32_t(x - start));
+            continue;
+        }
+        for (int i = start; i < x; ++i)
+        {
+            while (i - last > 255)
+            {
+                singles.push_back(0);
+                last += 255;
+            }
+            singles.push_back(std::uint16_t((line[i] - 1) << 8 | (i - last)));
+            last = i;
+        }
+    }
+    Row& row = m_rows[std::size_t(y)];
+    m_bytes -= RowBytes(row);
+    // Exact sizes: a kept drawing holds no spare room.
+    row.runs = std::vector<std::uint32_t>(runs.begin(), runs.end());
+    row.colours = std::vector<std::uint8_t>(colours.begin(), colours.end());
+    row.singles = std::vector<std::uint16_t>(singles.begin(), singles.end());
+    m_bytes += RowBytes(row);
+}
+
+bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const QRect& area)
+{
+    const QRect cut = area.Intersected(QRect(0, 0, m_size.x - 1, m_size.y - 1));
+    if (!m_kept || cut.IsEmpty())
+        return m_kept;
+    // Runs are 16-bit.
+    if (m_size.x > 0xFFFF)
+    {
+        Clear();
+        return false;
+    }
+    static std::vector<std::uint16_t> line;
+    line.assign(std::size_t(m_size.x), 0);
+    for (int y = cut.top; y <= cut.bottom; ++y)
+    {
+        Row& row = m_rows[std::size_t(y)];
+        std::fill(line.begin(), line.end(), std::uint16_t(0));
+        // The kept pixels of the row outside area stay.
+        std::size_t k = 0;
+        for (const std::uint32_t run : row.runs)
+        {
+            const int x = int(run >> 16);
+            const int count = int(run & 0xFFFF);
+            for (int i = 0; i < count; ++i)
+                line[std::size_t(x + i)] = std::uint16_t(row.colours[k + std::size_t(i)] + 1);
+            k += std::size_t(count);
+        }
+        int x = -1;
+        for (const std::uint16_t single : row.singles)
+        {
+            const int step = single & 0xFF;
+            x += step != 0 ? step : 255;
+            if (step != 0)
+                line[std::size_t(x)] = std::uint16_t((single >> 8) + 1);
+        }
+        const int sy = y - at.y;
+        const std::uint32_t* source =
+            sy >= 0 && sy < scratch.GetHeight() ? scratch.GetRow(sy) : nullptr;
+        for (int x = cut.left; x <= cut.right; ++x)
+        {
+            const int sx = x - at.x;
+            const std::uint32_t pixel =
+                source != nullptr && sx >= 0 && sx < scratch.GetWidth() ? source[sx] : kUnwritten;
+            if ((pixel & kUnwritten) != 0)
+            {
+                line[std::size_t(x)] = 0;
+                continue;
+            }
+            const int index = IndexOf(pixel);
+            if (index < 0)
+            {
+                Clear();
+                return false;
+            }
+            line[std::size_t(x)] = std::uint16_t(index + 1);
+        }
+        StoreRow(y, line.data());
+    }
+    return true;
+}
+
+void KeptLayerDrawing::Replay(XBufferDrawContext& target) const
+{
+    if (!m_kept)
+        return;
+    const QRect clip = target.GetDeviceClip();
+    if (clip.IsEmpty())
+        return;
+    const QPoint origin = target.GetOrigin();
+    XPixelBuffer& buffer = target.GetBuffer();
+    const std::uint32_t* palette = m_palette.data();
+    const int first = std::max(0, clip.top - origin.y);
+    const int last = std::min(m_size.y - 1, clip.bottom - origin.y);
+    // Whether the clip lets every column through.
+    const bool across = clip.left <= origin.x && clip.right >= origin.x + m_size.x - 1;
+    for (int y = first; y <= last; ++y)
+    {
+        const Row& row = m_rows[std::size_t(y)];
+        std::uint32_t* out = buffer.GetRow(y + origin.y);
+        const std::uint8_t* colours = row.colours.data();
+        for (const std::uint32_t run : row.runs)
+        {
+            const int x = int(run >> 16) + origin.x;
+            const int count = int(run & 0xFFFF);
+            const int left = std::max(x, clip.left);
+            const int right = std::min(x + count - 1, clip.right);
+            for (int i = left; i <= right; ++i)
+                out[i] = palette[colours[i - x]];
+            colours += count;
+        }
+        int x = origin.x - 1;
+        if (across)
+        {
+            for (const std::uint16_t single : row.singles)
+            {
+                const int step = single & 0xFF;
+                if (step == 0)
+                {
+                    x += 255;
+                    continue;
+                }
+                x += step;
+                out[x] = palette[single >> 8];
+            }
+            continue;
+        }
+        for (const std::uint16_t single : row.singles)
+        {
+            const int step = single & 0xFF;
+            x += step != 0 ? step : 255;
+            if (step != 0 && x >= clip.left && x <= clip.right)
+                out[x] = palette[single >> 8];
+        }
+    }
+}
