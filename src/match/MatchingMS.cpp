@@ -51,8 +51,8 @@ struct WarpMemo
 bool SameAxis(const WarpAxis& a, const WarpAxis& b)
 {
     return a.size == b.size && a.unit == b.unit && a.values.size() == b.values.size() &&
-           (a.values.empty() || std::memcmp(a.values.data(), b.values.data(),
-                                            a.values.size() * sizeof(double)) == 0);
+           (a.values.empty() ||
+            std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0);
 }
 
 bool CopyWarp(const Warp1D& from, Warp1D& to)
@@ -76,17 +76,18 @@ void ComputeMatchingWarp(const Gel& reference, const Gel& run,
     if (memo.valid && memo.referenceRows.size() == count && memo.runRows.size() == count &&
         std::equal(memo.referenceRows.begin(), memo.referenceRows.end(), referenceRows.begin()) &&
         std::equal(memo.runRows.begin(), memo.runRows.end(), runRows.begin()) &&
-        SameAxis(memo.reference.x, referenceGrid.x) && SameAxis(memo.reference.y, referenceGrid.y) &&
-        SameAxis(memo.run.x, runGrid.x) && SameAxis(memo.run.y, runGrid.y) &&
-        CopyWarp(memo.forward, forward) && CopyWarp(memo.inverse, inverse))
+        SameAxis(memo.reference.x, referenceGrid.x) &&
+        SameAxis(memo.reference.y, referenceGrid.y) && SameAxis(memo.run.x, runGrid.x) &&
+        SameAxis(memo.run.y, runGrid.y) && CopyWarp(memo.forward, forward) &&
+        CopyWarp(memo.inverse, inverse))
         return;
     AnchorList anchors;
     for (std::size_t i = 0; i < count; ++i)
         anchors.Add(referenceRows[i], runRows[i]);
     int scratch = 0;
-    memo.valid = ComputeWarp1DFromGrids(referenceGrid, runGrid, anchors, &forward, &inverse,
-                                        &scratch) &&
-                 CopyWarp(forward, memo.forward) && CopyWarp(inverse, memo.inverse);
+    memo.valid =
+        ComputeWarp1DFromGrids(referenceGrid, runGrid, anchors, &forward, &inverse, &scratch) &&
+        CopyWarp(forward, memo.forward) && CopyWarp(inverse, memo.inverse);
     if (!memo.valid)
         return;
     memo.reference = std::move(referenceGrid);

@@ -357,9 +357,8 @@ TEST(MatchingMS, EachMatchingWarpsByItsOwnRowsAndAxes)
         std::unique_ptr<Warp1D> forward(CreateWarp1D());
         std::unique_ptr<Warp1D> inverse(CreateWarp1D());
         int foldovers = 0;
-        ASSERT_TRUE(
-            ComputeWarp1DFromAnchors(&reference, &run, anchors, forward.get(), inverse.get(),
-                                     &foldovers));
+        ASSERT_TRUE(ComputeWarp1DFromAnchors(&reference, &run, anchors, forward.get(),
+                                             inverse.get(), &foldovers));
         for (const auto& [got, expected] :
              {std::pair{state.forward.get(), forward.get()}, {state.inverse.get(), inverse.get()}})
         {
