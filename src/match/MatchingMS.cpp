@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 
 namespace
@@ -31,6 +32,68 @@ int GroupCharge(const BaseSpot& peak)
     BaseSpot* parent = peak.GetParent();
     assert(parent->RuntimeCast(Charge::s_runtimeInfo) != nullptr);
     return static_cast<const Charge*>(parent)->GetCharge();
+}
+
+/// The last warp this thread's matcher computed, with everything it was computed from: a match
+/// set is matched again and again against the same landmarks.
+struct WarpMemo
+{
+    bool valid = false;
+    WarpGrid reference;
+    WarpGrid run;
+    std::vector<int> referenceRows;
+    std::vector<int> runRows;
+    Warp1D forward;
+    Warp1D inverse;
+};
+
+/// Same size, unit and values bit for bit.
+bool SameAxis(const WarpAxis& a, const WarpAxis& b)
+{
+    return a.size == b.size && a.unit == b.unit && a.values.size() == b.values.size() &&
+           (a.values.empty() ||
+            std::memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(double)) == 0);
+}
+
+bool CopyWarp(const Warp1D& from, Warp1D& to)
+{
+    to.SetXInAxisUnits(from.IsXInAxisUnits());
+    to.SetYInAxisUnits(from.IsYInAxisUnits());
+    return to.GetXTable().Copy(from.GetXTable(), true) &&
+           to.GetYTable().Copy(from.GetYTable(), true);
+}
+
+/// forward and inverse as ComputeWarp1DFromGrids makes them from the first pairs of the row
+/// lists, taken from this thread's memo when its inputs are the same.
+void ComputeMatchingWarp(const Gel& reference, const Gel& run,
+                         const std::vector<int>& referenceRows, const std::vector<int>& runRows,
+                         Warp1D& forward, Warp1D& inverse)
+{
+    thread_local WarpMemo memo;
+    WarpGrid referenceGrid = WarpGrid::FromGel(reference);
+    WarpGrid runGrid = WarpGrid::FromGel(run);
+    const std::size_t count = std::min(referenceRows.size(), runRows.size());
+    if (memo.valid && memo.referenceRows.size() == count && memo.runRows.size() == count &&
+        std::equal(memo.referenceRows.begin(), memo.referenceRows.end(), referenceRows.begin()) &&
+        std::equal(memo.runRows.begin(), memo.runRows.end(), runRows.begin()) &&
+        SameAxis(memo.reference.x, referenceGrid.x) &&
+        SameAxis(memo.reference.y, referenceGrid.y) && SameAxis(memo.run.x, runGrid.x) &&
+        SameAxis(memo.run.y, runGrid.y) && CopyWarp(memo.forward, forward) &&
+        CopyWarp(memo.inverse, inverse))
+        return;
+    AnchorList anchors;
+    for (std::size_t i = 0; i < count; ++i)
+        anchors.Add(referenceRows[i], runRows[i]);
+    int scratch = 0;
+    memo.valid =
+        ComputeWarp1DFromGrids(referenceGrid, runGrid, anchors, &forward, &inverse, &scratch) &&
+        CopyWarp(forward, memo.forward) && CopyWarp(inverse, memo.inverse);
+    if (!memo.valid)
+        return;
+    memo.reference = std::move(referenceGrid);
+    memo.run = std::move(runGrid);
+    memo.referenceRows.assign(referenceRows.begin(), referenceRows.begin() + std::ptrdiff_t(count));
+    memo.runRows.assign(runRows.begin(), runRows.begin() + std::ptrdiff_t(count));
 }
 
 Gel* ReferenceGelOf(NPopulation* node)
@@ -202,12 +265,7 @@ bool MatchingState::BuildElements(const Gel& reference, const Gel& run,
                                   const std::vector<int>& referenceRows,
                                   const std::vector<int>& runRows)
 {
-    AnchorList anchors;
-    for (std::size_t i = 0; i < std::min(referenceRows.size(), runRows.size()); ++i)
-        anchors.Add(referenceRows[i], runRows[i]);
-    int scratch = 0;
-    (void)ComputeWarp1DFromAnchors(const_cast<Gel*>(&reference), const_cast<Gel*>(&run), anchors,
-                                   forward.get(), inverse.get(), &scratch);
+    ComputeMatchingWarp(reference, run, referenceRows, runRows, *forward, *inverse);
     referenceElements.clear();
     runElements.clear();
     const NDynamicArray<BaseSpot*>& referencePeaks =

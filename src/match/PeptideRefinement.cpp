@@ -42,7 +42,9 @@ using Side = std::vector<std::unique_ptr<MatchingElt>>;
 class GroupIndex
 {
 public:
-    /// Empties the index, sized for about count groups.
+    /// Empties the index, sized for about count groups (it grows past them). A view's groups
+    /// are at most half its elements and usually under a third: every group has an isotope or
+    /// an element of its own, most have several isotopes.
     void Reset(std::size_t count)
     {
         std::size_t size = 64;
@@ -167,7 +169,7 @@ Charge* GroupOf(BaseSpot* peak)
 /// view without reading an isotope's peak.
 void GroupRecordedElementsByPeptide(const Side& elements, std::size_t isotopes, PeptideView& view)
 {
-    view.index.Reset(elements.size() / 2);
+    view.index.Reset(elements.size() / 3);
     view.maps.reserve(elements.size());
     constexpr int kAhead = 8;
     for (int e = int(elements.size()) - 1; e >= 0; --e)
@@ -217,7 +219,7 @@ void GroupRecordedElementsByPeptide(const Side& elements, std::size_t isotopes, 
 
 void GroupElementsByPeptide(const Side& elements, PeptideView& view)
 {
-    view.index.Reset(elements.size() / 2);
+    view.index.Reset(elements.size() / 3);
     view.maps.reserve(elements.size());
     // The elements lie in intensity order, their peaks anywhere in memory: the element, its
     // peak (a peak's kind and group sit with its children) and the peak's group with its

@@ -6,6 +6,7 @@
 #include "match/BasePairTable.h"
 #include "match/LandmarkManager.h"
 #include "match/PopulationPairTable.h"
+#include "match/Warp1D.h"
 #include "msrun/Charge.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
@@ -295,6 +297,77 @@ TEST(MatchingMS, LandmarksCarryTheRunOntoTheReference)
     // Without them the rows are 20 s apart.
     EXPECT_EQ(world.Match(0.5, 2.0), std::vector<std::string>{});
     LandmarkManager::Release(manager);
+}
+
+/// A table with its margins, its count and where its elements start.
+std::vector<float> Dump(const NVector<float>& table)
+{
+    const int total = table.GetLeft() + table.GetCount() + table.GetRight();
+    std::vector<float> out(table.GetStorage(), table.GetStorage() + total);
+    out.push_back(float(table.GetCount()));
+    out.push_back(float(table.GetLeft()));
+    return out;
+}
+
+// Matchings one after another on this thread: each warp is the one computed afresh from that
+// matching's rows and axes, whatever the matchings before it used.
+TEST(MatchingMS, EachMatchingWarpsByItsOwnRowsAndAxes)
+{
+    MatcherWorld world({{"a0", 50, 40, 10.0f}}, {{"b0", 50, 60, 10.0f}});
+    Gel& a = *world.gels["a"];
+    Gel& b = *world.gels["b"];
+    const auto setXAxis = [](Gel& gel, double step)
+    {
+        auto axes = std::make_unique<MSImageAxes>();
+        axes->SetXAxis(std::make_unique<LinearAxis>(400.0, step, 200));
+        axes->SetYAxis(std::make_unique<LinearAxis>(0.0, 1.0, 200));
+        gel.SetAxes(std::move(axes));
+    };
+    struct Step
+    {
+        const char* what;
+        bool swap;
+        double runStep;
+        std::vector<int> referenceRows;
+        std::vector<int> runRows;
+    };
+    const std::vector<Step> steps = {
+        {"two anchors", false, 0.25, {160, 20}, {180, 40}},
+        {"the same again", false, 0.25, {160, 20}, {180, 40}},
+        {"one run row moved", false, 0.25, {160, 20}, {170, 40}},
+        {"a third anchor", false, 0.25, {160, 20, 100}, {170, 40, 110}},
+        {"a longer run list", false, 0.25, {160, 20}, {170, 40, 110}},
+        {"no anchors", false, 0.25, {}, {}},
+        {"two anchors again", false, 0.25, {160, 20}, {180, 40}},
+        {"another m/z step", false, 0.5, {160, 20}, {180, 40}},
+        {"the runs swapped", true, 0.5, {180, 40}, {160, 20}},
+        {"the first step again", false, 0.25, {160, 20}, {180, 40}},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        setXAxis(b, step.runStep);
+        Gel& reference = step.swap ? b : a;
+        Gel& run = step.swap ? a : b;
+        MatchingState state;
+        (void)state.BuildElements(reference, run, step.referenceRows, step.runRows);
+        AnchorList anchors;
+        for (std::size_t i = 0; i < std::min(step.referenceRows.size(), step.runRows.size()); ++i)
+            anchors.Add(step.referenceRows[i], step.runRows[i]);
+        std::unique_ptr<Warp1D> forward(CreateWarp1D());
+        std::unique_ptr<Warp1D> inverse(CreateWarp1D());
+        int foldovers = 0;
+        ASSERT_TRUE(ComputeWarp1DFromAnchors(&reference, &run, anchors, forward.get(),
+                                             inverse.get(), &foldovers));
+        for (const auto& [got, expected] :
+             {std::pair{state.forward.get(), forward.get()}, {state.inverse.get(), inverse.get()}})
+        {
+            EXPECT_EQ(Dump(got->GetXTable()), Dump(expected->GetXTable()));
+            EXPECT_EQ(Dump(got->GetYTable()), Dump(expected->GetYTable()));
+            EXPECT_EQ(got->IsXInAxisUnits(), expected->IsXInAxisUnits());
+            EXPECT_EQ(got->IsYInAxisUnits(), expected->IsYInAxisUnits());
+        }
+    }
 }
 
 TEST(MatchingTool, OfferedTolerances)
