@@ -1639,8 +1639,8 @@ TEST_F(SpotOverlayTest, APaneExportedAsPngShowsExactlyThePixelsTheDrawingRulesLi
 namespace
 {
 /// The overlay part of a repaint over a noisy background: the overlapped pass, the peaks with
-/// their outlines, the labels.
-XPixelBuffer RepaintLayer(GelPane& pane, bool keep)
+/// their outlines, the labels; kept drawings written one by one or together.
+XPixelBuffer RepaintLayer(GelPane& pane, bool keep, bool together = false)
 {
     const QPoint size = pane.GetSize();
     XPixelBuffer buffer(size.x, size.y, 0);
@@ -1654,9 +1654,11 @@ XPixelBuffer RepaintLayer(GelPane& pane, bool keep)
         XBufferDrawContext context(buffer, &pane);
         const QRect bounds = pane.GetLocalBounds();
         const SpotOverlayManager::DrawScope scope(layer);
-        layer.DrawPeaks(context, bounds, pane, true);
-        layer.DrawPeaks(context, bounds, pane, false);
-        layer.DrawLabels(context, bounds);
+        KeptReplayBatch replays;
+        KeptReplayBatch* batch = together ? &replays : nullptr;
+        layer.DrawPeaks(context, bounds, pane, true, true, batch);
+        layer.DrawPeaks(context, bounds, pane, false, true, batch);
+        layer.DrawLabels(context, bounds, batch);
     }
     layer.SetKeepDrawings(true);
     return buffer;
@@ -1833,7 +1835,7 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
         // The first repaint after a change draws, the second keeps, the third writes again.
         for (int repaint = 0; repaint < 3; ++repaint)
         {
-            const XPixelBuffer drawn = RepaintLayer(*pane, true);
+            const XPixelBuffer drawn = RepaintLayer(*pane, true, step % 2 == 0);
             const XPixelBuffer full = RepaintLayer(*pane, false);
             const auto [at, _] = std::mismatch(drawn.GetPixels().begin(), drawn.GetPixels().end(),
                                                full.GetPixels().begin());
