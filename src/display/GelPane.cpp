@@ -332,9 +332,9 @@ void GelPane::DrawOverlayLayers(QDrawContext& context, const QRect& rect, const 
         const QPoint savedOrigin = context.GetOrigin();
         context.SetOrigin(savedOrigin + shift);
         context.SetMappingView(reference);
-        reference->GetSpotOverlays().DrawPeaks(
-            context, QRect::Translated(rect, QPoint(0, 0) - shift), *reference, true, true,
-            &replays);
+        reference->GetSpotOverlays().DrawPeaks(context,
+                                               QRect::Translated(rect, QPoint(0, 0) - shift),
+                                               *reference, true, true, &replays);
         context.SetMappingView(this);
         context.SetOrigin(savedOrigin);
     }

@@ -1155,9 +1155,9 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
     // Charge links come and go with the editing tools: drawn as they are.
     const int part = overlapped ? kKeptOverlapped : kKeptPeaks;
     const bool keep = &mapping == &m_pane && (overlapped || m_chargeLinks.empty());
-    if (keep && DrawKept(part, context, rect,
-                         MakeKeptKey(part, rect, mode, any, !overlapped && outlines), draw,
-                         replays))
+    if (keep &&
+        DrawKept(part, context, rect, MakeKeptKey(part, rect, mode, any, !overlapped && outlines),
+                 draw, replays))
         return;
     if (replays != nullptr)
         replays->Flush();

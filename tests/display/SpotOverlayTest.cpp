@@ -1920,8 +1920,8 @@ TEST_F(SpotOverlayTest, APaneRepaintWithKeptPeaksEqualsAFullOneWithVectorsBetwee
                                                full.GetPixels().begin());
             const std::ptrdiff_t differs = at - drawn.GetPixels().begin();
             ASSERT_EQ(at, drawn.GetPixels().end())
-                << "pixel (" << differs % 200 << ", " << differs / 200 << "), vectors "
-                << vectors << ", repaint " << step;
+                << "pixel (" << differs % 200 << ", " << differs / 200 << "), vectors " << vectors
+                << ", repaint " << step;
             blues[vectors ? 1 : 0] = CountPixels(drawn, blue);
         }
         EXPECT_TRUE(layer.IsDrawingKept(1));
