@@ -176,10 +176,13 @@ void RunOverlayRepaints(benchmark::State& state, bool afterChange)
             state.ResumeTiming();
         }
         XBufferDrawContext context(world.GetRaster(), &pane);
-        const SpotOverlayManager::DrawScope scope(layer); // as the pane holds it
-        layer.DrawPeaks(context, bounds, pane, true);
-        layer.DrawPeaks(context, bounds, pane, false);
-        layer.DrawLabels(context, bounds);
+        // As the pane draws them when nothing else draws in between.
+        const SpotOverlayManager::DrawScope scope(layer);
+        KeptReplayBatch replays;
+        layer.DrawPeaks(context, bounds, pane, true, true, &replays);
+        layer.DrawPeaks(context, bounds, pane, false, true, &replays);
+        layer.DrawLabels(context, bounds, &replays);
+        replays.Flush();
         benchmark::DoNotOptimize(world.GetRaster());
     }
     state.counters["peaks"] = double(shown);

@@ -317,6 +317,8 @@ void GelPane::DrawOverlayLayers(QDrawContext& context, const QRect& rect, const 
     const bool own = &mapping == this;
     // The peaks' passes and labels share one fixed mapping of this pane.
     const SpotOverlayManager::DrawScope peakScope(*m_spotOverlays);
+    // Kept drawings of the peaks are written together until something else draws.
+    KeptReplayBatch replays;
     if (own)
     {
         DrawFrameEdges(context);
@@ -330,22 +332,31 @@ void GelPane::DrawOverlayLayers(QDrawContext& context, const QRect& rect, const 
         const QPoint savedOrigin = context.GetOrigin();
         context.SetOrigin(savedOrigin + shift);
         context.SetMappingView(reference);
-        reference->GetSpotOverlays().DrawPeaks(
-            context, QRect::Translated(rect, QPoint(0, 0) - shift), *reference, true);
+        reference->GetSpotOverlays().DrawPeaks(context,
+                                               QRect::Translated(rect, QPoint(0, 0) - shift),
+                                               *reference, true, true, &replays);
         context.SetMappingView(this);
         context.SetOrigin(savedOrigin);
     }
     if (sheet.showVectors && own)
     {
+        replays.Flush();
         m_pairs->Rebuild();
         m_pairs->Draw(context, rect);
     }
     if (detecting)
+    {
+        replays.Flush();
         DrawDelegates(context, rect);
-    m_spotOverlays->DrawPeaks(context, rect, mapping, false);
+    }
+    m_spotOverlays->DrawPeaks(context, rect, mapping, false, true, &replays);
     if (GetWarp() != nullptr && sheet.reference != this && own)
+    {
+        replays.Flush();
         host.DrawWarp(*this, context, rect);
-    m_spotOverlays->DrawLabels(context, rect);
+    }
+    m_spotOverlays->DrawLabels(context, rect, &replays);
+    replays.Flush();
     m_annotationOverlays->Draw(context, rect);
     if (!detecting)
         DrawDelegates(context, rect);

@@ -162,57 +162,105 @@ bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const
     return true;
 }
 
+std::pair<int, int> KeptLayerDrawing::GetRowSpan(const QPoint& origin, const QRect& clip) const
+{
+    if (!m_kept || clip.IsEmpty())
+        return {0, -1};
+    return {std::max(0, clip.top - origin.y) + origin.y,
+            std::min(m_size.y - 1, clip.bottom - origin.y) + origin.y};
+}
+
 void KeptLayerDrawing::Replay(XBufferDrawContext& target) const
 {
-    if (!m_kept)
-        return;
     const QRect clip = target.GetDeviceClip();
-    if (clip.IsEmpty())
-        return;
     const QPoint origin = target.GetOrigin();
+    const auto [first, last] = GetRowSpan(origin, clip);
     XPixelBuffer& buffer = target.GetBuffer();
-    const std::uint32_t* palette = m_palette.data();
-    const int first = std::max(0, clip.top - origin.y);
-    const int last = std::min(m_size.y - 1, clip.bottom - origin.y);
-    // Whether the clip lets every column through.
-    const bool across = clip.left <= origin.x && clip.right >= origin.x + m_size.x - 1;
     for (int y = first; y <= last; ++y)
+        ReplayRow(y - origin.y, buffer.GetRow(y), origin, clip);
+}
+
+void KeptLayerDrawing::ReplayRow(int y, std::uint32_t* out, const QPoint& origin,
+                                 const QRect& clip) const
+{
+    const std::uint32_t* palette = m_palette.data();
+    const Row& row = m_rows[std::size_t(y)];
+    const std::uint8_t* colours = row.colours.data();
+    for (const std::uint32_t run : row.runs)
     {
-        const Row& row = m_rows[std::size_t(y)];
-        std::uint32_t* out = buffer.GetRow(y + origin.y);
-        const std::uint8_t* colours = row.colours.data();
-        for (const std::uint32_t run : row.runs)
-        {
-            const int x = int(run >> 16) + origin.x;
-            const int count = int(run & 0xFFFF);
-            const int left = std::max(x, clip.left);
-            const int right = std::min(x + count - 1, clip.right);
-            for (int i = left; i <= right; ++i)
-                out[i] = palette[colours[i - x]];
-            colours += count;
-        }
-        int x = origin.x - 1;
-        if (across)
-        {
-            for (const std::uint16_t single : row.singles)
-            {
-                const int step = single & 0xFF;
-                if (step == 0)
-                {
-                    x += 255;
-                    continue;
-                }
-                x += step;
-                out[x] = palette[single >> 8];
-            }
-            continue;
-        }
+        const int x = int(run >> 16) + origin.x;
+        const int count = int(run & 0xFFFF);
+        const int left = std::max(x, clip.left);
+        const int right = std::min(x + count - 1, clip.right);
+        for (int i = left; i <= right; ++i)
+            out[i] = palette[colours[i - x]];
+        colours += count;
+    }
+    int x = origin.x - 1;
+    // Whether the clip lets every column through.
+    if (clip.left <= origin.x && clip.right >= origin.x + m_size.x - 1)
+    {
         for (const std::uint16_t single : row.singles)
         {
             const int step = single & 0xFF;
-            x += step != 0 ? step : 255;
-            if (step != 0 && x >= clip.left && x <= clip.right)
-                out[x] = palette[single >> 8];
+            if (step == 0)
+            {
+                x += 255;
+                continue;
+            }
+            x += step;
+            out[x] = palette[single >> 8];
+        }
+        return;
+    }
+    for (const std::uint16_t single : row.singles)
+    {
+        const int step = single & 0xFF;
+        x += step != 0 ? step : 255;
+        if (step != 0 && x >= clip.left && x <= clip.right)
+            out[x] = palette[single >> 8];
+    }
+}
+
+void KeptReplayBatch::Add(const KeptLayerDrawing& drawing, XBufferDrawContext& target)
+{
+    XPixelBuffer& buffer = target.GetBuffer();
+    if (m_buffer != &buffer)
+        Flush();
+    m_buffer = &buffer;
+    const QRect clip = target.GetDeviceClip();
+    const QPoint origin = target.GetOrigin();
+    const auto [first, last] = drawing.GetRowSpan(origin, clip);
+    if (first <= last)
+        m_entries.push_back({&drawing, origin, clip, first, last});
+}
+
+void KeptReplayBatch::Flush()
+{
+    if (m_entries.size() == 1)
+    {
+        const Entry& entry = m_entries.front();
+        for (int y = entry.first; y <= entry.last; ++y)
+            entry.drawing->ReplayRow(y - entry.origin.y, m_buffer->GetRow(y), entry.origin,
+                                     entry.clip);
+    }
+    else if (!m_entries.empty())
+    {
+        int first = m_entries.front().first;
+        int last = m_entries.front().last;
+        for (const Entry& entry : m_entries)
+        {
+            first = std::min(first, entry.first);
+            last = std::max(last, entry.last);
+        }
+        for (int y = first; y <= last; ++y)
+        {
+            std::uint32_t* out = m_buffer->GetRow(y);
+            for (const Entry& entry : m_entries)
+                if (y >= entry.first && y <= entry.last)
+                    entry.drawing->ReplayRow(y - entry.origin.y, out, entry.origin, entry.clip);
         }
     }
+    m_entries.clear();
+    m_buffer = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class XBufferDrawContext;
@@ -27,6 +28,10 @@ public:
     bool Take(const XPixelBuffer& scratch, const QPoint& at, const QRect& area);
     /// Writes the kept pixels into target: pane pixel (0, 0) at its origin, under its clip.
     void Replay(XBufferDrawContext& target) const;
+    /// Writes kept row y into out (a buffer row): pane pixel (0, 0) at origin, under clip.
+    void ReplayRow(int y, std::uint32_t* out, const QPoint& origin, const QRect& clip) const;
+    /// The kept rows under clip with pane pixel (0, 0) at origin, as buffer rows (first, last).
+    [[nodiscard]] std::pair<int, int> GetRowSpan(const QPoint& origin, const QRect& clip) const;
     /// Forgets the pixels and frees their memory.
     void Clear();
 
@@ -67,4 +72,35 @@ private:
     int m_lastIndex = -1;
     std::size_t m_bytes = 0;
     bool m_kept = false;
+};
+
+/// Replays of kept drawings into one buffer, written together row by row in the order they
+/// were added: the same pixels as replaying each in turn, with each buffer row written once
+/// while it is at hand. Nothing else may draw into the buffer before Flush. The drawings must
+/// stay as they are until then.
+class KeptReplayBatch
+{
+public:
+    KeptReplayBatch() = default;
+    KeptReplayBatch(const KeptReplayBatch&) = delete;
+    KeptReplayBatch& operator=(const KeptReplayBatch&) = delete;
+    ~KeptReplayBatch() { Flush(); }
+
+    /// drawing replayed into target under its present origin and clip.
+    void Add(const KeptLayerDrawing& drawing, XBufferDrawContext& target);
+    /// Writes what was added.
+    void Flush();
+    [[nodiscard]] bool IsEmpty() const { return m_entries.empty(); }
+
+private:
+    struct Entry
+    {
+        const KeptLayerDrawing* drawing;
+        QPoint origin;
+        QRect clip;
+        int first;
+        int last;
+    };
+    XPixelBuffer* m_buffer = nullptr;
+    std::vector<Entry> m_entries;
 };

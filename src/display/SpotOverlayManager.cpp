@@ -996,7 +996,7 @@ void SpotOverlayManager::KeepBoxes(KeptPart& kept, const KeptKey& key)
 
 template <class DrawFn>
 bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& rect,
-                                  const KeptKey& key, DrawFn draw)
+                                  const KeptKey& key, DrawFn draw, KeptReplayBatch* replays)
 {
     if (!m_keepDrawings)
         return false;
@@ -1098,7 +1098,10 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
                 return refuse();
         }
     }
-    kept.drawing.Replay(*target);
+    if (replays != nullptr)
+        replays->Add(kept.drawing, *target);
+    else
+        kept.drawing.Replay(*target);
     return true;
 }
 
@@ -1136,7 +1139,8 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
 }
 
 void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
-                                   const NBaseView& mapping, bool overlapped, bool outlines)
+                                   const NBaseView& mapping, bool overlapped, bool outlines,
+                                   KeptReplayBatch* replays)
 {
     const bool any = GetShownCount() > 0;
     if (!any && !overlapped)
@@ -1151,12 +1155,17 @@ void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,
     // Charge links come and go with the editing tools: drawn as they are.
     const int part = overlapped ? kKeptOverlapped : kKeptPeaks;
     const bool keep = &mapping == &m_pane && (overlapped || m_chargeLinks.empty());
-    if (!keep || !DrawKept(part, context, rect,
-                           MakeKeptKey(part, rect, mode, any, !overlapped && outlines), draw))
-        draw(context, rect);
+    if (keep &&
+        DrawKept(part, context, rect, MakeKeptKey(part, rect, mode, any, !overlapped && outlines),
+                 draw, replays))
+        return;
+    if (replays != nullptr)
+        replays->Flush();
+    draw(context, rect);
 }
 
-void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
+void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect,
+                                    KeptReplayBatch* replays)
 {
     if (m_peakLabels == 0 && m_matchLabels == 0)
         return;
@@ -1169,10 +1178,13 @@ void SpotOverlayManager::DrawLabels(QDrawContext& context, const QRect& rect)
         target.ReleaseFont();
     };
     // Text on a transparent box would blend with what lies under it.
-    if (GlobalColorTable::Get(BaseSpotOverlay::kLabelBoxColor).IsTransparent() ||
-        !DrawKept(kKeptLabels, context, rect, MakeKeptKey(kKeptLabels, rect, m_mode, true, false),
-                  draw))
-        draw(context, rect);
+    if (!GlobalColorTable::Get(BaseSpotOverlay::kLabelBoxColor).IsTransparent() &&
+        DrawKept(kKeptLabels, context, rect, MakeKeptKey(kKeptLabels, rect, m_mode, true, false),
+                 draw, replays))
+        return;
+    if (replays != nullptr)
+        replays->Flush();
+    draw(context, rect);
 }
 
 void SpotOverlayManager::DrawShownLabels(QDrawContext& context, const QRect& rect)

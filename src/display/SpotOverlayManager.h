@@ -186,11 +186,12 @@ public:
     // Drawing.
     /// The peaks under rect (view coordinates of mapping); the overlapped pass draws every
     /// peak in colour 5 without outlines; without outlines the normal pass leaves out the
-    /// selection outlines.
+    /// selection outlines. With replays, a kept drawing joins them to be written later; what
+    /// they hold is written first when the pass draws into context itself.
     void DrawPeaks(QDrawContext& context, const QRect& rect, const NBaseView& mapping,
-                   bool overlapped, bool outlines = true);
-    /// The shown labels that meet rect; nothing while no label is shown.
-    void DrawLabels(QDrawContext& context, const QRect& rect);
+                   bool overlapped, bool outlines = true, KeptReplayBatch* replays = nullptr);
+    /// The shown labels that meet rect; nothing while no label is shown. replays as DrawPeaks.
+    void DrawLabels(QDrawContext& context, const QRect& rect, KeptReplayBatch* replays = nullptr);
     /// A label of that index of overlay was shown (1) or hidden (-1); the first match label
     /// listens to the sheet's match table until the last is hidden.
     void CountLabel(BaseSpotOverlay& overlay, int index, int change);
@@ -334,11 +335,11 @@ private:
 
     /// A draw of part over the whole pane into a pixel buffer under a clip inside the pane:
     /// the second with the same key keeps what draw(context, rect) writes, later ones write it
-    /// again, drawn again first around the overlays that changed. False when draw is to run on
-    /// context itself.
+    /// again, drawn again first around the overlays that changed (or add it to replays). False
+    /// when draw is to run on context itself.
     template <class DrawFn>
     bool DrawKept(int part, QDrawContext& context, const QRect& rect, const KeptKey& key,
-                  DrawFn draw);
+                  DrawFn draw, KeptReplayBatch* replays);
     /// The outline boxes the part draws under key, sorted.
     void KeepBoxes(KeptPart& kept, const KeptKey& key);
     [[nodiscard]] KeptKey MakeKeptKey(int part, const QRect& rect, int mode, bool any,

@@ -1639,8 +1639,8 @@ TEST_F(SpotOverlayTest, APaneExportedAsPngShowsExactlyThePixelsTheDrawingRulesLi
 namespace
 {
 /// The overlay part of a repaint over a noisy background: the overlapped pass, the peaks with
-/// their outlines, the labels.
-XPixelBuffer RepaintLayer(GelPane& pane, bool keep)
+/// their outlines, the labels; kept drawings written one by one or together.
+XPixelBuffer RepaintLayer(GelPane& pane, bool keep, bool together = false)
 {
     const QPoint size = pane.GetSize();
     XPixelBuffer buffer(size.x, size.y, 0);
@@ -1654,9 +1654,11 @@ XPixelBuffer RepaintLayer(GelPane& pane, bool keep)
         XBufferDrawContext context(buffer, &pane);
         const QRect bounds = pane.GetLocalBounds();
         const SpotOverlayManager::DrawScope scope(layer);
-        layer.DrawPeaks(context, bounds, pane, true);
-        layer.DrawPeaks(context, bounds, pane, false);
-        layer.DrawLabels(context, bounds);
+        KeptReplayBatch replays;
+        KeptReplayBatch* batch = together ? &replays : nullptr;
+        layer.DrawPeaks(context, bounds, pane, true, true, batch);
+        layer.DrawPeaks(context, bounds, pane, false, true, batch);
+        layer.DrawLabels(context, bounds, batch);
     }
     layer.SetKeepDrawings(true);
     return buffer;
@@ -1833,7 +1835,7 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
         // The first repaint after a change draws, the second keeps, the third writes again.
         for (int repaint = 0; repaint < 3; ++repaint)
         {
-            const XPixelBuffer drawn = RepaintLayer(*pane, true);
+            const XPixelBuffer drawn = RepaintLayer(*pane, true, step % 2 == 0);
             const XPixelBuffer full = RepaintLayer(*pane, false);
             const auto [at, _] = std::mismatch(drawn.GetPixels().begin(), drawn.GetPixels().end(),
                                                full.GetPixels().begin());
@@ -1848,6 +1850,85 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
     EXPECT_GT(kept, 150);
     EXPECT_GT(partial, 60);
     EXPECT_LE(layer.GetKeptBytes(), SpotOverlayManager::kKeptBytesCap);
+}
+
+// Through the pane: the reference's peaks, the vectors between them and the pane's peaks and
+// labels; kept drawings written together must still give way to what is drawn between them.
+TEST_F(SpotOverlayTest, APaneRepaintWithKeptPeaksEqualsAFullOneWithVectorsBetweenThem)
+{
+    Ptr<Gel> reference = OpenWithStep(1.0, 0.0, "reference.ims");
+    std::vector<BaseSpot*> own;
+    std::vector<BaseSpot*> partners;
+    std::vector<std::vector<BaseSpot*>> matches;
+    for (int k = 0; k < 12; ++k)
+    {
+        const QPoint at(10 + 15 * k, 8 + (k * 7) % 24);
+        const QPoint there(at.x + 6 + k % 4, 30 - (k * 5) % 24);
+        auto* peak = MakeIsotope(at, {QRect(at.x - 2, at.y - 1, at.x + 2, at.y + 1)});
+        auto* partner =
+            MakeIsotope(there, {QRect(there.x - 3, there.y - 2, there.x + 3, there.y + 2)});
+        own.push_back(peak);
+        partners.push_back(partner);
+        matches.push_back({peak, partner});
+    }
+    // A band of the reference across the pane, which the vectors cross.
+    partners.push_back(MakeIsotope(QPoint(100, 19), {QRect(0, 18, 199, 20)}));
+    Add(*m_gel, own);
+    Add(*reference, partners);
+    MatchingSheetHost sheet;
+    sheet.table.matches = matches;
+    ClipView clip(QPoint(200, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    std::unique_ptr<GelPane> referencePane = Show(*reference, clip, 1.0f);
+    sheet.state.reference = referencePane.get();
+    sheet.state.overlappedShape = SpotOverlayManager::kModeFilled;
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    for (int k = 0; k < 12; k += 3)
+    {
+        layer.GetOverlay(k)->ChangeState(NVisualObject::kSetSelected);
+        layer.GetOverlay(k + 1)->SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    }
+    const auto repaint = [&](bool keep)
+    {
+        XPixelBuffer buffer(200, 40, 0x102030);
+        layer.SetKeepDrawings(keep);
+        referencePane->GetSpotOverlays().SetKeepDrawings(keep);
+        {
+            XBufferDrawContext context(buffer, pane.get());
+            pane->DrawOverlays(context, QRect(0, 0, 199, 39));
+        }
+        layer.SetKeepDrawings(true);
+        referencePane->GetSpotOverlays().SetKeepDrawings(true);
+        return buffer;
+    };
+    // Vectors in a colour of their own (the overlapped pass's is the same blue).
+    const QColor savedVectorColour = GlobalColorTable::Get(PairsDisplay::kVectorColor);
+    GlobalColorTable::Set(PairsDisplay::kVectorColor, QColor(0xF0, 0x80, 0x10));
+    const std::uint32_t blue = Rgb(PairsDisplay::kVectorColor);
+    int blues[2] = {0, 0}; // without and with vectors
+    for (const bool vectors : {true, false, true})
+    {
+        sheet.state.showVectors = vectors;
+        // Drawn, kept, written again; then again after a selection changed.
+        for (int step = 0; step < 6; ++step)
+        {
+            if (step == 3)
+                layer.GetOverlay(4)->ChangeState(NVisualObject::kToggleSelected);
+            const XPixelBuffer drawn = repaint(true);
+            const XPixelBuffer full = repaint(false);
+            const auto [at, _] = std::mismatch(drawn.GetPixels().begin(), drawn.GetPixels().end(),
+                                               full.GetPixels().begin());
+            const std::ptrdiff_t differs = at - drawn.GetPixels().begin();
+            ASSERT_EQ(at, drawn.GetPixels().end())
+                << "pixel (" << differs % 200 << ", " << differs / 200 << "), vectors " << vectors
+                << ", repaint " << step;
+            blues[vectors ? 1 : 0] = CountPixels(drawn, blue);
+        }
+        EXPECT_TRUE(layer.IsDrawingKept(1));
+        EXPECT_TRUE(referencePane->GetSpotOverlays().IsDrawingKept(0));
+    }
+    GlobalColorTable::Set(PairsDisplay::kVectorColor, savedVectorColour);
+    EXPECT_GT(blues[1], blues[0] + 20) << "the vectors are drawn";
 }
 
 TEST_F(SpotOverlayTest, AKeptRepaintRedrawsTheFarEdgesOfOutlineBoxesThatSplit)
