@@ -59,10 +59,16 @@ inline void StorePair(std::int32_t* values, std::int32_t even, std::int32_t odd)
 
 /// Zeroes values from .. to with 16-byte stores. Measured: for the few kilobytes cleared before
 /// each level is decoded, the library's memset (its AVX-512 form on our machines) made region
-/// reads about 10 % slower and 1:1 frames about 25 % slower than this loop. (The empty asm
-/// keeps the compiler from turning the loops into a memset call.)
+/// reads about 10 % slower and 1:1 frames about 25 % slower than this loop; whole bands of a
+/// long row still go to memset. (The empty asm keeps the compiler from turning the loops into
+/// a memset call.)
 inline void ClearValues(std::int32_t* from, std::int32_t* to)
 {
+    if (to - from >= 4096)
+    {
+        std::fill(from, to, 0);
+        return;
+    }
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; to - from >= 8; from += 8)
