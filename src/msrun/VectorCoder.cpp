@@ -57,6 +57,34 @@ inline void StorePair(std::int32_t* values, std::int32_t even, std::int32_t odd)
     }
 }
 
+/// Zeroes values from .. to with 16-byte stores. Measured: for the few kilobytes cleared before
+/// each level is decoded, the library's memset (its AVX-512 form on our machines) made region
+/// reads about 10 % slower and 1:1 frames about 25 % slower than this loop; whole bands of a
+/// long row still go to memset. (The empty asm keeps the compiler from turning the loops into
+/// a memset call.)
+inline void ClearValues(std::int32_t* from, std::int32_t* to)
+{
+    if (to - from >= 4096)
+    {
+        std::fill(from, to, 0);
+        return;
+    }
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; to - from >= 8; from += 8)
+    {
+        asm("" : "+r"(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(from), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(from + 4), zero);
+    }
+#endif
+    for (; from < to; ++from)
+    {
+        asm("" : "+r"(from));
+        *from = 0;
+    }
+}
+
 /// Bits of a value of bit length b coded with parameter k, the sign included.
 std::int64_t CodeLength(int b, int k)
 {
@@ -1128,7 +1156,7 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
 {
     // As DecodeLevel over pairs last .. first: the pairs not known zero are in m_active,
     // made by the level above over a span that holds these pairs.
-    std::fill(out + 2 * first, out + 2 * need + 2, 0);
+    ClearValues(out + 2 * first, out + 2 * need + 2);
     int* next = m_nextActive.data();
     if (last == h - 1)
     {
@@ -1320,7 +1348,7 @@ void VectorCoder::Reader::DecodeLastLevel(Cursor& position, std::int32_t* v, int
                                           std::uint32_t* blocks, int step)
 {
     if (first <= last)
-        std::fill(out + 2 * first, out + 2 * last + 2, 0);
+        ClearValues(out + 2 * first, out + 2 * last + 2);
     const int* active = nullptr;
     const int activeCount = StartLevel(v, c, h, out, active);
     Cursor cursor = position;
@@ -1387,9 +1415,9 @@ void VectorCoder::Reader::DecodeLevel(Cursor& position, std::int32_t* v, int c, 
     const bool clearAll = keep || activeCount >= h / kSparseLevel;
     if (clearAll)
     {
-        std::fill(out, out + 2 * h, 0);
+        ClearValues(out, out + 2 * h);
         if constexpr (keep)
-            std::fill(detail, detail + h, 0);
+            ClearValues(detail, detail + h);
     }
     else if (h > 0)
     {
