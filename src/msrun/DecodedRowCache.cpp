@@ -48,25 +48,14 @@ void DecodedRowCache::Insert(std::uint64_t file, int level, int entry, int first
                              const std::int32_t* values, std::size_t count)
 {
     const std::size_t bytes = count * sizeof(std::int32_t) + kEntryOverhead;
-    std::shared_ptr<Row> row;
     {
         std::scoped_lock lock(m_lock);
         if (bytes > m_budget)
             return;
-        // Room first, so that the row dropped last can lend its buffer.
-        if (const auto found = m_index.find(MakeKey(file, level, entry)); found != m_index.end())
-            EraseLocked(found->second);
-        while (m_bytes + bytes > m_budget && !m_order.empty())
-            EraseLocked(std::prev(m_order.end()));
-        if (!m_spare.empty())
-        {
-            row = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
     }
-    // The copy is made outside the lock.
-    if (row == nullptr)
-        row = std::make_shared<Row>();
+    // The copy is made outside the lock, always into a fresh row: a row dropped from the cache
+    // may still be read by a reader that found it.
+    auto row = std::make_shared<Row>();
     row->first = first;
     row->values.assign(values, values + count);
     const Key key = MakeKey(file, level, entry);
@@ -97,7 +86,6 @@ void DecodedRowCache::SetBudget(std::size_t bytes)
     m_budget = bytes;
     m_index.clear();
     m_order.clear();
-    m_spare.clear();
     m_bytes = 0;
 }
 
@@ -116,9 +104,6 @@ std::size_t DecodedRowCache::GetBytes() const
 void DecodedRowCache::EraseLocked(Order::iterator at)
 {
     m_bytes -= at->bytes;
-    // Only a row no reader holds lends its buffer (a reader may still be copying from it).
-    if (at->row.use_count() == 1 && m_spare.size() < kSpareRows)
-        m_spare.push_back(std::move(at->row));
     m_index.erase(at->key);
     m_order.erase(at);
 }

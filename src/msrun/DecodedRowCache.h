@@ -69,9 +69,6 @@ private:
         std::shared_ptr<Row> row;
         std::size_t bytes = 0;
     };
-    /// Rows dropped that no reader holds any more, kept for their buffers: memory taken anew
-    /// for every row would be mapped page by page on every read.
-    static constexpr std::size_t kSpareRows = 64;
     using Order = std::list<Entry>; // most recently used first
 
     static Key MakeKey(std::uint64_t file, int level, int entry)
@@ -85,6 +82,5 @@ private:
     std::size_t m_budget = kDefaultBudget;
     std::size_t m_bytes = 0;
     Order m_order;
-    std::vector<std::shared_ptr<Row>> m_spare;
     std::unordered_map<Key, Order::iterator, KeyHash> m_index;
 };
