@@ -60,8 +60,10 @@ inline void StorePair(std::int32_t* values, std::int32_t even, std::int32_t odd)
 /// Zeroes values from .. to with 16-byte stores. Measured: for the few kilobytes cleared before
 /// each level is decoded, the library's memset (its AVX-512 form on our machines) made region
 /// reads about 10 % slower and 1:1 frames about 25 % slower than this loop; whole bands of a
-/// long row still go to memset. (The empty asm keeps the compiler from turning the loops into
-/// a memset call.)
+/// long row still go to memset. Most spans go 128 bytes a loop, written as assembly: the
+/// compiler turns eight stores in a row into a rep stos, and the loop of two stores spends most
+/// of its instructions on the loop (measured: about 3 % of the instructions of a 1:1 read). (The
+/// empty asm keeps the compiler from turning the other loops into a memset call.)
 inline void ClearValues(std::int32_t* from, std::int32_t* to)
 {
     if (to - from >= 4096)
@@ -71,6 +73,12 @@ inline void ClearValues(std::int32_t* from, std::int32_t* to)
     }
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
+    for (; to - from >= 32; from += 32)
+        asm("movups %1, (%0)\n\tmovups %1, 16(%0)\n\tmovups %1, 32(%0)\n\tmovups %1, 48(%0)\n\t"
+            "movups %1, 64(%0)\n\tmovups %1, 80(%0)\n\tmovups %1, 96(%0)\n\tmovups %1, 112(%0)"
+            :
+            : "r"(from), "x"(zero)
+            : "memory");
     for (; to - from >= 8; from += 8)
     {
         asm("" : "+r"(from));
@@ -1071,7 +1079,17 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     {
         const Span& top = spans[std::size_t(m_levelCount) - 1];
         int* active = m_active.data();
-        for (int k = top.last; k >= top.first; --k)
+        int k = top.last;
+#if defined(__SSE2__)
+        // Four at a time, from the last pair down.
+        __m128i four = _mm_setr_epi32(k, k - 1, k - 2, k - 3);
+        for (; k - 3 >= top.first; k -= 4, active += 4)
+        {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(active), four);
+            four = _mm_sub_epi32(four, _mm_set1_epi32(4));
+        }
+#endif
+        for (; k >= top.first; --k)
             *active++ = k;
         m_activeCount = top.last - top.first + 1;
     }
@@ -1274,17 +1292,19 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         int* aside = m_asideActive.data();
         const int* a = active;
         const int* b = split;
+        // Four codes of one chain, then four of the other: code by code, the two chains' values
+        // do not fit the registers (measured: 3 % more instructions, spilled, and no faster).
         for (std::ptrdiff_t n = std::min(split - a, stop - b) / 4; n > 0; --n, a += 4, b += 4)
         {
             std::uint64_t bits = load(at);
-            std::uint64_t secondBits = load(second);
             decode(at, bits, next, a[0]);
-            decode(second, secondBits, aside, b[0]);
             decode(at, bits, next, a[1]);
-            decode(second, secondBits, aside, b[1]);
             decode(at, bits, next, a[2]);
-            decode(second, secondBits, aside, b[2]);
             decode(at, bits, next, a[3]);
+            std::uint64_t secondBits = load(second);
+            decode(second, secondBits, aside, b[0]);
+            decode(second, secondBits, aside, b[1]);
+            decode(second, secondBits, aside, b[2]);
             decode(second, secondBits, aside, b[3]);
         }
         run(at, next, a, split);
