@@ -586,13 +586,15 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
             indexable = false;
     // Checkpoints closer on the coarser levels and the coarse band, whose values are mostly
     // coded: a read starts nearer the pairs it needs there (measured: a 1:1 read of a wide run
-    // takes about a tenth less than with 128 everywhere). An entry takes at most 1/32 of the
-    // raw row (2 bytes a value) with the row's state byte: the closest steps are widened until
-    // it fits.
+    // takes about a tenth less than with 128 everywhere; with 32 on the levels above the second
+    // and the coarse band, where the pairs read right of a region cost most, 1 % fewer
+    // instructions than with 64). An entry takes at most 1/32 of the raw row (2 bytes a value)
+    // with the row's state byte: the closest steps are widened, one level at a time, until it
+    // fits.
     m_indexSteps.resize(std::size_t(m_levelCount));
     for (int level = 0; level < m_levelCount; ++level)
-        m_indexSteps[std::size_t(level)] = level == 0 ? 128 : 64;
-    m_coarseIndexStep = 64;
+        m_indexSteps[std::size_t(level)] = level == 0 ? 128 : level == 1 ? 64 : 32;
+    m_coarseIndexStep = 32;
     const int budget = (m_length - 16) / 64;
     m_indexBases.assign(std::size_t(m_levelCount), 0);
     m_indexSlots = 0;
@@ -613,9 +615,13 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
             m_coarseIndexStep, *std::min_element(m_indexSteps.begin(), m_indexSteps.end()));
         if (slot <= budget || closest >= m_length)
             break;
-        for (int& step : m_indexSteps)
-            step = step == closest ? 2 * step : step;
-        m_coarseIndexStep *= m_coarseIndexStep == closest ? 2 : 1;
+        // One level at a time, the finest of those with the closest step first, the coarse band
+        // last.
+        const auto finest = std::find(m_indexSteps.begin(), m_indexSteps.end(), closest);
+        if (finest != m_indexSteps.end())
+            *finest *= 2;
+        else
+            m_coarseIndexStep *= 2;
     }
     return true;
 }
