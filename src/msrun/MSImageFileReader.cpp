@@ -59,12 +59,55 @@ void AllocateOrThrow(NImage<std::int32_t>& image, const QPoint& size, int margin
         throw QMemoryException();
 }
 
+#if defined(__x86_64__)
+/// UndoPair eight columns at a time, for processors with AVX2 (measured: half the instructions,
+/// about 4 % of a 1:1 read's).
+__attribute__((target("avx2"))) void UndoPairWide(const std::int32_t* mean,
+                                                  const std::int32_t* difference,
+                                                  std::int32_t* even, std::int32_t* odd,
+                                                  int width)
+{
+    using Int8 = std::int32_t __attribute__((vector_size(32)));
+    using Unsigned8 = std::uint32_t __attribute__((vector_size(32)));
+    int x = 0;
+    for (; x + 8 <= width; x += 8)
+    {
+        Int8 m;
+        Int8 d;
+        std::memcpy(&m, mean + x, sizeof m);
+        std::memcpy(&d, difference + x, sizeof d);
+        const Unsigned8 e = Unsigned8(m) - Unsigned8(d >> 1);
+        const Unsigned8 o = e + Unsigned8(d);
+        std::memcpy(even + x, &e, sizeof e);
+        std::memcpy(odd + x, &o, sizeof o);
+    }
+    for (; x < width; ++x)
+    {
+        const std::int32_t e = WrapSub(mean[x], difference[x] >> 1);
+        even[x] = e;
+        odd[x] = WrapAdd(e, difference[x]);
+    }
+}
+
+const bool s_hasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 /// Undoes one vertical pair: even and odd receive the pair's rows from the mean and the
 /// difference. Four columns at a time (the rows are separate buffers, which the compiler
 /// cannot know).
 void UndoPair(const std::int32_t* mean, const std::int32_t* difference, std::int32_t* even,
               std::int32_t* odd, int width)
 {
+#if defined(__x86_64__)
+    if (s_hasAvx2)
+    {
+        UndoPairWide(mean, difference, even, odd, width);
+        return;
+    }
+#endif
     using Int4 = std::int32_t __attribute__((vector_size(16)));
     using Unsigned4 = std::uint32_t __attribute__((vector_size(16)));
     int x = 0;
