@@ -64,8 +64,7 @@ void AllocateOrThrow(NImage<std::int32_t>& image, const QPoint& size, int margin
 /// about 4 % of a 1:1 read's).
 __attribute__((target("avx2"))) void UndoPairWide(const std::int32_t* mean,
                                                   const std::int32_t* difference,
-                                                  std::int32_t* even, std::int32_t* odd,
-                                                  int width)
+                                                  std::int32_t* even, std::int32_t* odd, int width)
 {
     using Int8 = std::int32_t __attribute__((vector_size(32)));
     using Unsigned8 = std::uint32_t __attribute__((vector_size(32)));
@@ -89,7 +88,8 @@ __attribute__((target("avx2"))) void UndoPairWide(const std::int32_t* mean,
     }
 }
 
-const bool s_hasAvx2 = [] {
+const bool s_hasAvx2 = []
+{
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
