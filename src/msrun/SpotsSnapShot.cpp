@@ -114,9 +114,23 @@ std::int64_t Unzigzag(std::uint64_t value)
 
 [[gnu::always_inline]] inline std::uint64_t Take(const std::uint8_t*& at)
 {
-    // Most numbers are changes small enough for one byte.
-    if (*at < 0x80)
+    // Most numbers are changes small enough for one byte; positions of scattered peaks take
+    // two or three.
+    if (at[0] < 0x80)
         return *at++;
+    if (at[1] < 0x80)
+    {
+        const std::uint64_t value = std::uint64_t(at[0] & 0x7f) | std::uint64_t(at[1]) << 7;
+        at += 2;
+        return value;
+    }
+    if (at[2] < 0x80)
+    {
+        const std::uint64_t value = std::uint64_t(at[0] & 0x7f) |
+                                    std::uint64_t(at[1] & 0x7f) << 7 | std::uint64_t(at[2]) << 14;
+        at += 3;
+        return value;
+    }
     std::uint64_t value = 0;
     for (int shift = 0;; shift += 7)
     {
@@ -883,10 +897,10 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
         *at++ = spot.GetFirstStatus();
         *at++ = spot.GetSecondStatus();
     }
-    const SpotValue& values = spot.GetValues();
+    // The measures' bits as they lie in the record.
+    static_assert(sizeof(SpotValue) == SpotValue::kCount * sizeof(std::uint32_t));
     std::uint32_t bits[SpotValue::kCount];
-    for (int k = 0; k < SpotValue::kCount; ++k)
-        bits[k] = Bits(values.Get(k));
+    std::memcpy(bits, &spot.GetValues(), sizeof bits);
     const std::uint32_t mask = ChangedMeasures(bits, m_last.values);
     if (mask != 0)
     {
