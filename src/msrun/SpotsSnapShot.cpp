@@ -115,7 +115,7 @@ std::int64_t Unzigzag(std::uint64_t value)
 [[gnu::always_inline]] inline std::uint64_t Take(const std::uint8_t*& at)
 {
     // Most numbers are changes small enough for one byte; positions of scattered peaks take
-    // two or three.
+    // two or three, and the changes of address between peak objects about four.
     if (at[0] < 0x80)
         return *at++;
     if (at[1] < 0x80)
@@ -129,6 +129,14 @@ std::int64_t Unzigzag(std::uint64_t value)
         const std::uint64_t value = std::uint64_t(at[0] & 0x7f) |
                                     std::uint64_t(at[1] & 0x7f) << 7 | std::uint64_t(at[2]) << 14;
         at += 3;
+        return value;
+    }
+    if (at[3] < 0x80)
+    {
+        const std::uint64_t value =
+            std::uint64_t(at[0] & 0x7f) | std::uint64_t(at[1] & 0x7f) << 7 |
+            std::uint64_t(at[2] & 0x7f) << 14 | std::uint64_t(at[3]) << 21;
+        at += 4;
         return value;
     }
     std::uint64_t value = 0;
