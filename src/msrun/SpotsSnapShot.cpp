@@ -422,15 +422,16 @@ public:
 private:
     static constexpr std::size_t kMostBytes = std::size_t(64) << 20;
 
+    // Never destroyed, so that a restore during the program's exit finds them.
     static std::mutex& Mutex()
     {
-        static std::mutex mutex;
-        return mutex;
+        static auto* mutex = new std::mutex();
+        return *mutex;
     }
     static std::unique_ptr<RestoreLists>& Kept()
     {
-        static std::unique_ptr<RestoreLists> kept;
-        return kept;
+        static auto* kept = new std::unique_ptr<RestoreLists>();
+        return *kept;
     }
 
     std::unique_ptr<RestoreLists> m_lists;
