@@ -27,7 +27,9 @@ double Binomial(long long n, long long k)
 
 long long CarbonCount(int z, double mz)
 {
-    const double n = std::trunc(double(z) * mz * kCarbonsPerMass);
+    // The conversion truncates as trunc does; the bounds hold for the value and for its
+    // truncation alike (beyond 2^52 a double has no fraction).
+    const double n = double(z) * mz * kCarbonsPerMass;
     if (!(n > double(LLONG_MIN) / 2) || !(n < double(LLONG_MAX) / 2))
         return n > 0 ? LLONG_MAX / 2 : LLONG_MIN / 2;
     return (long long)n;
@@ -155,13 +157,16 @@ MainIsotopes FindMainIsotopes(const Charge& group)
     MainIsotopes best;
     const NDynamicArray<BaseSpot*>& members = group.GetChildren();
     const int n = members.GetCount();
+    if (n == 0)
+        return best;
     const MzOfPixels mzOf(group.GetGel());
-    const AbundanceTable& table = Table();
+    static const AbundanceTable& table = Table();
+    const int charge = group.GetCharge();
     for (int j = 0; j < n; ++j)
     {
         const double mz = mzOf.Get(members[j]->GetPosition());
         // The model's terms one by one, as ComputeIsotopeModel gives them.
-        const long long carbons = CarbonCount(group.GetCharge(), mz);
+        const long long carbons = CarbonCount(charge, mz);
         const bool tabled = carbons >= 0 && carbons < AbundanceTable::kCarbons;
         double score = 0.0;
         int apex = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <span>
@@ -113,9 +114,31 @@ std::int64_t Unzigzag(std::uint64_t value)
 
 [[gnu::always_inline]] inline std::uint64_t Take(const std::uint8_t*& at)
 {
-    // Most numbers are changes small enough for one byte.
-    if (*at < 0x80)
+    // Most numbers are changes small enough for one byte; positions of scattered peaks take
+    // two or three, and the changes of address between peak objects about four.
+    if (at[0] < 0x80)
         return *at++;
+    if (at[1] < 0x80)
+    {
+        const std::uint64_t value = std::uint64_t(at[0] & 0x7f) | std::uint64_t(at[1]) << 7;
+        at += 2;
+        return value;
+    }
+    if (at[2] < 0x80)
+    {
+        const std::uint64_t value = std::uint64_t(at[0] & 0x7f) |
+                                    std::uint64_t(at[1] & 0x7f) << 7 | std::uint64_t(at[2]) << 14;
+        at += 3;
+        return value;
+    }
+    if (at[3] < 0x80)
+    {
+        const std::uint64_t value =
+            std::uint64_t(at[0] & 0x7f) | std::uint64_t(at[1] & 0x7f) << 7 |
+            std::uint64_t(at[2] & 0x7f) << 14 | std::uint64_t(at[3]) << 21;
+        at += 4;
+        return value;
+    }
     std::uint64_t value = 0;
     for (int shift = 0;; shift += 7)
     {
@@ -299,6 +322,121 @@ inline std::uint32_t ChangedMeasures(const std::uint32_t* now, const std::uint32
 #endif
 }
 
+/// An entry of the open-addressing table of re-created peaks.
+struct CreatedEntry
+{
+    std::int32_t id = 0;
+    int index = 0; // in the list of peaks, plus one; 0 for a free slot
+};
+
+/// Room for at least count items; new storage has its pages provided at once.
+template <class T> void Fit(std::vector<T>& list, std::size_t count)
+{
+    if (list.capacity() < count)
+    {
+        list.clear();
+        PrepareList(list, count);
+    }
+}
+
+/// NDynamicArray's Fit.
+template <class T> void Fit(NDynamicArray<T>& list, int count)
+{
+    if (list.GetCapacity() < count)
+    {
+        list.RemoveLast(list.GetCount());
+        if (!list.SetCapacity(count, false))
+            throw std::bad_alloc();
+        PrepareList(list);
+    }
+}
+
+/// The large lists of a restore, kept for the next one: freed, their memory may go back to the
+/// system, and the next restore of a large MS-Run would fault its pages in again. Each list
+/// is emptied when taken; only their room carries over.
+struct RestoreLists
+{
+    std::vector<BaseSpot*> found;
+    std::vector<BaseSpot*> peaks;
+    NDynamicArray<BaseSpot*> removed;
+    NDynamicArray<BaseSpot*> created;
+    std::vector<int> direct;
+    std::vector<CreatedEntry> slots;
+    std::vector<std::pair<BaseSpot*, QPoint>> groups;
+    std::vector<Charge*> madeGroups;
+    std::vector<std::uint64_t> filter;
+
+    void Clear()
+    {
+        found.clear();
+        peaks.clear();
+        removed.RemoveLast(removed.GetCount());
+        created.RemoveLast(created.GetCount());
+        direct.clear();
+        slots.clear();
+        groups.clear();
+        madeGroups.clear();
+        filter.clear();
+    }
+
+    [[nodiscard]] std::size_t GetBytes() const
+    {
+        return (found.capacity() + peaks.capacity() + madeGroups.capacity() +
+                std::size_t(removed.GetCapacity()) + std::size_t(created.GetCapacity())) *
+                   sizeof(void*) +
+               direct.capacity() * sizeof(int) + slots.capacity() * sizeof(CreatedEntry) +
+               groups.capacity() * sizeof(groups[0]) + filter.capacity() * sizeof(std::uint64_t);
+    }
+};
+
+/// The lists of one restore, taken from those kept (or new) and kept again after it, within a
+/// bound; a restore run meanwhile makes its own.
+class KeptRestoreLists
+{
+public:
+    KeptRestoreLists()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(Mutex());
+            m_lists = std::move(Kept());
+        }
+        if (m_lists == nullptr)
+            m_lists = std::make_unique<RestoreLists>();
+        m_lists->Clear();
+    }
+    KeptRestoreLists(const KeptRestoreLists&) = delete;
+    KeptRestoreLists& operator=(const KeptRestoreLists&) = delete;
+    ~KeptRestoreLists()
+    {
+        m_lists->Clear();
+        if (m_lists->GetBytes() > kMostBytes)
+            return;
+        const std::lock_guard<std::mutex> lock(Mutex());
+        if (Kept() == nullptr)
+            Kept() = std::move(m_lists);
+    }
+
+    RestoreLists* operator->() const { return m_lists.get(); }
+    RestoreLists& operator*() const { return *m_lists; }
+
+private:
+    static constexpr std::size_t kMostBytes = std::size_t(64) << 20;
+
+    // Never destroyed, so that a restore during the program's exit finds them.
+    static std::mutex& Mutex()
+    {
+        static auto* mutex = new std::mutex();
+        return *mutex;
+    }
+    static std::unique_ptr<RestoreLists>& Kept()
+    {
+        static auto* kept = new std::unique_ptr<RestoreLists>();
+        return *kept;
+    }
+
+    std::unique_ptr<RestoreLists> m_lists;
+};
+
 /// The kind a snapshot reports: an isotope's follows its owner.
 int KindOf(std::uint16_t flags)
 {
@@ -318,9 +456,12 @@ public:
     /// For at most count peaks, held in spots (which the table indexes), their identifiers
     /// within [low, high].
     CreatedSpots(int count, const NDynamicArray<BaseSpot*>& spots, std::int32_t low,
-                 std::int32_t high)
-        : m_spots(spots), m_count(count), m_low(low)
+                 std::int32_t high, RestoreLists& lists)
+        : m_spots(spots), m_count(count), m_low(low), m_direct(lists.direct),
+          m_slots(lists.slots)
     {
+        m_direct.clear();
+        m_slots.clear();
         // Four bytes per identifier in the range against at least sixteen per peak.
         if (low <= high && std::int64_t(high) - low < 4 * std::int64_t(count))
             m_range = std::size_t(std::int64_t(high) - low + 1);
@@ -333,7 +474,7 @@ public:
         {
             if (m_direct.empty())
             {
-                PrepareList(m_direct, m_range);
+                Fit(m_direct, m_range);
                 m_direct.resize(m_range);
             }
             if (m_direct[at] == 0)
@@ -348,7 +489,7 @@ public:
             std::size_t size = 16;
             while (size < 2 * std::size_t(m_count))
                 size *= 2;
-            PrepareList(m_slots, size);
+            Fit(m_slots, size);
             m_slots.resize(size);
             m_mask = size - 1;
         }
@@ -377,11 +518,7 @@ public:
     }
 
 private:
-    struct Entry
-    {
-        std::int32_t id = 0;
-        int index = 0; // in the list of peaks, plus one; 0 for a free slot
-    };
+    using Entry = CreatedEntry;
 
     /// The direct table's entry of id; m_range or more outside the range.
     [[nodiscard]] std::size_t Direct(std::int32_t id) const
@@ -425,8 +562,8 @@ private:
     int m_count;
     std::int32_t m_low;
     std::size_t m_range = 0;    // identifiers the direct table covers; 0 without it
-    std::vector<int> m_direct;  // index in the list of peaks plus one, by identifier - m_low
-    std::vector<Entry> m_slots; // at most half full
+    std::vector<int>& m_direct;  // index in the list of peaks plus one, by identifier - m_low
+    std::vector<Entry>& m_slots; // at most half full
     std::size_t m_mask = 0;
     std::size_t m_used = 0;
 };
@@ -566,13 +703,19 @@ struct SpotsSnapShot::PeakState
 /// What the restore of every peak knows of the peaks it removes.
 struct SpotsSnapShot::WholeRun
 {
+    WholeRun(std::vector<BaseSpot*>& list, std::vector<std::uint64_t>& words)
+        : peaks(list), filter(words)
+    {
+    }
+
     bool on = false;
     std::int32_t low = INT32_MAX; // the identifiers of the peaks of the MS-Run
     std::int32_t high = INT32_MIN;
     // The peaks of the MS-Run in the order read: those with members, then the others, as
     // SpotsManager::RemoveSpots deletes them.
-    std::vector<BaseSpot*> peaks;
+    std::vector<BaseSpot*>& peaks;
     std::size_t groups = 0;
+    std::vector<std::uint64_t>& filter; // the room of TakeWholeRun's filter of peaks
 
     [[nodiscard]] std::span<BaseSpot* const> GetGroups() const
     {
@@ -763,10 +906,10 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
         *at++ = spot.GetFirstStatus();
         *at++ = spot.GetSecondStatus();
     }
-    const SpotValue& values = spot.GetValues();
+    // The measures' bits as they lie in the record.
+    static_assert(sizeof(SpotValue) == SpotValue::kCount * sizeof(std::uint32_t));
     std::uint32_t bits[SpotValue::kCount];
-    for (int k = 0; k < SpotValue::kCount; ++k)
-        bits[k] = Bits(values.Get(k));
+    std::memcpy(bits, &spot.GetValues(), sizeof bits);
     const std::uint32_t mask = ChangedMeasures(bits, m_last.values);
     if (mask != 0)
     {
@@ -958,6 +1101,14 @@ inline void Prefetch(const BaseSpot* spot)
 class SpotFilter
 {
 public:
+    /// Over words, emptied and sized here.
+    explicit SpotFilter(std::vector<std::uint64_t>& words) : m_words(words)
+    {
+        constexpr std::size_t kWords = std::size_t(1) << (kBits - 6);
+        Fit(m_words, kWords);
+        m_words.assign(kWords, 0);
+    }
+
     void Add(const BaseSpot* spot)
     {
         const std::size_t bit = Bit(spot);
@@ -978,16 +1129,7 @@ private:
         return std::size_t(key * 0x9e3779b97f4a7c15ull >> (64 - kBits));
     }
 
-    std::vector<std::uint64_t> m_words = Words();
-
-    static std::vector<std::uint64_t> Words()
-    {
-        constexpr std::size_t kWords = std::size_t(1) << (kBits - 6);
-        std::vector<std::uint64_t> words;
-        PrepareList(words, kWords);
-        words.resize(kWords);
-        return words;
-    }
+    std::vector<std::uint64_t>& m_words;
 };
 } // namespace
 
@@ -1015,10 +1157,10 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
             __builtin_prefetch(spots[i + 4 * kAhead]);
         spots[i]->SetVisitStamp(stamp);
     }
-    SpotFilter present;
+    SpotFilter present(whole.filter);
     // Groups from the front, the others from the back (turned round at the end).
-    PrepareList(whole.peaks, std::size_t(absent));
-    whole.peaks.resize(std::size_t(absent));
+    Fit(whole.peaks, std::size_t(absent));
+    whole.peaks.assign(std::size_t(absent), nullptr);
     std::size_t othersFrom = whole.peaks.size();
     std::int32_t previous = 0;
     std::vector<PeakState> states;
@@ -1118,13 +1260,14 @@ void SpotsSnapShot::Restore(Gel& gel)
     replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
     // The peaks found, in the order read; the whole-run path finds every peak of the MS-Run
     // for the snapshots stating peaks absent, and none for the others.
-    std::vector<BaseSpot*> found;
+    const KeptRestoreLists lists;
+    std::vector<BaseSpot*>& found = lists->found;
     std::vector<PeakState> states;
-    WholeRun whole;
+    WholeRun whole(lists->peaks, lists->filter);
     if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, whole))
     {
-        PrepareList(found, std::size_t(count));
-        found.resize(std::size_t(count), nullptr);
+        Fit(found, std::size_t(count));
+        found.assign(std::size_t(count), nullptr);
         // The replaced state is taken whole before anything changes: restoring a peak also
         // links its owner and members, which may come later. The peaks found, in the order
         // read. Identifiers outside those of the MS-Run need no search.
@@ -1156,21 +1299,21 @@ void SpotsSnapShot::Restore(Gel& gel)
         }
     }
 
-    NDynamicArray<BaseSpot*> removed(whole.on ? 0 : m_count - m_present);
-    NDynamicArray<BaseSpot*> created(m_present);
-    PrepareList(removed);
-    PrepareList(created);
-    CreatedSpots createdById(m_present, created, m_fullLow, m_fullHigh);
+    NDynamicArray<BaseSpot*>& removed = lists->removed;
+    NDynamicArray<BaseSpot*>& created = lists->created;
+    Fit(removed, whole.on ? 0 : m_count - m_present);
+    Fit(created, m_present);
+    CreatedSpots createdById(m_present, created, m_fullLow, m_fullHigh, *lists);
     std::vector<BaseSpot*> members;
     int linkHint = 0;
     // A group without a main isotope moves to the centre of its members as they join it: the
     // groups' positions are put back once all links are.
-    std::vector<std::pair<BaseSpot*, QPoint>> groups;
+    std::vector<std::pair<BaseSpot*, QPoint>>& groups = lists->groups;
     // The groups made, in the order of created, for their recompute.
-    std::vector<Charge*> madeGroups;
+    std::vector<Charge*>& madeGroups = lists->madeGroups;
     // Groups have two or more members.
-    PrepareList(groups, std::size_t(m_present / 3));
-    PrepareList(madeGroups, std::size_t(m_present / 3));
+    Fit(groups, std::size_t(m_present / 3));
+    Fit(madeGroups, std::size_t(m_present / 3));
     std::size_t at = 0;
     for (int block = int(m_blocks.size()) - 1; block >= 0; --block)
     {

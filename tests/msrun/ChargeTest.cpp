@@ -282,6 +282,32 @@ TEST(IsotopeModel, MatchesTheBinomialOfPython)
     EXPECT_DOUBLE_EQ(PowerBySquaring(2.0, -3), 0.125);
 }
 
+TEST(IsotopeModel, CarbonCountsTruncateTowardZero)
+{
+    // m/z values whose carbon counts (z x mz x 0.04503367003367003) lie between whole numbers,
+    // below 0 and beyond any count; the first term is 0.9889^N, 0 when N < 0.
+    constexpr double kPerMass = 0.04503367003367003;
+    const struct
+    {
+        int z;
+        double mz;
+        double first;
+    } cases[] = {
+        {1, 22.7 / kPerMass, PowerBySquaring(0.9889, 22)},
+        {2, 1500.9 / kPerMass / 2, PowerBySquaring(0.9889, 1500)},
+        {1, -0.5 / kPerMass, 1.0},
+        {1, -1.5 / kPerMass, 0.0},
+        {1, std::nan(""), 0.0},
+        {3, 1e300, 0.0},
+        {3, -1e300, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(IsotopeAbundance(c.z, c.mz, 0), c.first) << c.z << " " << c.mz;
+        EXPECT_EQ(IsotopeAbundanceComputed(c.z, c.mz, 0), c.first) << c.z << " " << c.mz;
+    }
+}
+
 TEST(IsotopeModel, TheTableOfCommonTermsGivesTheComputedValuesExactly)
 {
     // Carbon counts 0 to past the table's end, terms past its width and below 0.

@@ -875,3 +875,66 @@ TEST(SpotsSnapShot, TheWholeRunPathEndsAsThePeakByPeakPath)
                 ASSERT_EQ(whole[i], each[i]) << "state " << i;
         }
 }
+
+namespace
+{
+/// groups charge groups of three isotopes each, placed by seed.
+NDynamicArray<BaseSpot*> GroupedPeaks(int groups, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> at(0, 5000);
+    NDynamicArray<BaseSpot*> peaks;
+    for (int g = 0; g < groups; ++g)
+    {
+        auto* group = new Charge();
+        group->SetCharge(g % 3 + 1);
+        const int x = at(random);
+        const int y = at(random);
+        for (int k = 0; k < 3; ++k)
+        {
+            Isotope* isotope = MakeIsotope(x + 10 * k, y, 1, float(at(random)));
+            group->AddChild(isotope);
+            peaks.Add(isotope);
+        }
+        peaks.Add(group);
+    }
+    return peaks;
+}
+} // namespace
+
+TEST(SpotsSnapShot, RestoresOfTwoRunsInTurnTakeNothingFromEachOther)
+{
+    // Both MS-Runs number their peaks alike, and the second holds fewer: its restores come
+    // after larger ones of the first.
+    TestCommandHost commands;
+    RecordingGelHost host;
+    TestClickCmd detect{"Detect Peaks"};
+    struct Run
+    {
+        Ptr<Gel> gel;
+        std::string former;
+        std::string detected;
+    };
+    std::vector<Run> runs;
+    for (const int groups : {120, 7})
+    {
+        Run run{MakeGel("run" + std::to_string(groups)), {}, {}};
+        run.gel->AddSpots(nullptr, GroupedPeaks(groups, unsigned(groups)), true, true);
+        run.former = PeaksText(*run.gel);
+        NUndoList::OpenBatch();
+        run.gel->ApplyDetection(&detect, GroupedPeaks(groups + 1, unsigned(groups) + 1),
+                                MSDetectionParameters2::Create(MSDetectionValues2()));
+        run.detected = PeaksText(*run.gel);
+        ASSERT_NE(run.detected, run.former);
+        runs.push_back(std::move(run));
+    }
+    for (int round = 0; round < 2; ++round)
+        for (const bool undo : {true, false})
+            for (std::size_t i = 0; i < runs.size(); ++i)
+            {
+                Run& run = runs[i];
+                run.gel->GetUndoList().UndoRedoBatch(undo, 16);
+                EXPECT_EQ(PeaksText(*run.gel), undo ? run.former : run.detected)
+                    << "round " << round << (undo ? " undo" : " redo") << " run " << i;
+            }
+}
