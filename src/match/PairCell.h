@@ -260,6 +260,8 @@ public:
             --it->column;
         --m_count;
     }
+    /// Room for count kept cells.
+    void Reserve(std::size_t count) { m_entries.reserve(count); }
     /// Every cell empty; the columns stay.
     void ClearCells() { m_entries.clear(); }
     /// As many columns as cells, holding them.

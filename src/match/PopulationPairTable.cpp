@@ -851,17 +851,22 @@ void PopulationPairTable::Write(XMLNode& nodeElement)
     char number[16];
     for (const PairRow& row : m_rows)
     {
+        // Each column's entries, each followed by a blank, then ';'.
         text.clear();
-        for (const Cell& cell : row.cells)
+        std::size_t column = 0;
+        for (const PairCells::Entry& entry : row.cells.Entries())
         {
-            for (std::int32_t v : cell)
+            text.append(std::size_t(entry.column) - column, ';');
+            for (std::int32_t v : entry.cell)
             {
                 const auto result = std::to_chars(number, number + sizeof number, v);
                 text.append(number, result.ptr);
                 text.push_back(' ');
             }
             text.push_back(';');
+            column = std::size_t(entry.column) + 1;
         }
+        text.append(row.cells.size() - column, ';');
         XMLNode group = groups.AddElementWithText(TagGroup(), NStr(text.data(), int(text.size())));
         (void)group.SetAttributeInt(TagId(), row.id);
     }
@@ -938,6 +943,8 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
     m_rows.reserve(m_rows.size() +
                    std::size_t(std::clamp(groupCount, 0, groups.list.GetCount())));
     NBigString text;
+    // A row's cells are read here first, then copied into the row in one piece.
+    PairCells cells{std::size_t(GetColumnCount())};
     for (int g = 0; g < groups.list.GetCount(); ++g)
     {
         const XMLNode& group = *groups.list[g];
@@ -950,6 +957,7 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         PairRow& row = AddRow(id);
         if (!group.GetLongText(text))
             return false;
+        cells.ClearCells();
         const char* p = text.GetText();
         const char* end = p + std::max(text.GetLength(), 0);
         for (int b = 0; b < columnGroups && p < end; ++b)
@@ -970,10 +978,13 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
                 const char* start = *p == '+' ? p + 1 : p;
                 const auto result = std::from_chars(start, end, value);
                 if (result.ec != std::errc())
+                {
+                    row.cells = cells;
                     return false;
+                }
                 p = result.ptr;
                 if (column >= 0)
-                    row.cells[std::size_t(column)].push_back(value);
+                    cells[std::size_t(column)].push_back(value);
                 while (p < end && IsBlank(*p))
                     ++p;
             }
@@ -981,6 +992,7 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         while (p < end && IsBlank(*p))
             ++p;
         faithful = faithful && p == end;
+        row.cells = cells;
     }
     m_modified = false;
     m_asRead = faithful;

@@ -87,6 +87,7 @@ void CopyStoredRows(NPopulation* s, NPopulation* n, CopyState& state)
     {
         const PopulationPairTable::PairRow& row = from->GetRow(r);
         PopulationPairTable::PairRow& made = to->AddRow(row.id);
+        made.cells.Reserve(row.cells.Entries().size());
         for (const PairCells::Entry& entry : row.cells.Entries())
         {
             const std::size_t c = std::size_t(entry.column);
