@@ -960,34 +960,36 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         cells.ClearCells();
         const char* p = text.GetText();
         const char* end = p + std::max(text.GetLength(), 0);
-        for (int b = 0; b < columnGroups && p < end; ++b)
+        // Column group b ends at its ';'; blanks stand only before and after numbers.
+        const auto columnOf = [&columnMap](int b)
+        { return std::size_t(b) < columnMap.size() ? columnMap[std::size_t(b)] : -1; };
+        int b = 0;
+        int column = columnOf(b);
+        while (b < columnGroups && p < end)
         {
-            const int column = std::size_t(b) < columnMap.size() ? columnMap[std::size_t(b)] : -1;
-            while (p < end)
+            if (*p == ';')
             {
-                if (*p == ';')
-                {
-                    ++p;
-                    break;
-                }
-                while (p < end && IsBlank(*p))
-                    ++p;
-                if (p == end)
-                    break;
-                std::int32_t value = 0;
-                const char* start = *p == '+' ? p + 1 : p;
-                const auto result = std::from_chars(start, end, value);
-                if (result.ec != std::errc())
-                {
-                    row.cells = cells;
-                    return false;
-                }
-                p = result.ptr;
-                if (column >= 0)
-                    cells[std::size_t(column)].push_back(value);
-                while (p < end && IsBlank(*p))
-                    ++p;
+                ++p;
+                column = columnOf(++b);
+                continue;
             }
+            while (p < end && IsBlank(*p))
+                ++p;
+            if (p == end)
+                break;
+            std::int32_t value = 0;
+            const char* start = *p == '+' ? p + 1 : p;
+            const auto result = std::from_chars(start, end, value);
+            if (result.ec != std::errc())
+            {
+                row.cells = cells;
+                return false;
+            }
+            p = result.ptr;
+            if (column >= 0)
+                cells[std::size_t(column)].push_back(value);
+            while (p < end && IsBlank(*p))
+                ++p;
         }
         while (p < end && IsBlank(*p))
             ++p;

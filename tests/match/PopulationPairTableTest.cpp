@@ -493,6 +493,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "<Group Id=\"6\">2 x;</Group><Group Id=\"7\">3 ;</Group></Groups></PairsTable>",
                  false,
                  {"5:1;;;", "6:2;;;"}},
+        ReadCase{"BlanksStandOnlyAroundNumbers",
+                 std::string("<PairsTable>") + kThreeColumns +
+                     "<Groups column_cnt=\"3\" group_cnt=\"2\"><Group Id=\"1\"> +3\t4 ;5;6 ;"
+                     "</Group><Group Id=\"2\">1 ; ;</Group></Groups></PairsTable>",
+                 false,
+                 {"1:3 4;5;6;", "2:1;;;"}},
         ReadCase{"NumberBeyondIntegersIsDamage",
                  std::string("<PairsTable>") + kThreeColumns +
                      "<Groups column_cnt=\"3\" group_cnt=\"1\"><Group Id=\"5\">99999999999 ;"
