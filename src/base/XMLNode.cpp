@@ -248,7 +248,7 @@ DOMNode* CopyOf(DOMDocument* document, const DOMNode* source)
     for (XMLSize_t i = 0; i < count; ++i)
     {
         const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
-        SetAttributeOf(copy, attribute->getName(), attribute->getValue());
+        SetAttributeOf(copy, attribute->getName(), ValueOf(attribute));
     }
     for (const DOMNode* child = source->getFirstChild(); child != nullptr;
          child = child->getNextSibling())
