@@ -446,6 +446,11 @@ TEST_P(ReadPairsTable, ReadsWhatTheElementHolds)
     ASSERT_TRUE(tree.ParseMemory(NStr(("<Node>" + text + "</Node>").c_str())));
     EXPECT_EQ(world.Table().Read(tree.GetRoot()), c.result);
     EXPECT_EQ(RowsOf(world.Table()), c.rows);
+    // A read row keeps the cells that hold entries, no others.
+    const PopulationPairTable& table = world.Table();
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        for (const PairCells::Entry& entry : table.GetRow(r).cells.Entries())
+            EXPECT_FALSE(entry.cell.empty()) << "row " << r << " column " << entry.column;
 }
 
 const char* const kThreeColumns =
