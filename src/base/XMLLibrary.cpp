@@ -147,6 +147,24 @@ std::u16string XMLLibrary::ToXML(const NBaseString& text)
 
 std::u16string XMLLibrary::ToXMLText(const NBaseString& text)
 {
+    // Most texts are ASCII without control characters: widened as they are, in one pass.
+    const int length = text.GetLength();
+    if (length > 0)
+    {
+        Use();
+        const char* bytes = text.GetText();
+        std::u16string plain(std::size_t(length), u'\0');
+        int i = 0;
+        for (; i < length; ++i)
+        {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x80)
+                break;
+            plain[std::size_t(i)] = char16_t(c);
+        }
+        if (i == length)
+            return plain;
+    }
     std::u16string value = ToXML(text);
     // Surrogates lie below U+FFFE: unit by unit is character by character here.
     std::erase_if(value, [](char16_t c)
@@ -167,10 +185,20 @@ void XMLLibrary::FromXML(const char16_t* text, NString& out)
         ++end;
     if (*end == 0)
     {
-        std::string ascii(std::size_t(end - text), '\0');
-        for (std::size_t i = 0; i < ascii.size(); ++i)
+        // Short texts are narrowed on the stack.
+        constexpr std::size_t kOnStack = 256;
+        const std::size_t length = std::size_t(end - text);
+        char onStack[kOnStack];
+        std::string onHeap;
+        char* ascii = onStack;
+        if (length > kOnStack)
+        {
+            onHeap.resize(length);
+            ascii = onHeap.data();
+        }
+        for (std::size_t i = 0; i < length; ++i)
             ascii[i] = char(text[i]);
-        out.SetText(ascii.data(), int(ascii.size()));
+        out.SetText(ascii, int(length));
         return;
     }
     try

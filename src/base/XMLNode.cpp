@@ -110,6 +110,40 @@ NodeParts PartsOf(DOMNode* node)
     }
 }
 
+/// The value of attribute as the library's getValue gives it; a value made of one text is read
+/// without the library's cross-casts.
+const XMLCh* ValueOf(const DOMAttr* attribute)
+{
+    const auto* impl = static_cast<const DOMAttrImpl*>(attribute);
+    DOMNode* text = impl->fParent.fFirstChild;
+    if (text != nullptr && text->getNodeType() == DOMNode::TEXT_NODE &&
+        PartsOf(text).links->nextSibling == nullptr)
+        return text->getNodeValue();
+    return attribute->getValue();
+}
+
+/// value: an optional '-' and one to nine decimal digits, nothing else; what ReadWholeInt reads
+/// from such a text.
+bool ReadShortDecimal(const XMLCh* text, int& value)
+{
+    if (text == nullptr)
+        return false;
+    const bool negative = *text == u'-';
+    const XMLCh* c = negative ? text + 1 : text;
+    int digits = 0;
+    int number = 0;
+    for (; *c >= u'0' && *c <= u'9'; ++c)
+    {
+        if (++digits > 9)
+            return false;
+        number = 10 * number + int(*c - u'0');
+    }
+    if (digits == 0 || *c != 0)
+        return false;
+    value = negative ? -number : number;
+    return true;
+}
+
 /// Appends child, made just now by parent's document and not yet placed, below parent.
 /// Below a writable element the library's checked append only proves what holds here (same
 /// document, no parent yet, no cycle, an element may hold it; no ranges are ever made) and
@@ -214,7 +248,7 @@ DOMNode* CopyOf(DOMDocument* document, const DOMNode* source)
     for (XMLSize_t i = 0; i < count; ++i)
     {
         const auto* attribute = static_cast<const DOMAttr*>(attributes->item(i));
-        SetAttributeOf(copy, attribute->getName(), attribute->getValue());
+        SetAttributeOf(copy, attribute->getName(), ValueOf(attribute));
     }
     for (const DOMNode* child = source->getFirstChild(); child != nullptr;
          child = child->getNextSibling())
@@ -795,7 +829,7 @@ bool XMLNode::GetAttribute(const NTagName& tag, NString& out) const
         static_cast<const DOMElement*>(m_node)->getAttributeNode(KeyOf(tag).c_str());
     if (attribute == nullptr)
         return false;
-    XMLLibrary::FromXML(attribute->getValue(), out);
+    XMLLibrary::FromXML(ValueOf(attribute), out);
     return true;
 }
 
@@ -825,6 +859,12 @@ bool XMLNode::GetLongAttribute(const NTagName& tag, NBigString& out) const
 
 bool XMLNode::GetAttributeInt(const NTagName& tag, int& value) const
 {
+    // Most values are short plain numbers: read without a copy of the text.
+    if (IsElementNode(m_node))
+        if (const DOMAttr* attribute =
+                static_cast<const DOMElement*>(m_node)->getAttributeNode(KeyOf(tag).c_str()))
+            if (ReadShortDecimal(ValueOf(attribute), value))
+                return true;
     NString text;
     if (GetAttribute(tag, text) && ReadWholeInt(text, value))
         return true;

@@ -27,8 +27,11 @@ void CollectRowPeaksOf(const NPopulation* node, const PopulationPairTable& table
                        std::vector<BaseSpot*>& out)
 {
     const PopulationPairTable::PairRow& r = table.GetRow(row);
-    for (int c = 0; c < table.GetColumnCount(); ++c)
+    for (const PairCells::Entry& entry : r.cells.Entries())
     {
+        const int c = entry.column;
+        if (c >= table.GetColumnCount())
+            break;
         const NPopulation* child = table.GetColumns()[std::size_t(c)];
         if (child->IsLeaf())
         {
@@ -36,7 +39,7 @@ void CollectRowPeaksOf(const NPopulation* node, const PopulationPairTable& table
             if (gel == nullptr || gel->AreTemporarySpotsInstalled())
                 continue;
             const NDynamicArray<BaseSpot*>& peaks = gel->GetSpotsManager()->GetSpots();
-            for (std::int32_t v : r.cells[std::size_t(c)])
+            for (std::int32_t v : entry.cell)
                 if (v >= 0 && v < peaks.GetCount())
                     out.push_back(peaks[v]);
             continue;
@@ -44,7 +47,7 @@ void CollectRowPeaksOf(const NPopulation* node, const PopulationPairTable& table
         const PopulationPairTable* sub = PopulationPairTable::Of(child);
         if (sub == nullptr)
             continue;
-        for (std::int32_t v : r.cells[std::size_t(c)])
+        for (std::int32_t v : entry.cell)
             if (v >= 0 && v < sub->GetRowCount())
                 CollectRowPeaksOf(child, *sub, v, out);
     }
@@ -387,8 +390,11 @@ void BasePairTable::AddRowEntries(const NPopulation* node, const PopulationPairT
 {
     const std::vector<ChildColumn>& columns = ColumnsOf(node, table);
     const PopulationPairTable::PairRow& r = table.GetRow(row);
-    for (std::size_t c = 0; c < columns.size() && c < r.cells.size(); ++c)
+    for (const PairCells::Entry& entry : r.cells.Entries())
     {
+        const std::size_t c = std::size_t(entry.column);
+        if (c >= columns.size())
+            break;
         const ChildColumn& info = columns[c];
         if (info.child->IsLeaf())
         {
@@ -396,7 +402,7 @@ void BasePairTable::AddRowEntries(const NPopulation* node, const PopulationPairT
             if (info.peaks == nullptr)
                 continue;
             std::vector<int>& pairOfPeak = m_columns[std::size_t(info.column)].pairOfPeak;
-            for (std::int32_t v : r.cells[c])
+            for (std::int32_t v : entry.cell)
             {
                 if (v < 0 || v >= info.peaks->GetCount())
                     continue;
@@ -410,7 +416,7 @@ void BasePairTable::AddRowEntries(const NPopulation* node, const PopulationPairT
         const PopulationPairTable* sub = PopulationPairTable::Of(info.child);
         if (sub == nullptr)
             continue;
-        for (std::int32_t v : r.cells[c])
+        for (std::int32_t v : entry.cell)
             if (v >= 0 && v < sub->GetRowCount())
                 AddRowEntries(info.child, *sub, v, match);
     }

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -597,7 +598,7 @@ void ClearRowsWithoutReference(NPopulation* node, BasePairTable& matchSet)
     for (int r = table->GetRowCount() - 1; r >= 0; --r)
     {
         PopulationPairTable::PairRow& row = table->GetRow(r);
-        if (row.cells[std::size_t(column)].empty())
+        if (std::as_const(row.cells)[std::size_t(column)].empty())
         {
             row.Clear();
             cleared = true;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 /// The entries of one cell of a pair table: a vector of int32 that keeps up to two entries in
 /// place (most cells hold none or one), so that a table's cells need no allocation each and sit
@@ -138,4 +140,199 @@ private:
         std::int32_t m_place[kInPlace] = {0, 0};
         std::int32_t* m_heap;
     };
+};
+
+/// The cells of one pair-table row: reads as a vector of size() cells, but keeps only the cells
+/// written to, by rising column (most rows fill few of many columns). Writing through operator[]
+/// keeps the cell; a reference to a kept cell lasts until another cell of the row is added or
+/// the columns change.
+class PairCells
+{
+public:
+    /// One kept cell.
+    struct Entry
+    {
+        std::int32_t column;
+        PairCell cell;
+    };
+
+    /// Reads every column's cell in order, the empty ones too.
+    class const_iterator
+    {
+    public:
+        using value_type = PairCell;
+        using reference = const PairCell&;
+        using pointer = const PairCell*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        const_iterator() = default;
+        const_iterator(const PairCells* cells, std::size_t kept, std::size_t column)
+            : m_cells(cells), m_kept(kept), m_column(column)
+        {
+        }
+        reference operator*() const { return AtKept() ? m_cells->m_entries[m_kept].cell : EmptyCell(); }
+        pointer operator->() const { return &**this; }
+        const_iterator& operator++()
+        {
+            if (AtKept())
+                ++m_kept;
+            ++m_column;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b)
+        {
+            return a.m_column == b.m_column;
+        }
+
+    private:
+        [[nodiscard]] bool AtKept() const
+        {
+            return m_kept < m_cells->m_entries.size() &&
+                   std::size_t(m_cells->m_entries[m_kept].column) == m_column;
+        }
+
+        const PairCells* m_cells = nullptr;
+        std::size_t m_kept = 0; // the first kept cell not passed
+        std::size_t m_column = 0;
+    };
+    using iterator = const_iterator;
+    using value_type = PairCell;
+    using size_type = std::size_t;
+
+    PairCells() = default;
+    explicit PairCells(std::size_t count) : m_count(count) {}
+
+    [[nodiscard]] std::size_t size() const { return m_count; }
+    [[nodiscard]] bool empty() const { return m_count == 0; }
+
+    /// The cell of column c (an empty one when none is kept).
+    const PairCell& operator[](std::size_t c) const
+    {
+        const PairCell* cell = Find(c);
+        return cell != nullptr ? *cell : EmptyCell();
+    }
+    /// The cell of column c, kept from now on.
+    PairCell& operator[](std::size_t c) { return Keep(c); }
+    [[nodiscard]] const PairCell& front() const { return (*this)[0]; }
+    PairCell& front() { return Keep(0); }
+
+    /// The kept cell of column c; null when none is kept.
+    [[nodiscard]] const PairCell* Find(std::size_t c) const
+    {
+        const Entry* entry = FindEntry(c);
+        return entry != nullptr ? &entry->cell : nullptr;
+    }
+    [[nodiscard]] PairCell* Find(std::size_t c)
+    {
+        const Entry* entry = FindEntry(c);
+        return entry != nullptr ? &const_cast<Entry*>(entry)->cell : nullptr;
+    }
+    /// The kept cells by rising column; some may be empty.
+    [[nodiscard]] std::span<const Entry> Entries() const { return {m_entries.data(), m_entries.size()}; }
+    [[nodiscard]] std::span<Entry> Entries() { return {m_entries.data(), m_entries.size()}; }
+
+    [[nodiscard]] const_iterator begin() const { return {this, 0, 0}; }
+    [[nodiscard]] const_iterator end() const { return {this, m_entries.size(), m_count}; }
+
+    /// count columns: the cells of columns beyond go, new columns are empty.
+    void resize(std::size_t count)
+    {
+        while (!m_entries.empty() && std::size_t(m_entries.back().column) >= count)
+            m_entries.pop_back();
+        m_count = count;
+    }
+    /// Drops column c; the columns after it move down one.
+    void EraseColumn(std::size_t c)
+    {
+        if (c >= m_count)
+            return;
+        auto it = std::lower_bound(m_entries.begin(), m_entries.end(), c, ColumnBefore);
+        if (it != m_entries.end() && std::size_t(it->column) == c)
+            it = m_entries.erase(it);
+        for (; it != m_entries.end(); ++it)
+            --it->column;
+        --m_count;
+    }
+    /// Room for count kept cells.
+    void Reserve(std::size_t count) { m_entries.reserve(count); }
+    /// Every cell empty; the columns stay.
+    void ClearCells() { m_entries.clear(); }
+    /// As many columns as cells, holding them.
+    void assign(std::initializer_list<PairCell> cells)
+    {
+        m_entries.clear();
+        m_count = cells.size();
+        std::int32_t c = 0;
+        for (const PairCell& cell : cells)
+        {
+            if (!cell.empty())
+                m_entries.push_back({c, cell});
+            ++c;
+        }
+    }
+    /// The same columns holding the same entries in the same order.
+    friend bool operator==(const PairCells& a, const PairCells& b)
+    {
+        if (a.m_count != b.m_count)
+            return false;
+        auto i = a.m_entries.begin();
+        auto j = b.m_entries.begin();
+        while (true)
+        {
+            while (i != a.m_entries.end() && i->cell.empty())
+                ++i;
+            while (j != b.m_entries.end() && j->cell.empty())
+                ++j;
+            if (i == a.m_entries.end() || j == b.m_entries.end())
+                return i == a.m_entries.end() && j == b.m_entries.end();
+            if (i->column != j->column || !(i->cell == j->cell))
+                return false;
+            ++i;
+            ++j;
+        }
+    }
+
+private:
+    static bool ColumnBefore(const Entry& entry, std::size_t c)
+    {
+        return std::size_t(entry.column) < c;
+    }
+    static const PairCell& EmptyCell()
+    {
+        static const PairCell empty;
+        return empty;
+    }
+    [[nodiscard]] const Entry* FindEntry(std::size_t c) const
+    {
+        if (m_entries.empty())
+            return nullptr;
+        // Cells are mostly written and read by rising column: the last one first.
+        const Entry& last = m_entries.back();
+        if (std::size_t(last.column) <= c)
+            return std::size_t(last.column) == c ? &last : nullptr;
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), c, ColumnBefore);
+        return std::size_t(it->column) == c ? &*it : nullptr;
+    }
+    PairCell& Keep(std::size_t c)
+    {
+        if (m_entries.empty() || std::size_t(m_entries.back().column) < c)
+        {
+            m_entries.push_back({std::int32_t(c), {}});
+            return m_entries.back().cell;
+        }
+        const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), c, ColumnBefore);
+        if (std::size_t(it->column) == c)
+            return it->cell;
+        return m_entries.insert(it, {std::int32_t(c), {}})->cell;
+    }
+
+    std::vector<Entry> m_entries; // by rising column
+    std::size_t m_count = 0;
 };

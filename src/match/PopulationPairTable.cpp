@@ -18,6 +18,7 @@
 #include <charconv>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -117,16 +118,22 @@ bool IsBlank(char c)
 void PopulationPairTable::PairRow::Union(const PairRow& other)
 {
     const std::size_t n = std::min(cells.size(), other.cells.size());
-    for (std::size_t c = 0; c < n; ++c)
-        for (std::int32_t v : other.cells[c])
-            if (!Contains(cells[c], v))
-                cells[c].push_back(v);
+    for (const PairCells::Entry& entry : other.cells.Entries())
+    {
+        if (std::size_t(entry.column) >= n)
+            break;
+        if (entry.cell.empty())
+            continue;
+        Cell& cell = cells[std::size_t(entry.column)];
+        for (std::int32_t v : entry.cell)
+            if (!Contains(cell, v))
+                cell.push_back(v);
+    }
 }
 
 void PopulationPairTable::PairRow::Clear()
 {
-    for (Cell& cell : cells)
-        cell.clear();
+    cells.ClearCells();
 }
 
 void PopulationPairTable::PairRow::AddCells(int count)
@@ -140,15 +147,15 @@ void PopulationPairTable::PairRow::RemoveCells(const std::vector<int>& indices)
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
-        if (*it >= 0 && std::size_t(*it) < cells.size())
-            cells.erase(cells.begin() + *it);
+        if (*it >= 0)
+            cells.EraseColumn(std::size_t(*it));
 }
 
 int PopulationPairTable::PairRow::CountFilledCells() const
 {
     int count = 0;
-    for (const Cell& cell : cells)
-        if (!cell.empty())
+    for (const PairCells::Entry& entry : cells.Entries())
+        if (!entry.cell.empty())
             ++count;
     return count;
 }
@@ -296,12 +303,15 @@ void PopulationPairTable::MergeIntoRow(int target, const PairRow& source)
     m_asRead = false;
     m_rows[std::size_t(target)].Union(source);
     const std::size_t n = std::min(source.cells.size(), m_columns.size());
-    for (std::size_t c = 0; c < n; ++c)
+    for (const PairCells::Entry& entry : source.cells.Entries())
     {
+        const std::size_t c = std::size_t(entry.column);
+        if (c >= n)
+            break;
         PopulationPairTable* child = Of(m_columns[c]);
         if (child == nullptr)
             continue;
-        for (std::int32_t e : source.cells[c])
+        for (std::int32_t e : entry.cell)
         {
             if (e < 0 || e >= child->GetRowCount())
                 continue;
@@ -323,10 +333,11 @@ int PopulationPairTable::AddMatch(const std::vector<BaseSpot*>& peaks, int mode)
     const NPopulation::RootData* rootData = m_owner->GetTreeRootData();
     const bool eachRun =
         rootData != nullptr && rootData->detectionType == NPopulation::kDetectEachRun;
+    Cell cell;
     for (int c = columnCount - 1; c >= 0; --c)
     {
         NPopulation* child = m_columns[std::size_t(c)];
-        Cell& cell = candidate.cells[std::size_t(c)];
+        cell.clear();
         if (child->IsLeaf())
         {
             Gel* gel = OpenGelOf(child);
@@ -353,6 +364,9 @@ int PopulationPairTable::AddMatch(const std::vector<BaseSpot*>& peaks, int mode)
             if (r >= 0)
                 cell.push_back(r);
         }
+        // Only the filled cells are kept in the row.
+        if (!cell.empty())
+            candidate.cells[std::size_t(c)] = cell;
     }
     return PlaceMatch(scratch, mode);
 }
@@ -386,7 +400,7 @@ void PopulationPairTable::AddPairs(const std::vector<std::pair<BaseSpot*, BaseSp
         for (int c = columnCount - 1; c >= 0; --c)
         {
             const Gel* gel = gels[std::size_t(c)];
-            if (gel == nullptr)
+            if (gel == nullptr || (secondGel != gel && firstGel != gel))
                 continue;
             Cell& cell = scratch.candidate.cells[std::size_t(c)];
             if (secondGel == gel)
@@ -409,10 +423,14 @@ int PopulationPairTable::PlaceMatch(MatchScratch& scratch, int mode)
     existing.clear();
     toRemove.clear();
     int seen = 0;
-    for (int c = columnCount - 1; c >= 0; --c)
+    const std::span<const PairCells::Entry> entries = std::as_const(candidate.cells).Entries();
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
     {
+        const int c = entry->column;
+        if (c >= columnCount)
+            continue;
         const PopulationPairTable* child = Of(m_columns[std::size_t(c)]);
-        for (std::int32_t v : candidate.cells[std::size_t(c)])
+        for (std::int32_t v : entry->cell)
         {
             ++seen;
             const int l = child != nullptr && v < child->GetRowCount() ? child->GetParentRow(v) : -1;
@@ -449,7 +467,8 @@ int PopulationPairTable::PlaceMatch(MatchScratch& scratch, int mode)
         else
         {
             for (const PairToRemove& r : toRemove)
-                (void)GetCell(r.row, r.column).Erase(r.entry);
+                if (Cell* cell = m_rows[std::size_t(r.row)].cells.Find(std::size_t(r.column)))
+                    (void)cell->Erase(r.entry);
         }
         m_modified = true;
         ++m_rowIdSeed;
@@ -521,8 +540,10 @@ void PopulationPairTable::RemovePeaks(const std::vector<BaseSpot*>& peaks)
             const int r = table->GetParentRow(*idx);
             if (r < 0 || r >= GetRowCount())
                 continue;
-            if (m_rows[std::size_t(r)].CountFilledCells() > 1)
-                (void)GetCell(r, c).Erase(*idx);
+            PairRow& row = m_rows[std::size_t(r)];
+            if (row.CountFilledCells() > 1)
+                if (Cell* cell = row.cells.Find(std::size_t(c)))
+                    (void)cell->Erase(*idx);
         }
     }
     m_modified = true;
@@ -577,13 +598,16 @@ void PopulationPairTable::RebuildParentLinks()
     for (int j = GetRowCount() - 1; j >= 0; --j)
     {
         const PairRow& row = m_rows[std::size_t(j)];
-        for (std::size_t i = 0; i < columnCount && i < row.cells.size(); ++i)
+        for (const PairCells::Entry& entry : row.cells.Entries())
         {
+            const std::size_t i = std::size_t(entry.column);
+            if (i >= columnCount)
+                break;
             PopulationPairTable* child = children[i];
             if (child == nullptr)
                 continue;
             const int childRows = child->GetRowCount();
-            for (std::int32_t v : row.cells[i])
+            for (std::int32_t v : entry.cell)
                 if (v >= 0 && v < childRows)
                     child->m_parentRow[std::size_t(v)] = j;
         }
@@ -695,12 +719,15 @@ bool PopulationPairTable::SynchroniseRows(std::vector<int>& map, bool checkPeaks
     {
         if (!anyRemap)
             break;
-        for (std::size_t i = 0; i < columnCount && i < row.cells.size(); ++i)
+        for (PairCells::Entry& entry : row.cells.Entries())
         {
+            const std::size_t i = std::size_t(entry.column);
+            if (i >= columnCount)
+                break;
             if (!remap[i])
                 continue;
             const std::vector<int>& childMap = childMaps[i];
-            Cell& cell = row.cells[i];
+            Cell& cell = entry.cell;
             const std::size_t before = cell.size();
             std::size_t kept = 0;
             for (std::int32_t v : cell)
@@ -774,24 +801,33 @@ bool PopulationPairTable::RemoveInvalidReferences()
     if (NPopulation::IsIndividuallyDetected(m_owner))
         return false;
     bool removed = false;
-    for (int i = GetColumnCount() - 1; i >= 0; --i)
-    {
-        PopulationPairTable* child = Of(m_columns[std::size_t(i)]);
-        if (child == nullptr)
-            continue;
-        const int childRows = child->GetRowCount();
-        for (int j = GetRowCount() - 1; j >= 0; --j)
+    // The row counts of the child tables, -1 for a column without one; the children's own
+    // checks drop entries only, so the counts hold throughout.
+    const std::size_t columnCount = m_columns.size();
+    std::vector<int> childRows(columnCount, -1);
+    for (std::size_t i = 0; i < columnCount; ++i)
+        if (const PopulationPairTable* child = Of(m_columns[i]))
+            childRows[i] = child->GetRowCount();
+    for (PairRow& row : m_rows)
+        for (PairCells::Entry& entry : row.cells.Entries())
         {
-            const std::size_t erased = GetCell(j, i).EraseIf(
-                [childRows](std::int32_t v) { return v < 0 || v >= childRows; });
+            const std::size_t i = std::size_t(entry.column);
+            if (i >= columnCount)
+                break;
+            const int rows = childRows[i];
+            if (rows < 0)
+                continue;
+            const std::size_t erased =
+                entry.cell.EraseIf([rows](std::int32_t v) { return v < 0 || v >= rows; });
             if (erased > 0)
             {
                 m_modified = true;
                 removed = true;
             }
         }
-        (void)child->RemoveInvalidReferences();
-    }
+    for (std::size_t i = columnCount; i-- > 0;)
+        if (PopulationPairTable* child = Of(m_columns[i]))
+            (void)child->RemoveInvalidReferences();
     return removed;
 }
 
@@ -815,17 +851,22 @@ void PopulationPairTable::Write(XMLNode& nodeElement)
     char number[16];
     for (const PairRow& row : m_rows)
     {
+        // Each column's entries, each followed by a blank, then ';'.
         text.clear();
-        for (const Cell& cell : row.cells)
+        std::size_t column = 0;
+        for (const PairCells::Entry& entry : row.cells.Entries())
         {
-            for (std::int32_t v : cell)
+            text.append(std::size_t(entry.column) - column, ';');
+            for (std::int32_t v : entry.cell)
             {
                 const auto result = std::to_chars(number, number + sizeof number, v);
                 text.append(number, result.ptr);
                 text.push_back(' ');
             }
             text.push_back(';');
+            column = std::size_t(entry.column) + 1;
         }
+        text.append(row.cells.size() - column, ';');
         XMLNode group = groups.AddElementWithText(TagGroup(), NStr(text.data(), int(text.size())));
         (void)group.SetAttributeInt(TagId(), row.id);
     }
@@ -902,6 +943,8 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
     m_rows.reserve(m_rows.size() +
                    std::size_t(std::clamp(groupCount, 0, groups.list.GetCount())));
     NBigString text;
+    // A row's cells are read here first, then copied into the row in one piece.
+    PairCells cells{std::size_t(GetColumnCount())};
     for (int g = 0; g < groups.list.GetCount(); ++g)
     {
         const XMLNode& group = *groups.list[g];
@@ -914,37 +957,44 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         PairRow& row = AddRow(id);
         if (!group.GetLongText(text))
             return false;
+        cells.ClearCells();
         const char* p = text.GetText();
         const char* end = p + std::max(text.GetLength(), 0);
-        for (int b = 0; b < columnGroups && p < end; ++b)
+        // Column group b ends at its ';'; blanks stand only before and after numbers.
+        const auto columnOf = [&columnMap](int b)
+        { return std::size_t(b) < columnMap.size() ? columnMap[std::size_t(b)] : -1; };
+        int b = 0;
+        int column = columnOf(b);
+        while (b < columnGroups && p < end)
         {
-            const int column = std::size_t(b) < columnMap.size() ? columnMap[std::size_t(b)] : -1;
-            while (p < end)
+            if (*p == ';')
             {
-                if (*p == ';')
-                {
-                    ++p;
-                    break;
-                }
-                while (p < end && IsBlank(*p))
-                    ++p;
-                if (p == end)
-                    break;
-                std::int32_t value = 0;
-                const char* start = *p == '+' ? p + 1 : p;
-                const auto result = std::from_chars(start, end, value);
-                if (result.ec != std::errc())
-                    return false;
-                p = result.ptr;
-                if (column >= 0)
-                    row.cells[std::size_t(column)].push_back(value);
-                while (p < end && IsBlank(*p))
-                    ++p;
+                ++p;
+                column = columnOf(++b);
+                continue;
             }
+            while (p < end && IsBlank(*p))
+                ++p;
+            if (p == end)
+                break;
+            std::int32_t value = 0;
+            const char* start = *p == '+' ? p + 1 : p;
+            const auto result = std::from_chars(start, end, value);
+            if (result.ec != std::errc())
+            {
+                row.cells = cells;
+                return false;
+            }
+            p = result.ptr;
+            if (column >= 0)
+                cells[std::size_t(column)].push_back(value);
+            while (p < end && IsBlank(*p))
+                ++p;
         }
         while (p < end && IsBlank(*p))
             ++p;
         faithful = faithful && p == end;
+        row.cells = cells;
     }
     m_modified = false;
     m_asRead = faithful;

@@ -23,7 +23,8 @@ public:
     /// One cell's entries; their order carries no meaning.
     using Cell = PairCell;
 
-    /// One row: a cell per column and the row's identifier (-1 for none).
+    /// One row: a cell per column (only those written to are kept) and the row's identifier
+    /// (-1 for none).
     class PairRow
     {
     public:
@@ -39,7 +40,7 @@ public:
         [[nodiscard]] int CountFilledCells() const;
         [[nodiscard]] bool IsEmpty() const { return CountFilledCells() == 0; }
 
-        std::vector<Cell> cells;
+        PairCells cells;
         int id = -1;
     };
 

@@ -87,9 +87,13 @@ void CopyStoredRows(NPopulation* s, NPopulation* n, CopyState& state)
     {
         const PopulationPairTable::PairRow& row = from->GetRow(r);
         PopulationPairTable::PairRow& made = to->AddRow(row.id);
-        for (std::size_t c = 0; c < row.cells.size() && c < columnOf.size(); ++c)
-            if (columnOf[c] >= 0)
-                made.cells[std::size_t(columnOf[c])] = row.cells[c];
+        made.cells.Reserve(row.cells.Entries().size());
+        for (const PairCells::Entry& entry : row.cells.Entries())
+        {
+            const std::size_t c = std::size_t(entry.column);
+            if (c < columnOf.size() && columnOf[c] >= 0 && !entry.cell.empty())
+                made.cells[std::size_t(columnOf[c])] = entry.cell;
+        }
     }
 }
 

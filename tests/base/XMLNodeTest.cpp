@@ -2,6 +2,7 @@
 
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
+#include "base/NStr.h"
 #include "base/NTagName.h"
 #include "base/NXMLException.h"
 #include "base/XMLTree.h"
@@ -148,6 +149,37 @@ TEST_F(XMLNodeTest, AttributeNumbersFallBackWhenMissingOrBad)
         EXPECT_EQ(f, float(c.doubleValue));
         EXPECT_EQ(v.GetAttributeBool(Tag(c.attribute), b), c.intRead);
         EXPECT_EQ(b, c.intRead && c.intValue != 0);
+    }
+}
+
+// An attribute reads as the same number as an element text holding the same characters: short
+// plain numbers and everything around their limits, parsed or set.
+TEST_F(XMLNodeTest, AttributeIntegersReadAsTextIntegers)
+{
+    const char* const values[] = {"0",          "7",           "-7",          "007",
+                                  "-0",         "123456789",   "-123456789",  "1234567890",
+                                  "2147483647", "2147483648",  "-2147483648", "-2147483649",
+                                  "+5",         "-",           "",            "5-",
+                                  " 12",        "12 ",         "1 2",         "\xd9\xa3",
+                                  "--1",        "0000000001",  "99999999999"};
+    XMLTree tree;
+    ASSERT_TRUE(tree.CreateDocument(Tag("R")));
+    XMLNode root = tree.GetRoot();
+    for (const char* value : values)
+    {
+        SCOPED_TRACE(std::string("\"") + value + "\"");
+        const XMLNode text = root.AddElementWithText(Tag("t"), NStr(value));
+        int expected = 0;
+        const bool read = text.GetTextInt(expected);
+        XMLNode set = root.AddElement(Tag("s"));
+        ASSERT_TRUE(set.SetAttribute(Tag("v"), NStr(value)));
+        const XMLNode parsed = Parse("<p v=\"" + std::string(value) + "\"/>");
+        for (const XMLNode& element : {static_cast<const XMLNode&>(set), parsed})
+        {
+            int got = 1;
+            EXPECT_EQ(element.GetAttributeInt(Tag("v"), got), read);
+            EXPECT_EQ(got, expected);
+        }
     }
 }
 

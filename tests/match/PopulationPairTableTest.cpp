@@ -446,6 +446,11 @@ TEST_P(ReadPairsTable, ReadsWhatTheElementHolds)
     ASSERT_TRUE(tree.ParseMemory(NStr(("<Node>" + text + "</Node>").c_str())));
     EXPECT_EQ(world.Table().Read(tree.GetRoot()), c.result);
     EXPECT_EQ(RowsOf(world.Table()), c.rows);
+    // A read row keeps the cells that hold entries, no others.
+    const PopulationPairTable& table = world.Table();
+    for (int r = 0; r < table.GetRowCount(); ++r)
+        for (const PairCells::Entry& entry : table.GetRow(r).cells.Entries())
+            EXPECT_FALSE(entry.cell.empty()) << "row " << r << " column " << entry.column;
 }
 
 const char* const kThreeColumns =
@@ -493,6 +498,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "<Group Id=\"6\">2 x;</Group><Group Id=\"7\">3 ;</Group></Groups></PairsTable>",
                  false,
                  {"5:1;;;", "6:2;;;"}},
+        ReadCase{"BlanksStandOnlyAroundNumbers",
+                 std::string("<PairsTable>") + kThreeColumns +
+                     "<Groups column_cnt=\"3\" group_cnt=\"2\"><Group Id=\"1\"> +3\t4 ;5;6 ;"
+                     "</Group><Group Id=\"2\">1 ; ;</Group></Groups></PairsTable>",
+                 false,
+                 {"1:3 4;5;6;", "2:1;;;"}},
         ReadCase{"NumberBeyondIntegersIsDamage",
                  std::string("<PairsTable>") + kThreeColumns +
                      "<Groups column_cnt=\"3\" group_cnt=\"1\"><Group Id=\"5\">99999999999 ;"
