@@ -216,6 +216,8 @@ bool CopyMatchSetContent(NPopulation* source, NPopulation*& newNode, const CopyP
                           false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
     // Each copied MS-Run's records are read once, however often its files are checked.
     const MSRunRecordCache records;
+    // Every data file made lies in the few folders of the copy: each is resolved once.
+    const ResolvedFolders folders;
     // The landmarks of both trees, for the time of the copy.
     PopulationLoader landmarks;
     (void)landmarks.Load(source->GetRoot(), PopulationLoader::kLandmarks);
