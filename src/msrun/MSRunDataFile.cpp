@@ -1,5 +1,6 @@
 #include "msrun/MSRunDataFile.h"
 
+#include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
@@ -343,6 +344,23 @@ bool StageMSRunDataFile(NFileBatch& batch, const NFilePath& path, const NFilePat
     if (path.IsEqual(imagePath))
         return false;
     MSRunRecordCache::Forget(path);
+    // Plain texts are staged as the XML library would write them, without a document; a text
+    // that cannot be staged so goes through the library, which tells at the commit.
+    std::string plain;
+    if (WritePlain(imagePath, imageIdentifier, imageKind, tags, plain) &&
+        batch.Stage(path, NStr(plain.data(), int(plain.size())),
+                    [path](bool replaced)
+                    {
+                        if (replaced)
+                            MSRunRecordCache::Forget(path);
+                        else
+                            ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
+                                        NString(NStr("An error has occured when writing the "
+                                                     "file:\n"),
+                                                NStr(path.GetNamePointer()), NStr(".")),
+                                        NStr(), -1);
+                    }))
+        return true;
     NOutputXML writer(Name().file);
     BuildDocument(writer, imagePath, imageIdentifier, imageKind, tags);
     const NFileBatch::Scope scope(batch);

@@ -7,6 +7,7 @@
 #include "base/NFilePath.h"
 #include "base/NFile.h"
 #include "base/NBigString.h"
+#include "base/NFileBatch.h"
 #include "base/NInputXML.h"
 #include "base/NTagName.h"
 #include "base/XMLNode.h"
@@ -407,5 +408,61 @@ TEST_F(MSRunDataFileTest, EveryFileReadsAsTheXMLLayerReadsIt)
             EXPECT_NE(library.find("9=two\nlines & <tags> \"q\"\tend"), std::string::npos)
                 << library;
         }
+    }
+}
+
+namespace
+{
+/// Refuses every replacement, as a rename that fails would.
+bool RefuseReplacement(const NFilePath&, const NFilePath&)
+{
+    return false;
+}
+} // namespace
+
+TEST_F(MSRunDataFileTest, AStagedFileIsWhatAWriteMakesAndAFailedOneIsTold)
+{
+    // Plain texts and texts only the XML library writes (a carriage return, a control).
+    const std::pair<const char*, std::string> cases[] = {
+        {"plain", "1\t50\t225\t1\n2\t51\t229.5\t1\n"},
+        {"markup", "  <&> \"q\" 'a' ]]> \t"},
+        {"carriage return", "a\r\nb"},
+        {"control", std::string("a\x01" "b")},
+    };
+    const NFilePath image = PathOf(m_tree / "Raw Images/run.ims");
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE(name);
+        SetSlot(m_tags, 7, text);
+        const std::string written = m_tree / (std::string(name) + ".gda");
+        const std::string staged = m_tree / (std::string(name) + "-staged.gda");
+        ASSERT_TRUE(WriteMSRunDataFile(PathOf(written), image, m_imageId, 1, m_tags));
+        TempFolder::WriteBytes(staged, "old");
+        NFileBatch batch;
+        ASSERT_TRUE(StageMSRunDataFile(batch, PathOf(staged), image, m_imageId, 1, m_tags));
+        EXPECT_EQ(TempFolder::ReadBytes(staged), "old");
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_EQ(TempFolder::ReadBytes(staged), TempFolder::ReadBytes(written));
+    }
+    EXPECT_TRUE(m_boxes.Messages().empty());
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE(name);
+        SetSlot(m_tags, 7, text);
+        const std::string staged = m_tree / (std::string(name) + "-refused.gda");
+        TempFolder::WriteBytes(staged, "old");
+        MessageRecorder boxes;
+        NFileBatch batch;
+        ASSERT_TRUE(StageMSRunDataFile(batch, PathOf(staged), image, m_imageId, 1, m_tags));
+        NFile::SetReplaceHook(&RefuseReplacement);
+        EXPECT_FALSE(batch.Commit());
+        NFile::SetReplaceHook(nullptr);
+        EXPECT_EQ(TempFolder::ReadBytes(staged), "old");
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].title, "Save");
+        EXPECT_EQ(boxes.Messages()[0].text,
+                  "An error has occured when writing the file:\n" + std::string(name) +
+                      "-refused.gda.");
     }
 }
