@@ -147,15 +147,18 @@ bool ReadPlainBytes(const NFilePath& path, std::string& out)
         return false;
     out.clear();
     out.reserve(bytes.size());
+    std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i)
     {
         const char c = bytes[i];
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+        if ((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n')
             continue;
-        if (!((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n'))
+        if (c != '\r' || i + 1 >= bytes.size() || bytes[i + 1] != '\n')
             return false;
-        out += c;
+        out.append(bytes, start, i - start);
+        start = i + 1;
     }
+    out.append(bytes, start, std::string::npos);
     return true;
 }
 
@@ -176,7 +179,9 @@ bool TakeElementText(std::string_view text, std::string_view start, std::string_
     {
         if (text[i] != '&')
         {
-            out += text[i];
+            const std::size_t escape = std::min(text.find('&', i), close);
+            out.append(text.substr(i, escape - i));
+            i = escape - 1;
             continue;
         }
         static constexpr std::pair<std::string_view, char> kEscapes[] = {
