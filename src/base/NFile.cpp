@@ -193,7 +193,7 @@ void SyncFolderOf(const NFilePath& path)
 }
 
 std::unique_ptr<SaveTemporary> WriteReplacement(const NFilePath& requested, const NBaseString& text,
-                                                NFilePath& target)
+                                                NFilePath& target, SaveFolderListings* listings)
 {
     // Writing through a link keeps the link: the file it names is replaced.
     target = requested;
@@ -220,7 +220,7 @@ std::unique_ptr<SaveTemporary> WriteReplacement(const NFilePath& requested, cons
             return nullptr;
         permission = status.st_mode & 07777;
     }
-    auto temporary = std::make_unique<SaveTemporary>(target, permission);
+    auto temporary = std::make_unique<SaveTemporary>(target, permission, listings);
     if (!temporary->IsOpen())
         return nullptr;
     const int descriptor = temporary->GetDescriptor();
