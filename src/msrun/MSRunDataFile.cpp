@@ -204,8 +204,8 @@ bool TakeElementText(std::string_view text, std::string_view start, std::string_
 
 /// What Read gives, taken without the XML library from a file that is exactly what WritePlain
 /// writes for it (so the library would read the same); false for any other file.
-bool ReadPlain(const NFilePath& path, Slots* slots, NFilePath& imagePath,
-               GlobalID& imageIdentifier, std::int32_t& imageKind)
+bool ReadPlain(const NFilePath& path, Slots* slots, NFilePath& imagePath, GlobalID& imageIdentifier,
+               std::int32_t& imageKind)
 {
     std::string text;
     if (!ReadPlainBytes(path, text))

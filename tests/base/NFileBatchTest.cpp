@@ -270,8 +270,8 @@ TEST_F(NFileBatchTest, SavesOfOneFolderRemoveEveryTargetsStaleTemporaries)
 {
     // Left by a writer that has ended: temporaries of a, c, sub/b and of a file not saved.
     const std::string ended = std::to_string(EndedProcess());
-    const std::vector<std::string> stale = {".a~" + ended + "-abcdef",
-                                            ".c~" + ended + "-ghijkl", "sub/.b~" + ended + "-mnopqr"};
+    const std::vector<std::string> stale = {".a~" + ended + "-abcdef", ".c~" + ended + "-ghijkl",
+                                            "sub/.b~" + ended + "-mnopqr"};
     const std::vector<std::string> kept = {".d~" + ended + "-abcdef", ".a~notours"};
     for (const std::string& name : stale)
         TempFolder::WriteBytes(temp / name, "stale");

@@ -100,7 +100,13 @@ TEST_F(NFileTest, TextWritesEveryLineEndAsCrLfAcrossItsBlocks)
 {
     // Line ends and long runs around the 16 KiB blocks the writer fills.
     const std::size_t block = 16384;
-    std::vector<std::string> texts = {"", "\n", "\n\n", "a", "a\n", "\na", "\r\n",
+    std::vector<std::string> texts = {"",
+                                      "\n",
+                                      "\n\n",
+                                      "a",
+                                      "a\n",
+                                      "\na",
+                                      "\r\n",
                                       std::string(block - 2, 'x') + "\n" + "y",
                                       std::string(block - 1, 'x') + "\n\n",
                                       std::string(block, 'x') + "\n",

@@ -4,10 +4,10 @@
 #include "MessageRecorder.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
-#include "base/NFilePath.h"
-#include "base/NFile.h"
 #include "base/NBigString.h"
+#include "base/NFile.h"
 #include "base/NFileBatch.h"
+#include "base/NFilePath.h"
 #include "base/NInputXML.h"
 #include "base/NTagName.h"
 #include "base/XMLNode.h"
@@ -353,7 +353,9 @@ TEST_F(MSRunDataFileTest, EveryFileReadsAsTheXMLLayerReadsIt)
     digitEdited[0] = digitEdited[0] == '1' ? '2' : '1';
     const std::pair<const char*, std::string> cases[] = {
         {"as written", text},
-        {"line feeds only", [&] {
+        {"line feeds only",
+         [&]
+         {
              std::string lf;
              for (const char c : text)
                  if (c != '\r')
@@ -361,12 +363,15 @@ TEST_F(MSRunDataFileTest, EveryFileReadsAsTheXMLLayerReadsIt)
              return lf;
          }()},
         {"identifier digit edited", Replaced(text, id, digitEdited)},
-        {"identifier in capitals", Replaced(text, id, [&] {
-             std::string upper = id;
-             for (char& c : upper)
-                 c = char(std::toupper(static_cast<unsigned char>(c)));
-             return upper;
-         }())},
+        {"identifier in capitals",
+         Replaced(text, id,
+                  [&]
+                  {
+                      std::string upper = id;
+                      for (char& c : upper)
+                          c = char(std::toupper(static_cast<unsigned char>(c)));
+                      return upper;
+                  }())},
         {"identifier not one", Replaced(text, id, "none")},
         {"kind with a leading zero", Replaced(text, "<Type>1</Type>", "<Type>01</Type>")},
         {"kind negative", Replaced(text, "<Type>1</Type>", "<Type>-1</Type>")},
@@ -374,18 +379,22 @@ TEST_F(MSRunDataFileTest, EveryFileReadsAsTheXMLLayerReadsIt)
                                       "<TAG Type=\"5\">0 65535 1 0 1</TAG>")},
         {"slot in a comment", Replaced(text, "<Tag Type=\"28\">",
                                        "<!-- <Tag Type=\"4\">hidden</Tag> --><Tag Type=\"28\">")},
-        {"slots out of order", Replaced(Replaced(text, "<Tag Type=\"28\">last</Tag>", ""),
-                                        "<Tag Type=\"0\">", "<Tag Type=\"28\">last</Tag><Tag Type=\"0\">")},
+        {"slots out of order",
+         Replaced(Replaced(text, "<Tag Type=\"28\">last</Tag>", ""), "<Tag Type=\"0\">",
+                  "<Tag Type=\"28\">last</Tag><Tag Type=\"0\">")},
         {"slot twice", Replaced(text, "<Tag Type=\"28\">last</Tag>",
                                 "<Tag Type=\"28\">last</Tag><Tag Type=\"28\">again</Tag>")},
         {"slot empty", Replaced(text, ">first<", "><")},
         {"slot with a character reference", Replaced(text, ">first<", ">fir&#x73;t<")},
-        {"slot with an attribute more", Replaced(text, "<Tag Type=\"0\">", "<Tag Type=\"0\" a=\"b\">")},
+        {"slot with an attribute more",
+         Replaced(text, "<Tag Type=\"0\">", "<Tag Type=\"0\" a=\"b\">")},
         {"slot past the last", Replaced(text, "<Tag Type=\"28\">", "<Tag Type=\"29\">")},
         {"blank before the root", "\n" + text},
         {"byte order mark", "\xEF\xBB\xBF" + text},
         {"end of file mark after it", text + "\x1A"},
-        {"tags before the image", [&] {
+        {"tags before the image",
+         [&]
+         {
              const std::size_t image = text.find("<Image>");
              const std::size_t imageEnd = text.find("</Image>") + 8;
              const std::size_t tags = text.find("<Tags>");
@@ -427,7 +436,8 @@ TEST_F(MSRunDataFileTest, AStagedFileIsWhatAWriteMakesAndAFailedOneIsTold)
         {"plain", "1\t50\t225\t1\n2\t51\t229.5\t1\n"},
         {"markup", "  <&> \"q\" 'a' ]]> \t"},
         {"carriage return", "a\r\nb"},
-        {"control", std::string("a\x01" "b")},
+        {"control", std::string("a\x01"
+                                "b")},
     };
     const NFilePath image = PathOf(m_tree / "Raw Images/run.ims");
     for (const auto& [name, text] : cases)
@@ -461,8 +471,7 @@ TEST_F(MSRunDataFileTest, AStagedFileIsWhatAWriteMakesAndAFailedOneIsTold)
         EXPECT_EQ(TempFolder::ReadBytes(staged), "old");
         ASSERT_EQ(boxes.Messages().size(), 1u);
         EXPECT_EQ(boxes.Messages()[0].title, "Save");
-        EXPECT_EQ(boxes.Messages()[0].text,
-                  "An error has occured when writing the file:\n" + std::string(name) +
-                      "-refused.gda.");
+        EXPECT_EQ(boxes.Messages()[0].text, "An error has occured when writing the file:\n" +
+                                                std::string(name) + "-refused.gda.");
     }
 }

@@ -334,10 +334,17 @@ struct InsideCase
 TEST(IsPathInside, AnswersAlikeWithFoldersResolvedOnce)
 {
     const InsideCase cases[] = {
-        {"in", true},           {"in/a/file", true},        {"in/a/missing", true},
-        {"in/a/new/deeper", true}, {"in/a/link", false},    {"in/a/dangling", true},
-        {"in/b/x", false},      {"in/b/missing", false},    {"in/a/../../out/x", false},
-        {"out/x", false},       {"in/./a/file", true},
+        {"in", true},
+        {"in/a/file", true},
+        {"in/a/missing", true},
+        {"in/a/new/deeper", true},
+        {"in/a/link", false},
+        {"in/a/dangling", true},
+        {"in/b/x", false},
+        {"in/b/missing", false},
+        {"in/a/../../out/x", false},
+        {"out/x", false},
+        {"in/./a/file", true},
     };
     PathWorld w;
     for (const InsideCase& c : cases)
