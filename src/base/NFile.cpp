@@ -89,12 +89,32 @@ bool WriteTranslated(int descriptor, const char* data, std::size_t n, bool text)
         return WriteFully(descriptor, data, n);
     char block[2 * kTranslateBlock];
     std::size_t used = 0;
-    for (std::size_t i = 0; i < n; ++i)
+    const char* at = data;
+    const char* const end = data + n;
+    // Runs between line ends are copied whole; the block keeps room for one CR LF.
+    while (at < end)
     {
-        if (data[i] == '\n')
-            block[used++] = '\r';
-        block[used++] = data[i];
-        if (used >= sizeof block - 1)
+        const auto* feed = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        const char* const stop = feed != nullptr ? feed : end;
+        while (at < stop)
+        {
+            const std::size_t take = std::min(sizeof block - 2 - used, std::size_t(stop - at));
+            std::memcpy(block + used, at, take);
+            used += take;
+            at += take;
+            if (used >= sizeof block - 2)
+            {
+                if (!WriteFully(descriptor, block, used))
+                    return false;
+                used = 0;
+            }
+        }
+        if (feed == nullptr)
+            break;
+        block[used++] = '\r';
+        block[used++] = '\n';
+        ++at;
+        if (used >= sizeof block - 2)
         {
             if (!WriteFully(descriptor, block, used))
                 return false;
@@ -173,7 +193,7 @@ void SyncFolderOf(const NFilePath& path)
 }
 
 std::unique_ptr<SaveTemporary> WriteReplacement(const NFilePath& requested, const NBaseString& text,
-                                                NFilePath& target)
+                                                NFilePath& target, SaveFolderListings* listings)
 {
     // Writing through a link keeps the link: the file it names is replaced.
     target = requested;
@@ -200,7 +220,7 @@ std::unique_ptr<SaveTemporary> WriteReplacement(const NFilePath& requested, cons
             return nullptr;
         permission = status.st_mode & 07777;
     }
-    auto temporary = std::make_unique<SaveTemporary>(target, permission);
+    auto temporary = std::make_unique<SaveTemporary>(target, permission, listings);
     if (!temporary->IsOpen())
         return nullptr;
     const int descriptor = temporary->GetDescriptor();

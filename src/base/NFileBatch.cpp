@@ -58,7 +58,7 @@ struct NFileBatch::Entry
     bool replaced = false;
 };
 
-NFileBatch::NFileBatch() = default;
+NFileBatch::NFileBatch() : m_listings(std::make_unique<SaveFolderListings>()) {}
 
 NFileBatch::~NFileBatch()
 {
@@ -96,7 +96,7 @@ bool NFileBatch::CreateFolders(const NFilePath& path)
 
 void NFileBatch::Write(Entry& entry, const NBaseString& text)
 {
-    entry.temporary = WriteReplacement(entry.requested, text, entry.target);
+    entry.temporary = WriteReplacement(entry.requested, text, entry.target, m_listings.get());
     if (entry.temporary == nullptr)
     {
         entry.error = errno != 0 ? errno : EIO;

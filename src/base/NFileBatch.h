@@ -12,6 +12,7 @@
 #include <vector>
 
 class NBaseString;
+class SaveFolderListings;
 class SaveTemporary;
 class XMLTree;
 
@@ -80,6 +81,8 @@ private:
     void SyncOpen();
 
     std::vector<std::unique_ptr<Entry>> m_entries;
+    // Each folder is listed once for the stale temporaries of all its files.
+    std::unique_ptr<SaveFolderListings> m_listings;
     std::atomic<int> m_open{0}; // temporaries still open
     int m_telling = -1;         // the entry whose done is being told
     std::vector<std::thread> m_writers;

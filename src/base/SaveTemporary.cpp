@@ -74,9 +74,10 @@ void RemoveIfUnheld(const NFilePath& path)
 }
 } // namespace
 
-SaveTemporary::SaveTemporary(const NFilePath& target, unsigned permission)
+SaveTemporary::SaveTemporary(const NFilePath& target, unsigned permission,
+                             SaveFolderListings* listings)
 {
-    RemoveStale(target);
+    RemoveStale(target, listings);
     NFilePath folder;
     target.GetFolder(folder);
     const std::string start = Prefix(target) + std::to_string(getpid()) + "-";
@@ -123,18 +124,38 @@ bool SaveTemporary::Close()
     return close(descriptor) == 0;
 }
 
-void SaveTemporary::RemoveStale(const NFilePath& target)
+namespace
+{
+/// The names in folder (the current folder when empty).
+std::shared_ptr<const NStringArray> ListNames(const NFilePath& folder)
+{
+    auto files = std::make_shared<NStringArray>();
+    (void)ListFolder(folder.IsEmpty() ? NFilePath(NFilePath::Empty(), NStr(".")) : folder, NStr(),
+                     nullptr, files.get());
+    return files;
+}
+} // namespace
+
+std::shared_ptr<const NStringArray> SaveFolderListings::Get(const NFilePath& folder)
+{
+    const std::lock_guard lock(m_mutex);
+    std::shared_ptr<const NStringArray>& names = m_names[folder.GetText()];
+    if (names == nullptr)
+        names = ListNames(folder);
+    return names;
+}
+
+void SaveTemporary::RemoveStale(const NFilePath& target, SaveFolderListings* listings)
 {
     NFilePath folder;
     target.GetFolder(folder);
     const std::string prefix = Prefix(target);
-    NStringArray files;
-    (void)ListFolder(folder.IsEmpty() ? NFilePath(NFilePath::Empty(), NStr(".")) : folder, NStr(),
-                     nullptr, &files);
-    for (int i = 0; i < files.GetCount(); ++i)
+    const std::shared_ptr<const NStringArray> files =
+        listings != nullptr ? listings->Get(folder) : ListNames(folder);
+    for (int i = 0; i < files->GetCount(); ++i)
     {
-        const pid_t writer = ParseWriter(prefix, files[i]->GetText());
+        const pid_t writer = ParseWriter(prefix, (*files)[i]->GetText());
         if (writer != 0 && !IsRunning(writer))
-            RemoveIfUnheld(NFilePath(folder, *files[i]));
+            RemoveIfUnheld(NFilePath(folder, *(*files)[i]));
     }
 }

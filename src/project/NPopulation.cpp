@@ -23,6 +23,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 const NRuntimeInfo NPopulation::s_runtimeInfo("NPopulation");
@@ -585,6 +587,77 @@ void NormalizeLexically(const NFilePath& path, NFilePath& out)
     out.SetStoredText(joined);
 }
 
+namespace
+{
+thread_local ResolvedFolders* t_resolvedFolders = nullptr;
+
+bool RealPath(const std::string& path, std::string& out)
+{
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return false;
+    out = real;
+    std::free(real);
+    return true;
+}
+
+/// What realpath gives for path, the checked path itself (folder false) or a folder of it;
+/// with a current ResolvedFolders, folders are resolved once and a path that is no link
+/// through its folder.
+bool Resolve(const std::string& path, bool folder, std::string& out)
+{
+    ResolvedFolders* kept = ResolvedFolders::GetCurrent();
+    if (kept == nullptr)
+        return RealPath(path, out);
+    if (folder)
+        return kept->Resolve(path, out);
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return false;
+    const std::size_t slash = path.rfind('/');
+    if (S_ISLNK(status.st_mode) || slash == std::string::npos || slash + 1 == path.size())
+        return RealPath(path, out);
+    const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    if (name == "." || name == ".." || !kept->Resolve(parent, out))
+        return RealPath(path, out);
+    if (out.empty() || out.back() != '/')
+        out += '/';
+    out += name;
+    return true;
+}
+} // namespace
+
+ResolvedFolders::ResolvedFolders() : m_previous(t_resolvedFolders)
+{
+    t_resolvedFolders = this;
+}
+
+ResolvedFolders::~ResolvedFolders()
+{
+    t_resolvedFolders = m_previous;
+}
+
+ResolvedFolders* ResolvedFolders::GetCurrent()
+{
+    return t_resolvedFolders;
+}
+
+bool ResolvedFolders::Resolve(const std::string& folder, std::string& out)
+{
+    const auto found = m_resolved.find(folder);
+    if (found != m_resolved.end())
+    {
+        out = found->second;
+        return true;
+    }
+    // Only what resolved is kept: a folder made later resolves then.
+    if (!RealPath(folder, out))
+        return false;
+    m_resolved.emplace(folder, out);
+    return true;
+}
+
 bool IsPathInside(const NFilePath& path, const NFilePath& folder)
 {
     NFilePath p;
@@ -594,31 +667,29 @@ bool IsPathInside(const NFilePath& path, const NFilePath& folder)
     if (f.IsEmpty() || !p.StartsWith(f))
         return false;
     // A link inside the folder could still lead out: compare what exists on disk.
-    char* realFolder = realpath(f.GetText(), nullptr);
-    if (realFolder == nullptr)
+    std::string realFolder;
+    if (!Resolve(f.GetText(), true, realFolder))
         return true;
     NFilePath existing = p;
-    char* realExisting = nullptr;
-    while (!existing.IsEmpty() && (realExisting = realpath(existing.GetText(), nullptr)) == nullptr)
+    std::string realExisting;
+    bool resolved = false;
+    for (bool first = true; !existing.IsEmpty(); first = false)
     {
+        if ((resolved = Resolve(existing.GetText(), !first, realExisting)))
+            break;
         NFilePath parent;
         existing.GetFolder(parent);
         if (parent.IsEqual(existing))
             break;
         existing = parent;
     }
-    bool inside = true;
-    if (realExisting != nullptr)
-    {
-        NFilePath real;
-        real.SetStoredText(NStr(realExisting));
-        NFilePath realF;
-        realF.SetStoredText(NStr(realFolder));
-        inside = real.StartsWith(realF);
-    }
-    std::free(realExisting);
-    std::free(realFolder);
-    return inside;
+    if (!resolved)
+        return true;
+    NFilePath real;
+    real.SetStoredText(NStr(realExisting.c_str()));
+    NFilePath realF;
+    realF.SetStoredText(NStr(realFolder.c_str()));
+    return real.StartsWith(realF);
 }
 
 bool ResolveStoredPath(const NFilePath& stored, const NFilePath& folder, NFilePath& out)

@@ -11,7 +11,9 @@
 #include "project/ViewManager.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BaseSpot;
@@ -509,6 +511,27 @@ void MatchSetFilePath(const NFilePath& folder, const NBaseString& name, NFilePat
 void NormalizeLexically(const NFilePath& path, NFilePath& out);
 /// path lies inside folder (or is folder) once both are resolved.
 [[nodiscard]] bool IsPathInside(const NFilePath& path, const NFilePath& folder);
+/// While one is current on its thread, IsPathInside resolves each folder once: a checked path
+/// that is no link is resolved through its folder's kept resolution; the path itself is looked
+/// at on every check. For work that checks many paths of the same folders at once.
+class ResolvedFolders
+{
+public:
+    ResolvedFolders();
+    ResolvedFolders(const ResolvedFolders&) = delete;
+    ResolvedFolders& operator=(const ResolvedFolders&) = delete;
+    ~ResolvedFolders();
+
+    /// The one current on this thread; null when there is none.
+    [[nodiscard]] static ResolvedFolders* GetCurrent();
+    /// The resolved form of folder (as realpath gives it), kept after its first resolution;
+    /// false when it does not resolve.
+    bool Resolve(const std::string& folder, std::string& out);
+
+private:
+    ResolvedFolders* m_previous;
+    std::map<std::string, std::string> m_resolved;
+};
 /// A path read from a file: out is the path itself, or, when it climbs with "..", the path
 /// normalised (NormalizeLexically); false when that ends outside folder, the folder that the
 /// reading file names. Paths without ".." are left as they are (a stored network path too).

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -220,6 +221,9 @@ bool CopyMatchSetContent(NPopulation* source, NPopulation*& newNode, const CopyP
                           false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
     // Each copied MS-Run's records are read once, however often its files are checked.
     const MSRunRecordCache records;
+    // Every data file made lies in the few folders of the copy: each is resolved once while
+    // the copy is made (not for the removal of a failed one).
+    std::optional<ResolvedFolders> folders(std::in_place);
     // The landmarks of both trees, for the time of the copy.
     PopulationLoader landmarks;
     (void)landmarks.Load(source->GetRoot(), PopulationLoader::kLandmarks);
@@ -255,6 +259,7 @@ bool CopyMatchSetContent(NPopulation* source, NPopulation*& newNode, const CopyP
     NPopulation::DeletePairTables(state.createdTables);
     NPopulation::DeletePairTables(builtSource);
     landmarks.UnloadAll(); // before a failed copy's nodes go
+    folders.reset();
     if (!ok)
     {
         NString name(newNode->GetName());

@@ -7,6 +7,7 @@
 #include "base/XMLNode.h"
 #include "base/XMLTree.h"
 
+#include "ChildProcess.h"
 #include "FileSizeLimit.h"
 #include "TempFolder.h"
 
@@ -263,4 +264,24 @@ TEST_F(NFileBatchTest, AbandonedDocumentsLeaveEveryFile)
                                                 Document("new"), [](bool) { FAIL(); }));
     }
     EXPECT_EQ(Listing(temp.Path()), before);
+}
+
+TEST_F(NFileBatchTest, SavesOfOneFolderRemoveEveryTargetsStaleTemporaries)
+{
+    // Left by a writer that has ended: temporaries of a, c, sub/b and of a file not saved.
+    const std::string ended = std::to_string(EndedProcess());
+    const std::vector<std::string> stale = {".a~" + ended + "-abcdef", ".c~" + ended + "-ghijkl",
+                                            "sub/.b~" + ended + "-mnopqr"};
+    const std::vector<std::string> kept = {".d~" + ended + "-abcdef", ".a~notours"};
+    for (const std::string& name : stale)
+        TempFolder::WriteBytes(temp / name, "stale");
+    for (const std::string& name : kept)
+        TempFolder::WriteBytes(temp / name, "keep");
+    StageAll();
+    EXPECT_TRUE(batch.Commit());
+    for (const std::string& name : stale)
+        EXPECT_FALSE(std::filesystem::exists(temp / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(temp / name)) << name;
+    EXPECT_EQ(TempFolder::ReadBytes(temp / "c"), "new c\r\n");
 }

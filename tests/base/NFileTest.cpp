@@ -96,6 +96,38 @@ TEST_F(NFileTest, TextRoundTripCreatesFoldersAndWritesCrLf)
     EXPECT_EQ(S(text), "a\nb");
 }
 
+TEST_F(NFileTest, TextWritesEveryLineEndAsCrLfAcrossItsBlocks)
+{
+    // Line ends and long runs around the 16 KiB blocks the writer fills.
+    const std::size_t block = 16384;
+    std::vector<std::string> texts = {"",
+                                      "\n",
+                                      "\n\n",
+                                      "a",
+                                      "a\n",
+                                      "\na",
+                                      "\r\n",
+                                      std::string(block - 2, 'x') + "\n" + "y",
+                                      std::string(block - 1, 'x') + "\n\n",
+                                      std::string(block, 'x') + "\n",
+                                      std::string(3 * block + 5, 'z'),
+                                      std::string(block + 7, '\n')};
+    std::string mixed;
+    for (std::size_t i = 0; i < 5 * block; ++i)
+        mixed += (i * 7919) % 13 == 0 ? '\n' : char('a' + i % 26);
+    texts.push_back(mixed);
+    for (std::size_t t = 0; t < texts.size(); ++t)
+    {
+        const std::string& text = texts[t];
+        std::string expected;
+        for (const char c : text)
+            expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        const std::string path = temp / ("t" + std::to_string(t) + ".txt");
+        ASSERT_TRUE(NFile::WriteAll(P(path), NStr(text.data(), int(text.size())), NStr(), NStr()));
+        EXPECT_EQ(TempFolder::ReadBytes(path), expected) << "text " << t;
+    }
+}
+
 TEST_F(NFileTest, ReadAllTranslatesText)
 {
     struct Case

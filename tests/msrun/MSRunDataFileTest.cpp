@@ -4,8 +4,14 @@
 #include "MessageRecorder.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
-#include "base/NFilePath.h"
+#include "base/NBigString.h"
 #include "base/NFile.h"
+#include "base/NFileBatch.h"
+#include "base/NFilePath.h"
+#include "base/NInputXML.h"
+#include "base/NTagName.h"
+#include "base/XMLNode.h"
+#include "msrun/FileID.h"
 #include "msrun/Gel.h"
 #include "msrun/GelHistoryArray.h"
 #include "msrun/GelID.h"
@@ -18,8 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -266,4 +275,203 @@ TEST_F(MSRunDataFileTest, AFileWrittenUnderARecordCacheIsKeptAsAReadGivesIt)
             EXPECT_EQ(kept->slots[std::size_t(slot)].value_or("<none>"), Slot(read, slot)) << slot;
     }
     EXPECT_TRUE(m_boxes.Messages().empty());
+}
+
+namespace
+{
+/// What the XML layer reads from a data file: the answer, the image reference and the slots.
+std::string LibraryReading(const NFilePath& path)
+{
+    NInputXML reader;
+    reader.IgnoreCase(true);
+    NFilePath imagePath;
+    GlobalID identifier;
+    int kind = 0;
+    if (!reader.Open(path, NTagName(NStr("File")), false, false) ||
+        !reader.EnterNode(NTagName(NStr("Image")), false) ||
+        !FileID::ReadIdentifier(reader.GetNode(), imagePath, identifier) ||
+        !reader.ReadInt(NTagName(NStr("Type")), kind, false))
+        return "unread";
+    reader.LeaveNode();
+    if (!reader.EnterNode(NTagName(NStr("Tags")), false))
+        return "unread";
+    std::string out = std::string(imagePath.GetText()) + "|" + identifier.GetText().GetText() +
+                      "|" + std::to_string(kind);
+    std::map<int, std::string> slots;
+    XMLNode child;
+    if (reader.GetNode().GetFirstChild(child))
+        for (; !child.IsEmpty(); child.GetNextSibling(child))
+        {
+            int slot = -1;
+            NBigString text;
+            if (HasNameIgnoringCase(child, NTagName(NStr("Tag"))) &&
+                child.GetAttributeInt(NTagName(NStr("Type")), slot) && slot >= 0 &&
+                slot < TagParts::kSlotCount && child.GetLongText(text))
+                slots[slot] = text.GetText();
+        }
+    for (const auto& [slot, text] : slots)
+        out += "|" + std::to_string(slot) + "=" + text;
+    return out;
+}
+
+/// What ReadMSRunDataFile gives, in the form of LibraryReading.
+std::string ProgramReading(const NFilePath& path)
+{
+    TagParts tags;
+    NFilePath imagePath;
+    GlobalID identifier;
+    std::int32_t kind = 0;
+    if (!ReadMSRunDataFile(path, tags, imagePath, identifier, kind, false))
+        return "unread";
+    std::string out = std::string(imagePath.GetText()) + "|" + identifier.GetText().GetText() +
+                      "|" + std::to_string(kind);
+    for (int slot = 0; slot < TagParts::kSlotCount; ++slot)
+        if (const char* text = tags.Get(slot))
+            out += "|" + std::to_string(slot) + "=" + text;
+    return out;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+} // namespace
+
+TEST_F(MSRunDataFileTest, EveryFileReadsAsTheXMLLayerReadsIt)
+{
+    SetSlot(m_tags, 9, "two\nlines & <tags> \"q\"\tend");
+    const std::string good = m_tree / "good.gda";
+    ASSERT_TRUE(WriteMSRunDataFile(PathOf(good), PathOf(m_tree / "Raw Images/run & co.ims"),
+                                   m_imageId, 1, m_tags));
+    const std::string text = TempFolder::ReadBytes(good);
+    const std::string id = m_imageId.GetText().GetText();
+    std::string digitEdited = id;
+    digitEdited[0] = digitEdited[0] == '1' ? '2' : '1';
+    const std::pair<const char*, std::string> cases[] = {
+        {"as written", text},
+        {"line feeds only",
+         [&]
+         {
+             std::string lf;
+             for (const char c : text)
+                 if (c != '\r')
+                     lf += c;
+             return lf;
+         }()},
+        {"identifier digit edited", Replaced(text, id, digitEdited)},
+        {"identifier in capitals",
+         Replaced(text, id,
+                  [&]
+                  {
+                      std::string upper = id;
+                      for (char& c : upper)
+                          c = char(std::toupper(static_cast<unsigned char>(c)));
+                      return upper;
+                  }())},
+        {"identifier not one", Replaced(text, id, "none")},
+        {"kind with a leading zero", Replaced(text, "<Type>1</Type>", "<Type>01</Type>")},
+        {"kind negative", Replaced(text, "<Type>1</Type>", "<Type>-1</Type>")},
+        {"slot in capitals", Replaced(text, "<Tag Type=\"5\">0 65535 1 0 1</Tag>",
+                                      "<TAG Type=\"5\">0 65535 1 0 1</TAG>")},
+        {"slot in a comment", Replaced(text, "<Tag Type=\"28\">",
+                                       "<!-- <Tag Type=\"4\">hidden</Tag> --><Tag Type=\"28\">")},
+        {"slots out of order",
+         Replaced(Replaced(text, "<Tag Type=\"28\">last</Tag>", ""), "<Tag Type=\"0\">",
+                  "<Tag Type=\"28\">last</Tag><Tag Type=\"0\">")},
+        {"slot twice", Replaced(text, "<Tag Type=\"28\">last</Tag>",
+                                "<Tag Type=\"28\">last</Tag><Tag Type=\"28\">again</Tag>")},
+        {"slot empty", Replaced(text, ">first<", "><")},
+        {"slot with a character reference", Replaced(text, ">first<", ">fir&#x73;t<")},
+        {"slot with an attribute more",
+         Replaced(text, "<Tag Type=\"0\">", "<Tag Type=\"0\" a=\"b\">")},
+        {"slot past the last", Replaced(text, "<Tag Type=\"28\">", "<Tag Type=\"29\">")},
+        {"blank before the root", "\n" + text},
+        {"byte order mark", "\xEF\xBB\xBF" + text},
+        {"end of file mark after it", text + "\x1A"},
+        {"tags before the image",
+         [&]
+         {
+             const std::size_t image = text.find("<Image>");
+             const std::size_t imageEnd = text.find("</Image>") + 8;
+             const std::size_t tags = text.find("<Tags>");
+             const std::size_t tagsEnd = text.find("</Tags>") + 7;
+             return text.substr(0, image) + text.substr(tags, tagsEnd - tags) +
+                    text.substr(imageEnd, tags - imageEnd) + text.substr(image, imageEnd - image) +
+                    text.substr(tagsEnd);
+         }()},
+        {"cut short", text.substr(0, text.size() - 12)},
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE(name);
+        const std::string path = m_tree / (std::string(name) + ".gda");
+        TempFolder::WriteBytes(path, bytes);
+        const std::string library = LibraryReading(PathOf(path));
+        EXPECT_EQ(ProgramReading(PathOf(path)), library);
+        if (std::string(name) == "as written" || std::string(name) == "line feeds only")
+        {
+            EXPECT_NE(library.find("9=two\nlines & <tags> \"q\"\tend"), std::string::npos)
+                << library;
+        }
+    }
+}
+
+namespace
+{
+/// Refuses every replacement, as a rename that fails would.
+bool RefuseReplacement(const NFilePath&, const NFilePath&)
+{
+    return false;
+}
+} // namespace
+
+TEST_F(MSRunDataFileTest, AStagedFileIsWhatAWriteMakesAndAFailedOneIsTold)
+{
+    // Plain texts and texts only the XML library writes (a carriage return, a control).
+    const std::pair<const char*, std::string> cases[] = {
+        {"plain", "1\t50\t225\t1\n2\t51\t229.5\t1\n"},
+        {"markup", "  <&> \"q\" 'a' ]]> \t"},
+        {"carriage return", "a\r\nb"},
+        {"control", std::string("a\x01"
+                                "b")},
+    };
+    const NFilePath image = PathOf(m_tree / "Raw Images/run.ims");
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE(name);
+        SetSlot(m_tags, 7, text);
+        const std::string written = m_tree / (std::string(name) + ".gda");
+        const std::string staged = m_tree / (std::string(name) + "-staged.gda");
+        ASSERT_TRUE(WriteMSRunDataFile(PathOf(written), image, m_imageId, 1, m_tags));
+        TempFolder::WriteBytes(staged, "old");
+        NFileBatch batch;
+        ASSERT_TRUE(StageMSRunDataFile(batch, PathOf(staged), image, m_imageId, 1, m_tags));
+        EXPECT_EQ(TempFolder::ReadBytes(staged), "old");
+        EXPECT_TRUE(batch.Commit());
+        EXPECT_EQ(TempFolder::ReadBytes(staged), TempFolder::ReadBytes(written));
+    }
+    EXPECT_TRUE(m_boxes.Messages().empty());
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE(name);
+        SetSlot(m_tags, 7, text);
+        const std::string staged = m_tree / (std::string(name) + "-refused.gda");
+        TempFolder::WriteBytes(staged, "old");
+        MessageRecorder boxes;
+        NFileBatch batch;
+        ASSERT_TRUE(StageMSRunDataFile(batch, PathOf(staged), image, m_imageId, 1, m_tags));
+        NFile::SetReplaceHook(&RefuseReplacement);
+        EXPECT_FALSE(batch.Commit());
+        NFile::SetReplaceHook(nullptr);
+        EXPECT_EQ(TempFolder::ReadBytes(staged), "old");
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].title, "Save");
+        EXPECT_EQ(boxes.Messages()[0].text, "An error has occured when writing the file:\n" +
+                                                std::string(name) + "-refused.gda.");
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -301,4 +302,71 @@ TEST(ResolveStoredPath, NormalisesOnlyClimbingPathsAndKeepsThemInTheirFolder)
         EXPECT_EQ(ResolveStoredPath(PathOf(c.stored), PathOf("/nowhere/w"), out), c.accepted);
         EXPECT_EQ(Str(out.GetString()), c.out);
     }
+}
+
+namespace
+{
+/// A folder "in" holding a file, a link to a file outside and a link to the folder "out".
+struct PathWorld
+{
+    PathWorld()
+    {
+        TempFolder::WriteBytes(temp / "in/a/file", "x");
+        TempFolder::WriteBytes(temp / "out/x", "x");
+        std::filesystem::create_symlink(temp / "out/x", temp / "in/a/link");
+        std::filesystem::create_symlink(temp / "out/none", temp / "in/a/dangling");
+        std::filesystem::create_directory_symlink(temp / "out", temp / "in/b");
+    }
+    [[nodiscard]] bool Inside(const std::string& relative) const
+    {
+        return IsPathInside(PathOf(temp / relative), PathOf(temp / "in"));
+    }
+    TempFolder temp;
+};
+
+struct InsideCase
+{
+    const char* path;
+    bool inside;
+};
+} // namespace
+
+TEST(IsPathInside, AnswersAlikeWithFoldersResolvedOnce)
+{
+    const InsideCase cases[] = {
+        {"in", true},
+        {"in/a/file", true},
+        {"in/a/missing", true},
+        {"in/a/new/deeper", true},
+        {"in/a/link", false},
+        {"in/a/dangling", true},
+        {"in/b/x", false},
+        {"in/b/missing", false},
+        {"in/a/../../out/x", false},
+        {"out/x", false},
+        {"in/./a/file", true},
+    };
+    PathWorld w;
+    for (const InsideCase& c : cases)
+    {
+        EXPECT_EQ(w.Inside(c.path), c.inside) << c.path;
+        const ResolvedFolders folders;
+        // Twice: the second answer comes from the folders kept by the first.
+        EXPECT_EQ(w.Inside(c.path), c.inside) << c.path << " (folders kept)";
+        EXPECT_EQ(w.Inside(c.path), c.inside) << c.path << " (folders kept, again)";
+    }
+}
+
+TEST(IsPathInside, AFileReplacedByALinkOutIsSeenWhileFoldersAreKept)
+{
+    PathWorld w;
+    const ResolvedFolders folders;
+    ASSERT_TRUE(w.Inside("in/a/file"));
+    ASSERT_TRUE(w.Inside("in/a/later"));
+    std::filesystem::remove(w.temp / "in/a/file");
+    std::filesystem::create_symlink(w.temp / "out/x", w.temp / "in/a/file");
+    std::filesystem::create_directory_symlink(w.temp / "out", w.temp / "in/a/later");
+    EXPECT_FALSE(w.Inside("in/a/file"));
+    EXPECT_FALSE(w.Inside("in/a/later"));
+    EXPECT_FALSE(w.Inside("in/a/later/x"));
 }
