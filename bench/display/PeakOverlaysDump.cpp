@@ -4,7 +4,7 @@
 // (to count instructions of it). With a count of repaints, dump writes the last of them.
 //   peak_overlays_dump dump <folder> [repaints]
 //   peak_overlays_dump repaint <fitted 0|1> <count>
-//   peak_overlays_dump replay <fitted 0|1> <count>
+//   peak_overlays_dump replay <fitted 0|1> <count> [toggle 0|1]
 #include "display/GelPane.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
@@ -155,8 +155,15 @@ int main(int argc, char** argv)
     {
         Show(pane, std::atoi(argv[2]) != 0);
         layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
+        // With toggle, a peak's selection changes before each repaint.
+        const bool toggle = argc >= 5 && std::atoi(argv[4]) != 0;
+        BaseSpotOverlay* toggled = layer.GetOverlay(kPeaks / 2);
         for (int i = std::atoi(argv[3]); i > 0; --i)
+        {
+            if (toggle)
+                toggled->ChangeState(NVisualObject::kToggleSelected);
             RepaintTogether(pane, raster);
+        }
         return 0;
     }
     return 2;

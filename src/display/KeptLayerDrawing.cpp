@@ -309,9 +309,21 @@ void KeptComposition::WriteRow(std::size_t r, std::uint32_t* out) const
         case 0:
             break;
         default:
-            for (std::size_t i = 0; i < count; ++i)
-                out[i] = palette[colours[i]];
+        {
+            // Four pixels at a time, then the rest.
+            std::uint32_t* to = out;
+            const std::uint8_t* const stop = colours + (count & ~std::size_t(3));
+            for (; colours != stop; colours += 4, to += 4)
+            {
+                to[0] = palette[colours[0]];
+                to[1] = palette[colours[1]];
+                to[2] = palette[colours[2]];
+                to[3] = palette[colours[3]];
+            }
+            for (std::size_t i = 0; i < (count & 3); ++i)
+                to[i] = palette[colours[i]];
             break;
+        }
         }
         out += count;
     }
