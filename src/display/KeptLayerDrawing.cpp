@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void KeptLayerDrawing::Reset(const QPoint& size)
 {
@@ -267,6 +270,22 @@ int KeptComposition::IndexOf(std::uint32_t colour)
     return m_lastIndex;
 }
 
+namespace
+{
+/// Sets n pixels (at least 4) to colour.
+void FillPixels(std::uint32_t* out, std::size_t n, std::uint32_t colour)
+{
+#if defined(__SSE2__)
+    const __m128i value = _mm_set1_epi32(int(colour));
+    for (std::size_t i = 0; i + 4 < n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), value);
+#else
+    std::fill_n(out, n, colour);
+#endif
+}
+} // namespace
+
 void KeptComposition::WriteRow(std::size_t r, std::uint32_t* out) const
 {
     const std::uint32_t* palette = m_palette.data();
@@ -310,6 +329,15 @@ void KeptComposition::WriteRow(std::size_t r, std::uint32_t* out) const
             break;
         default:
         {
+            if ((count & kFill) != 0)
+            {
+                // One colour; the last four pixels overlap the others.
+                const std::size_t n = (count & ~std::size_t(kFill)) + kMinFill;
+                span = colours + 1;
+                FillPixels(out, n, palette[colours[0]]);
+                out += n;
+                continue;
+            }
             // Four pixels at a time, then the rest.
             std::uint32_t* to = out;
             const std::uint8_t* const stop = colours + (count & ~std::size_t(3));
@@ -373,20 +401,53 @@ bool KeptReplayBatch::ComposeRow(int y)
             spans.push_back(255);
             spans.push_back(0);
         }
-        for (int at = start; at < x;)
+        // Runs of one colour of kMinFill pixels or more are filled, the rest listed.
+        int at = start;
+        while (at < x)
         {
-            const int count = std::min(x - at, 255);
-            spans.push_back(std::uint8_t(at - end));
-            spans.push_back(std::uint8_t(count));
-            for (int i = at; i < at + count; ++i)
+            int stop = at;
+            while (stop < x)
             {
-                const int index = composition.IndexOf(line[std::size_t(i)]);
-                if (index < 0)
-                    return false;
-                spans.push_back(std::uint8_t(index));
+                int same = stop + 1;
+                while (same < x && line[std::size_t(same)] == line[std::size_t(stop)])
+                    ++same;
+                if (same - stop >= KeptComposition::kMinFill)
+                    break;
+                stop = same;
             }
-            at += count;
-            end = at;
+            while (at < stop)
+            {
+                const int count = std::min(stop - at, KeptComposition::kMaxList);
+                spans.push_back(std::uint8_t(at - end));
+                spans.push_back(std::uint8_t(count));
+                for (int i = at; i < at + count; ++i)
+                {
+                    const int index = composition.IndexOf(line[std::size_t(i)]);
+                    if (index < 0)
+                        return false;
+                    spans.push_back(std::uint8_t(index));
+                }
+                at += count;
+                end = at;
+            }
+            if (at == x)
+                break;
+            int same = at + 1;
+            while (same < x && line[std::size_t(same)] == line[std::size_t(at)])
+                ++same;
+            const int index = composition.IndexOf(line[std::size_t(at)]);
+            if (index < 0)
+                return false;
+            while (same - at >= KeptComposition::kMinFill)
+            {
+                const int count = std::min(same - at, KeptComposition::kMaxFill);
+                spans.push_back(std::uint8_t(at - end));
+                spans.push_back(
+                    std::uint8_t(KeptComposition::kFill | (count - KeptComposition::kMinFill)));
+                spans.push_back(std::uint8_t(index));
+                at += count;
+                end = at;
+            }
         }
     }
     std::vector<std::uint8_t>& row = composition.m_rows[std::size_t(y - composition.m_first)];

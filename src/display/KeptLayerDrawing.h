@@ -136,6 +136,10 @@ private:
         int last;
         bool operator==(const Part&) const = default;
     };
+    static constexpr int kFill = 0x80;
+    static constexpr int kMinFill = 16;
+    static constexpr int kMaxFill = kMinFill + 0x7F;
+    static constexpr int kMaxList = 0x7F;
     /// The index of colour, added when new; -1 when the table is full.
     int IndexOf(std::uint32_t colour);
     /// Writes composed row r into out (a buffer row).
@@ -144,8 +148,9 @@ private:
     std::vector<Part> m_parts; // composed, or seen once
     QPoint m_size;             // of the buffer
     int m_first = 0;           // buffer row of m_rows[0]
-    /// Per buffer row, spans: the step from the end of the last span (byte), the count of
-    /// pixels (byte; 0 writes nothing), and their colour indices.
+    /// Per buffer row, spans: the step from the end of the last span (byte), then either the
+    /// count of pixels (byte up to kMaxList; 0 writes nothing) and their colour indices, or
+    /// kFill with the count less kMinFill (byte) and the one colour index of them all.
     std::vector<std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint32_t> m_palette;
     std::uint32_t m_lastColour = 0;

@@ -131,6 +131,7 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
         {"one anew", false},
         {"one retakes", true},
         {"a wide retake", true},
+        {"a band", true},
         {"too many colours", false},
         {"nothing", false},
         {"one anew", false},
@@ -164,6 +165,14 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
         }
         else if (change == "a wide retake")
             Retake(drawings[1], QRect(0, 2, 699, 57), random);
+        else if (change == "a band")
+        {
+            // Runs of one colour longer than a fill holds, and short ones around them.
+            XPixelBuffer band(700, 3, 0x405060);
+            band.GetRow(1)[300] = 0x102030;
+            band.GetRow(2)[17] = KeptLayerDrawing::kUnwritten;
+            ASSERT_TRUE(drawings[2].Take(band, QPoint(-12, 20), QRect(0, 20, 649, 22)));
+        }
         else if (change == "too many colours")
         {
             // Each drawing within its 256 colours, not the composition.
