@@ -1,8 +1,10 @@
 // A driver for the peak overlay benchmark's world: writes the overlay part of a repaint of the
 // full-screen pane, in each shape mode at both zooms, over a blank raster to files (to compare
-// two builds with cmp), or repeats the repaint after a change (to count instructions of it).
-//   peak_overlays_dump dump <folder>
+// two builds with cmp), or repeats the repaint after a change, or as the benchmark without one
+// (to count instructions of it). With a count of repaints, dump writes the last of them.
+//   peak_overlays_dump dump <folder> [repaints]
 //   peak_overlays_dump repaint <fitted 0|1> <count>
+//   peak_overlays_dump replay <fitted 0|1> <count> [toggle 0|1]
 #include "display/GelPane.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
@@ -18,6 +20,7 @@
 #include "BenchRun.h"
 #include "PeakRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +59,22 @@ void Show(GelPane& pane, bool fitted)
     layer.DrawPeaks(context, bounds, pane, false);
     layer.DrawLabels(context, bounds);
 }
+
+/// The same with the kept drawings written together, as the benchmark and the pane draw them.
+[[gnu::noinline]] void RepaintTogether(GelPane& pane, XPixelBuffer& raster,
+                                       const QRect* part = nullptr)
+{
+    SpotOverlayManager& layer = pane.GetSpotOverlays();
+    const QRect bounds = part != nullptr ? *part : pane.GetLocalBounds();
+    XBufferDrawContext context(raster, &pane);
+    if (part != nullptr)
+        context.SetClip(*part);
+    const SpotOverlayManager::DrawScope scope(layer);
+    KeptReplayBatch replays;
+    layer.DrawPeaks(context, bounds, pane, true, true, &replays);
+    layer.DrawPeaks(context, bounds, pane, false, true, &replays);
+    layer.DrawLabels(context, bounds, &replays);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +108,8 @@ int main(int argc, char** argv)
     XPixelBuffer raster(kScreenWidth, kScreenHeight);
     if (what == "dump")
     {
+        // Later repaints write what the first ones kept.
+        const int repaints = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 1;
         for (const bool fitted : {true, false})
         {
             Show(pane, fitted);
@@ -97,9 +118,16 @@ int main(int argc, char** argv)
                 {
                     const QRect part(301, 207, 1500, 900);
                     layer.SetShapeMode(mode);
-                    for (int y = 0; y < kScreenHeight; ++y)
-                        std::fill(raster.GetRow(y), raster.GetRow(y) + kScreenWidth, 0x00808080u);
-                    Repaint(pane, raster, partial ? &part : nullptr);
+                    for (int i = 0; i < repaints; ++i)
+                    {
+                        for (int y = 0; y < kScreenHeight; ++y)
+                            std::fill(raster.GetRow(y), raster.GetRow(y) + kScreenWidth,
+                                      0x00808080u);
+                        if (repaints == 1)
+                            Repaint(pane, raster, partial ? &part : nullptr);
+                        else
+                            RepaintTogether(pane, raster, partial ? &part : nullptr);
+                    }
                     const std::string path =
                         std::string(argv[2]) + "/overlay-" + (fitted ? "fitted" : "unit") +
                         "-mode" + std::to_string(mode) + (partial ? "-part" : "") + ".raw";
@@ -120,6 +148,21 @@ int main(int argc, char** argv)
         {
             toggled->ChangeState(NVisualObject::kToggleSelected);
             Repaint(pane, raster);
+        }
+        return 0;
+    }
+    if (what == "replay" && argc >= 4)
+    {
+        Show(pane, std::atoi(argv[2]) != 0);
+        layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
+        // With toggle, a peak's selection changes before each repaint.
+        const bool toggle = argc >= 5 && std::atoi(argv[4]) != 0;
+        BaseSpotOverlay* toggled = layer.GetOverlay(kPeaks / 2);
+        for (int i = std::atoi(argv[3]); i > 0; --i)
+        {
+            if (toggle)
+                toggled->ChangeState(NVisualObject::kToggleSelected);
+            RepaintTogether(pane, raster);
         }
         return 0;
     }

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void KeptLayerDrawing::Reset(const QPoint& size)
 {
     Clear();
@@ -14,8 +18,19 @@ void KeptLayerDrawing::Reset(const QPoint& size)
     m_kept = true;
 }
 
+bool KeptLayerDrawing::GetStepFrom(std::uint64_t from, int& first, int& last) const
+{
+    if (m_stepFrom == 0 || m_stepFrom != from)
+        return false;
+    first = m_stepFirst;
+    last = m_stepLast;
+    return true;
+}
+
 void KeptLayerDrawing::Clear()
 {
+    m_stamp = Stamp();
+    m_stepFrom = 0;
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_palette.clear();
@@ -112,6 +127,10 @@ bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const
         Clear();
         return false;
     }
+    m_stepFrom = m_stamp.value;
+    m_stamp = Stamp();
+    m_stepFirst = cut.top;
+    m_stepLast = cut.bottom;
     static std::vector<std::uint16_t> line;
     line.assign(std::size_t(m_size.x), 0);
     for (int y = cut.top; y <= cut.bottom; ++y)
@@ -222,12 +241,131 @@ void KeptLayerDrawing::ReplayRow(int y, std::uint32_t* out, const QPoint& origin
     }
 }
 
-void KeptReplayBatch::Add(const KeptLayerDrawing& drawing, XBufferDrawContext& target)
+void KeptComposition::Clear()
+{
+    m_parts.clear();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_palette.clear();
+    m_lastIndex = -1;
+    m_bytes = 0;
+    m_composed = false;
+    m_refused = false;
+}
+
+int KeptComposition::IndexOf(std::uint32_t colour)
+{
+    if (m_lastIndex >= 0 && colour == m_lastColour)
+        return m_lastIndex;
+    auto found = std::find(m_palette.begin(), m_palette.end(), colour);
+    if (found == m_palette.end())
+    {
+        if (m_palette.size() >= 256)
+            return -1;
+        m_palette.push_back(colour);
+        found = m_palette.end() - 1;
+    }
+    m_lastColour = colour;
+    m_lastIndex = int(found - m_palette.begin());
+    return m_lastIndex;
+}
+
+namespace
+{
+/// Sets n pixels (at least 4) to colour.
+void FillPixels(std::uint32_t* out, std::size_t n, std::uint32_t colour)
+{
+#if defined(__SSE2__)
+    const __m128i value = _mm_set1_epi32(int(colour));
+    for (std::size_t i = 0; i + 4 < n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), value);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), value);
+#else
+    std::fill_n(out, n, colour);
+#endif
+}
+} // namespace
+
+void KeptComposition::WriteRow(std::size_t r, std::uint32_t* out) const
+{
+    const std::uint32_t* palette = m_palette.data();
+    const std::vector<std::uint8_t>& row = m_rows[r];
+    const std::uint8_t* span = row.data();
+    const std::uint8_t* const end = span + row.size();
+    while (span != end)
+    {
+        out += span[0];
+        const std::size_t count = span[1];
+        const std::uint8_t* colours = span + 2;
+        span = colours + count;
+        // Short spans (most) are written without a loop.
+        switch (count)
+        {
+        case 8:
+            out[7] = palette[colours[7]];
+            [[fallthrough]];
+        case 7:
+            out[6] = palette[colours[6]];
+            [[fallthrough]];
+        case 6:
+            out[5] = palette[colours[5]];
+            [[fallthrough]];
+        case 5:
+            out[4] = palette[colours[4]];
+            [[fallthrough]];
+        case 4:
+            out[3] = palette[colours[3]];
+            [[fallthrough]];
+        case 3:
+            out[2] = palette[colours[2]];
+            [[fallthrough]];
+        case 2:
+            out[1] = palette[colours[1]];
+            [[fallthrough]];
+        case 1:
+            out[0] = palette[colours[0]];
+            [[fallthrough]];
+        case 0:
+            break;
+        default:
+        {
+            if ((count & kFill) != 0)
+            {
+                // One colour; the last four pixels overlap the others.
+                const std::size_t n = (count & ~std::size_t(kFill)) + kMinFill;
+                span = colours + 1;
+                FillPixels(out, n, palette[colours[0]]);
+                out += n;
+                continue;
+            }
+            // Four pixels at a time, then the rest.
+            std::uint32_t* to = out;
+            const std::uint8_t* const stop = colours + (count & ~std::size_t(3));
+            for (; colours != stop; colours += 4, to += 4)
+            {
+                to[0] = palette[colours[0]];
+                to[1] = palette[colours[1]];
+                to[2] = palette[colours[2]];
+                to[3] = palette[colours[3]];
+            }
+            for (std::size_t i = 0; i < (count & 3); ++i)
+                to[i] = palette[colours[i]];
+            break;
+        }
+        }
+        out += count;
+    }
+}
+
+void KeptReplayBatch::Add(const KeptLayerDrawing& drawing, XBufferDrawContext& target,
+                          KeptComposition* composition)
 {
     XPixelBuffer& buffer = target.GetBuffer();
     if (m_buffer != &buffer)
         Flush();
     m_buffer = &buffer;
+    if (composition != nullptr)
+        m_composition = composition;
     const QRect clip = target.GetDeviceClip();
     const QPoint origin = target.GetOrigin();
     const auto [first, last] = drawing.GetRowSpan(origin, clip);
@@ -235,9 +373,175 @@ void KeptReplayBatch::Add(const KeptLayerDrawing& drawing, XBufferDrawContext& t
         m_entries.push_back({&drawing, origin, clip, first, last});
 }
 
+bool KeptReplayBatch::ComposeRow(int y)
+{
+    KeptComposition& composition = *m_composition;
+    const int width = composition.m_size.x;
+    static std::vector<std::uint32_t> line;
+    line.assign(std::size_t(width), KeptLayerDrawing::kUnwritten);
+    for (const Entry& entry : m_entries)
+        if (y >= entry.first && y <= entry.last)
+            entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin, entry.clip);
+    static std::vector<std::uint8_t> spans;
+    spans.clear();
+    int end = 0; // of the last span
+    int x = 0;
+    while (x < width)
+    {
+        if ((line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) != 0)
+        {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < width && (line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) == 0)
+            ++x;
+        for (; start - end > 255; end += 255)
+        {
+            spans.push_back(255);
+            spans.push_back(0);
+        }
+        // Runs of one colour of kMinFill pixels or more are filled, the rest listed.
+        int at = start;
+        while (at < x)
+        {
+            int stop = at;
+            while (stop < x)
+            {
+                int same = stop + 1;
+                while (same < x && line[std::size_t(same)] == line[std::size_t(stop)])
+                    ++same;
+                if (same - stop >= KeptComposition::kMinFill)
+                    break;
+                stop = same;
+            }
+            while (at < stop)
+            {
+                const int count = std::min(stop - at, KeptComposition::kMaxList);
+                spans.push_back(std::uint8_t(at - end));
+                spans.push_back(std::uint8_t(count));
+                for (int i = at; i < at + count; ++i)
+                {
+                    const int index = composition.IndexOf(line[std::size_t(i)]);
+                    if (index < 0)
+                        return false;
+                    spans.push_back(std::uint8_t(index));
+                }
+                at += count;
+                end = at;
+            }
+            if (at == x)
+                break;
+            int same = at + 1;
+            while (same < x && line[std::size_t(same)] == line[std::size_t(at)])
+                ++same;
+            const int index = composition.IndexOf(line[std::size_t(at)]);
+            if (index < 0)
+                return false;
+            while (same - at >= KeptComposition::kMinFill)
+            {
+                const int count = std::min(same - at, KeptComposition::kMaxFill);
+                spans.push_back(std::uint8_t(at - end));
+                spans.push_back(
+                    std::uint8_t(KeptComposition::kFill | (count - KeptComposition::kMinFill)));
+                spans.push_back(std::uint8_t(index));
+                at += count;
+                end = at;
+            }
+        }
+    }
+    std::vector<std::uint8_t>& row = composition.m_rows[std::size_t(y - composition.m_first)];
+    composition.m_bytes -= row.capacity();
+    // Exact sizes: a composition holds no spare room.
+    row = std::vector<std::uint8_t>(spans.begin(), spans.end());
+    composition.m_bytes += row.capacity();
+    return true;
+}
+
+bool KeptReplayBatch::WriteComposed()
+{
+    KeptComposition& composition = *m_composition;
+    const QPoint size(m_buffer->GetWidth(), m_buffer->GetHeight());
+    static std::vector<KeptComposition::Part> parts;
+    parts.clear();
+    int first = m_entries.front().first;
+    int last = m_entries.front().last;
+    for (const Entry& entry : m_entries)
+    {
+        parts.push_back(
+            {entry.drawing->GetStamp(), entry.origin, entry.clip, entry.first, entry.last});
+        first = std::min(first, entry.first);
+        last = std::max(last, entry.last);
+    }
+    const auto drop = [&]
+    {
+        composition.Clear();
+        composition.m_parts = parts;
+        composition.m_size = size;
+        return false;
+    };
+    if (composition.m_size != size || composition.m_parts.size() != parts.size())
+        return drop();
+    // The same drawings, or drawings changed by one Take each (their rows composed again).
+    int from = last + 1;
+    int to = first - 1;
+    for (std::size_t i = 0; i < parts.size(); ++i)
+    {
+        const KeptComposition::Part& was = composition.m_parts[i];
+        const KeptComposition::Part& is = parts[i];
+        if (was.origin != is.origin || was.clip != is.clip || was.first != is.first ||
+            was.last != is.last)
+            return drop();
+        if (was.stamp == is.stamp)
+            continue;
+        int top = 0;
+        int bottom = -1;
+        if (!m_entries[i].drawing->GetStepFrom(was.stamp, top, bottom))
+            return drop();
+        from = std::min(from, std::max(top + is.origin.y, is.first));
+        to = std::max(to, std::min(bottom + is.origin.y, is.last));
+    }
+    composition.m_parts = parts;
+    if (composition.m_refused)
+        return false;
+    const auto refuse = [&]
+    {
+        // Until the drawings are drawn anew.
+        composition.m_rows.clear();
+        composition.m_rows.shrink_to_fit();
+        composition.m_palette.clear();
+        composition.m_lastIndex = -1;
+        composition.m_bytes = 0;
+        composition.m_composed = false;
+        composition.m_refused = true;
+        return false;
+    };
+    if (!composition.m_composed)
+    {
+        composition.m_rows.resize(std::size_t(last - first + 1));
+        composition.m_first = first;
+        composition.m_bytes = composition.m_rows.capacity() * sizeof(std::vector<std::uint8_t>) +
+                              256 * sizeof(std::uint32_t);
+        composition.m_composed = true;
+        from = first;
+        to = last;
+    }
+    for (int y = from; y <= to; ++y)
+        if (!ComposeRow(y))
+            return refuse();
+    if (composition.m_bytes > composition.m_budget)
+        return refuse();
+    for (int y = first; y <= last; ++y)
+        composition.WriteRow(std::size_t(y - first), m_buffer->GetRow(y));
+    return true;
+}
+
 void KeptReplayBatch::Flush()
 {
-    if (m_entries.size() == 1)
+    if (m_entries.size() >= 2 && m_composition != nullptr && WriteComposed())
+    {
+    }
+    else if (m_entries.size() == 1)
     {
         const Entry& entry = m_entries.front();
         for (int y = entry.first; y <= entry.last; ++y)
@@ -263,4 +567,5 @@ void KeptReplayBatch::Flush()
     }
     m_entries.clear();
     m_buffer = nullptr;
+    m_composition = nullptr;
 }

@@ -40,6 +40,11 @@ public:
     [[nodiscard]] std::size_t GetBytes() const { return m_bytes; }
     /// Pixels kept.
     [[nodiscard]] std::size_t GetPixelCount() const;
+    /// Names what is kept: another content, or another drawing, has another stamp.
+    [[nodiscard]] std::uint64_t GetStamp() const { return m_stamp.value; }
+    /// Whether the drawing changed from what stamp from named by one Take alone; then the
+    /// rows it took (first, last).
+    [[nodiscard]] bool GetStepFrom(std::uint64_t from, int& first, int& last) const;
 
 private:
     /// A row: long runs of written pixels (x in the high 16 bits, count in the low ones) with
@@ -65,6 +70,31 @@ private:
                row.singles.capacity() * sizeof(std::uint16_t);
     }
 
+    /// A stamp given once; copies and moves take new ones, and so does the source of a move.
+    struct Stamp
+    {
+        Stamp() : value(Next()) {}
+        Stamp(const Stamp&) : value(Next()) {}
+        Stamp(Stamp&& other) noexcept : value(Next()) { other.value = Next(); }
+        Stamp& operator=(const Stamp&)
+        {
+            value = Next();
+            return *this;
+        }
+        Stamp& operator=(Stamp&& other) noexcept
+        {
+            value = Next();
+            other.value = Next();
+            return *this;
+        }
+        static std::uint64_t Next()
+        {
+            static std::uint64_t last = 0;
+            return ++last;
+        }
+        std::uint64_t value;
+    };
+
     QPoint m_size;
     std::vector<Row> m_rows;
     std::vector<std::uint32_t> m_palette;
@@ -72,6 +102,63 @@ private:
     int m_lastIndex = -1;
     std::size_t m_bytes = 0;
     bool m_kept = false;
+    Stamp m_stamp;
+    std::uint64_t m_stepFrom = 0; // the stamp before the last Take; 0 after other changes
+    int m_stepFirst = 0;
+    int m_stepLast = -1;
+};
+
+/// The pixels kept drawings written together wrote into a buffer, kept per buffer row as spans
+/// of colour-table indices (up to 256 colours), to be written again in one pass while the same
+/// drawings, unchanged, are written under the same origins and clips into a buffer of the same
+/// size. Composed the second time in a row the same drawings come, or drawings changed by one
+/// Take each; then only the rows they took are composed again.
+/// User-interface thread only.
+class KeptComposition
+{
+public:
+    /// Forgets the pixels and frees their memory.
+    void Clear();
+    /// Bytes the composition may hold; past them it keeps nothing.
+    void SetBudget(std::size_t bytes) { m_budget = bytes; }
+    [[nodiscard]] bool IsComposed() const { return m_composed; }
+    /// Bytes held.
+    [[nodiscard]] std::size_t GetBytes() const { return m_bytes; }
+
+private:
+    friend class KeptReplayBatch;
+    struct Part
+    {
+        std::uint64_t stamp;
+        QPoint origin;
+        QRect clip;
+        int first;
+        int last;
+        bool operator==(const Part&) const = default;
+    };
+    static constexpr int kFill = 0x80;
+    static constexpr int kMinFill = 16;
+    static constexpr int kMaxFill = kMinFill + 0x7F;
+    static constexpr int kMaxList = 0x7F;
+    /// The index of colour, added when new; -1 when the table is full.
+    int IndexOf(std::uint32_t colour);
+    /// Writes composed row r into out (a buffer row).
+    void WriteRow(std::size_t r, std::uint32_t* out) const;
+
+    std::vector<Part> m_parts; // composed, or seen once
+    QPoint m_size;             // of the buffer
+    int m_first = 0;           // buffer row of m_rows[0]
+    /// Per buffer row, spans: the step from the end of the last span (byte), then either the
+    /// count of pixels (byte up to kMaxList; 0 writes nothing) and their colour indices, or
+    /// kFill with the count less kMinFill (byte) and the one colour index of them all.
+    std::vector<std::vector<std::uint8_t>> m_rows;
+    std::vector<std::uint32_t> m_palette;
+    std::uint32_t m_lastColour = 0;
+    int m_lastIndex = -1;
+    std::size_t m_bytes = 0;
+    std::size_t m_budget = ~std::size_t(0);
+    bool m_composed = false;
+    bool m_refused = false; // too big or too colourful since the drawings were drawn anew
 };
 
 /// Replays of kept drawings into one buffer, written together row by row in the order they
@@ -86,8 +173,10 @@ public:
     KeptReplayBatch& operator=(const KeptReplayBatch&) = delete;
     ~KeptReplayBatch() { Flush(); }
 
-    /// drawing replayed into target under its present origin and clip.
-    void Add(const KeptLayerDrawing& drawing, XBufferDrawContext& target);
+    /// drawing replayed into target under its present origin and clip. A composition offered
+    /// (the last one offered serves) keeps what the batch writes when the same batch comes again.
+    void Add(const KeptLayerDrawing& drawing, XBufferDrawContext& target,
+             KeptComposition* composition = nullptr);
     /// Writes what was added.
     void Flush();
     [[nodiscard]] bool IsEmpty() const { return m_entries.empty(); }
@@ -101,6 +190,12 @@ private:
         int first;
         int last;
     };
+    /// Writes the entries through the composition; false when it does not serve.
+    bool WriteComposed();
+    /// Composes buffer row y of the entries into the composition; false past 256 colours.
+    bool ComposeRow(int y);
+
     XPixelBuffer* m_buffer = nullptr;
+    KeptComposition* m_composition = nullptr;
     std::vector<Entry> m_entries;
 };

@@ -1025,6 +1025,7 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         kept.changed.clear();
         kept.changed.shrink_to_fit();
         kept.drawing.Clear();
+        m_composition.Clear();
         return false;
     }
     if (kept.refused)
@@ -1099,7 +1100,11 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         }
     }
     if (replays != nullptr)
-        replays->Add(kept.drawing, *target);
+    {
+        // The composition of the batch takes what the cap leaves.
+        m_composition.SetBudget(kKeptBytesCap - std::min(GetKeptBytes(), kKeptBytesCap));
+        replays->Add(kept.drawing, *target, &m_composition);
+    }
     else
         kept.drawing.Replay(*target);
     return true;

@@ -238,6 +238,9 @@ public:
     static constexpr std::size_t kKeptBytesCap = std::size_t(4) << 20;
     /// Bytes the kept drawings hold.
     [[nodiscard]] std::size_t GetKeptBytes() const;
+    /// Bytes the composition of the kept drawings written together holds (within what the cap
+    /// leaves to the kept drawings).
+    [[nodiscard]] std::size_t GetComposedBytes() const { return m_composition.GetBytes(); }
     /// Whether a drawing of that part (0 the overlapped pass, 1 the normal pass, 2 the labels)
     /// is kept.
     [[nodiscard]] bool IsDrawingKept(int part) const
@@ -392,6 +395,7 @@ private:
     mutable std::vector<int> m_selectedSlots;          // their indices, rising
     mutable bool m_selectedValid = false;
     std::array<KeptPart, 3> m_kept;
+    KeptComposition m_composition; // of the kept drawings written together
     bool m_keepDrawings = true;
     std::uint64_t m_keptEpoch = 0;
     std::uint64_t m_keptLabelsEpoch = 0;

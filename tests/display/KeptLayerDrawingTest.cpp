@@ -83,3 +83,131 @@ TEST(KeptLayerDrawingTest, DrawingsWrittenTogetherGiveWhatEachInTurnGives)
         EXPECT_EQ(together.GetPixels(), oneByOne.GetPixels());
     }
 }
+
+namespace
+{
+/// New pixels of a few colours over area of drawing (some left unwritten, so that kept pixels
+/// go), as a pass drawn again around changed overlays gives them.
+void Retake(KeptLayerDrawing& drawing, const QRect& area, std::mt19937& random, int colours = 5,
+            std::uint32_t base = 0x20406)
+{
+    const QPoint size = area.GetSize();
+    XPixelBuffer scratch(size.x, size.y, KeptLayerDrawing::kUnwritten);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            if (random() % 3 != 0)
+                scratch.GetRow(y)[x] = base + 0x10203 * (1 + random() % std::uint32_t(colours));
+    ASSERT_TRUE(drawing.Take(scratch, QPoint(area.left, area.top), area));
+}
+} // namespace
+
+TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
+{
+    std::mt19937 random(9);
+    const QPoint size(700, 60);
+    KeptLayerDrawing drawings[] = {MakeDrawing(size, random), MakeDrawing(size, random),
+                                   MakeDrawing(QPoint(650, 40), random)};
+    std::vector<Placement> places = {
+        {{-30, 7}, {0, 0, 699, 59}}, {{0, 0}, {0, 0, 699, 59}}, {{12, -5}, {3, 0, 690, 59}}};
+    KeptComposition composition;
+    // Each step changes something, then repaints; composed: whether the composition serves.
+    struct Step
+    {
+        const char* change;
+        bool composed;
+    };
+    const Step steps[] = {
+        {"nothing", false}, // seen once
+        {"nothing", true},
+        {"nothing", true},
+        {"one retakes", true},
+        {"two retake", true},
+        {"one retakes twice", false},
+        {"nothing", true},
+        {"a clip", false},
+        {"nothing", true},
+        {"an origin", false},
+        {"one retakes", true},
+        {"one anew", false},
+        {"one retakes", true},
+        {"a wide retake", true},
+        {"a band", true},
+        {"too many colours", false},
+        {"nothing", false},
+        {"one anew", false},
+        {"nothing", true},
+        {"a small budget", false},
+        {"nothing", false},
+        {"one anew", false},
+        {"no budget", true},
+    };
+    for (std::size_t s = 0; s < std::size(steps); ++s)
+    {
+        const std::string change = steps[s].change;
+        SCOPED_TRACE(testing::Message() << "step " << s << ": " << change);
+        const auto area = [&]
+        {
+            const int x = int(random() % 600);
+            const int y = int(random() % 30);
+            return QRect(x, y, x + 1 + int(random() % 60), y + int(random() % 8));
+        };
+        if (change == "one retakes")
+            Retake(drawings[random() % 3], area(), random);
+        else if (change == "two retake")
+        {
+            Retake(drawings[0], area(), random);
+            Retake(drawings[2], area(), random);
+        }
+        else if (change == "one retakes twice")
+        {
+            Retake(drawings[1], area(), random);
+            Retake(drawings[1], area(), random);
+        }
+        else if (change == "a wide retake")
+            Retake(drawings[1], QRect(0, 2, 699, 57), random);
+        else if (change == "a band")
+        {
+            // Runs of one colour longer than a fill holds, and short ones around them.
+            XPixelBuffer band(700, 3, 0x405060);
+            band.GetRow(1)[300] = 0x102030;
+            band.GetRow(2)[17] = KeptLayerDrawing::kUnwritten;
+            ASSERT_TRUE(drawings[2].Take(band, QPoint(-12, 20), QRect(0, 20, 649, 22)));
+        }
+        else if (change == "too many colours")
+        {
+            // Each drawing within its 256 colours, not the composition.
+            Retake(drawings[0], QRect(0, 0, 699, 9), random, 200, 0x30001);
+            Retake(drawings[1], QRect(0, 0, 699, 9), random, 200);
+        }
+        else if (change == "a clip")
+            places[1].clip = QRect(5, 4, 600, 50);
+        else if (change == "an origin")
+            places[0].origin = QPoint(-20, 3);
+        else if (change == "one anew")
+            drawings[1] = MakeDrawing(size, random);
+        else if (change == "a small budget")
+            composition.SetBudget(1000);
+        else if (change == "no budget")
+            composition.SetBudget(~std::size_t(0));
+
+        XPixelBuffer oneByOne(size.x, size.y, 0x123456);
+        XPixelBuffer together(size.x, size.y, 0x123456);
+        {
+            XBufferDrawContext a(oneByOne, nullptr);
+            XBufferDrawContext b(together, nullptr);
+            KeptReplayBatch batch;
+            for (std::size_t i = 0; i < std::size(drawings); ++i)
+            {
+                for (XBufferDrawContext* context : {&a, &b})
+                {
+                    context->SetOrigin(places[i].origin);
+                    context->SetClip(places[i].clip);
+                }
+                drawings[i].Replay(a);
+                batch.Add(drawings[i], b, &composition);
+            }
+        }
+        EXPECT_EQ(composition.IsComposed(), steps[s].composed);
+        ASSERT_EQ(together.GetPixels(), oneByOne.GetPixels());
+    }
+}

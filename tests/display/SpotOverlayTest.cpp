@@ -1731,6 +1731,7 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
                           NVisualObject::kClearVisible,  NVisualObject::kSetBoth};
     const ZoomScale zooms[] = {{1.0f, 1.0f}, {4.0f, 4.0f}, {0.25f, 1.0f}, {2.0f, 0.5f}};
     int kept = 0;
+    int composed = 0;
     int partial = 0;
     for (int step = 0; step < 240; ++step)
     {
@@ -1832,10 +1833,12 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
         {
             change = "nothing";
         }
-        // The first repaint after a change draws, the second keeps, the third writes again.
-        for (int repaint = 0; repaint < 3; ++repaint)
+        // The first repaint after a change draws, the second keeps, the third writes again; the
+        // last two write together, the second of them composed, and the first repaint of the
+        // next step (together after an odd step) composes again around the change.
+        for (int repaint = 0; repaint < 5; ++repaint)
         {
-            const XPixelBuffer drawn = RepaintLayer(*pane, true, step % 2 == 0);
+            const XPixelBuffer drawn = RepaintLayer(*pane, true, step % 2 == 0 || repaint >= 3);
             const XPixelBuffer full = RepaintLayer(*pane, false);
             const auto [at, _] = std::mismatch(drawn.GetPixels().begin(), drawn.GetPixels().end(),
                                                full.GetPixels().begin());
@@ -1845,11 +1848,13 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
                 << ") at step " << step << " after " << change << ", repaint " << repaint;
         }
         kept += layer.IsDrawingKept(1) ? 1 : 0;
+        composed += layer.GetComposedBytes() > 0 ? 1 : 0;
     }
-    // The kept drawings served most of the time, and within their cap.
+    // The kept drawings and their composition served most of the time, within the cap.
     EXPECT_GT(kept, 150);
+    EXPECT_GT(composed, 150);
     EXPECT_GT(partial, 60);
-    EXPECT_LE(layer.GetKeptBytes(), SpotOverlayManager::kKeptBytesCap);
+    EXPECT_LE(layer.GetKeptBytes() + layer.GetComposedBytes(), SpotOverlayManager::kKeptBytesCap);
 }
 
 // Through the pane: the reference's peaks, the vectors between them and the pane's peaks and
