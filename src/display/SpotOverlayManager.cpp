@@ -953,11 +953,18 @@ void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int 
         TouchKept();
         return;
     }
-    // The labels do not show states.
+    // The labels do not show states. The overlapped pass draws every shown overlay in one
+    // colour: there a change between shown states alters only the fill of mode 0 and a group's
+    // link colours.
+    const bool shownBoth = oldState != 0 && newState != 0;
+    const bool group = overlay->RuntimeCast(ChargeOverlay::s_runtimeInfo) != nullptr;
     for (const int part : {kKeptOverlapped, kKeptPeaks})
     {
         KeptPart& kept = m_kept[std::size_t(part)];
         if (!kept.drawing.IsKept() || kept.stale)
+            continue;
+        if (part == kKeptOverlapped && shownBoth && !group &&
+            kept.key.mode != kModeOutlinedOrFilled)
             continue;
         if (kept.changed.size() >= kKeptChanges)
         {

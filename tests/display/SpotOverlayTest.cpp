@@ -2064,3 +2064,59 @@ TEST_F(SpotOverlayTest, TheOutlineBoxesFollowEachChangeAsAFullPassGivesThem)
     EXPECT_GT(outliner.GetUpdatedObjects() - before, std::uint64_t(flips / 2))
         << "most selection changes are followed";
 }
+
+TEST_F(SpotOverlayTest, AKeptOverlappedPassEqualsItsFullDrawAfterSelectionChangesInEachMode)
+{
+    // Groups with matched members (their links change colour with the group's selection) and
+    // lone peaks; the overlapped pass alone, where nothing covers it.
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 6; ++i)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        for (int k = 0; k < 3; ++k)
+        {
+            const QPoint at(20 + 60 * i + 8 * k, 10 + 4 * k);
+            Isotope* isotope = MakeIsotope(at, {QRect(at.x - 2, at.y - 1, at.x + 2, at.y + 1)});
+            isotope->SetSecondStatus(k == 1);
+            group->AddChild(isotope);
+            peaks.push_back(isotope);
+        }
+        peaks.push_back(group);
+        const QPoint at(50 + 60 * i, 28);
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - 3, at.y - 2, at.x + 3, at.y + 2)}));
+    }
+    Add(*m_gel, peaks);
+    const QPoint size(400, 40);
+    ClipView clip(size);
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto draw = [&](bool keep)
+    {
+        layer.SetKeepDrawings(keep);
+        XPixelBuffer drawn = DrawLayer(*pane, size, true);
+        layer.SetKeepDrawings(true);
+        return drawn;
+    };
+    std::mt19937 random(5);
+    const int events[] = {NVisualObject::kToggleSelected, NVisualObject::kToggleSelected,
+                          NVisualObject::kClearVisible, NVisualObject::kSetVisible};
+    for (int mode = SpotOverlayManager::kModeOutlinedOrFilled;
+         mode <= SpotOverlayManager::kModeSmallCross; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        layer.SetShapeMode(mode);
+        for (int repaint = 0; repaint < 3; ++repaint)
+            (void)draw(true);
+        ASSERT_TRUE(layer.IsDrawingKept(0));
+        for (int step = 0; step < 40; ++step)
+        {
+            BaseSpotOverlay* overlay =
+                layer.GetOverlay(int(random() % unsigned(layer.GetOverlayCount())));
+            overlay->ChangeState(events[random() % std::size(events)]);
+            ASSERT_EQ(draw(true).GetPixels(), draw(false).GetPixels())
+                << "step " << step << ", peak " << overlay->GetSpot().GetIndex();
+        }
+        EXPECT_TRUE(layer.IsDrawingKept(0));
+    }
+}
