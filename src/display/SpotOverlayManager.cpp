@@ -957,14 +957,13 @@ void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int 
     // colour: there a change between shown states alters only the fill of mode 0 and a group's
     // link colours.
     const bool shownBoth = oldState != 0 && newState != 0;
-    const bool group = overlay->RuntimeCast(ChargeOverlay::s_runtimeInfo) != nullptr;
     for (const int part : {kKeptOverlapped, kKeptPeaks})
     {
         KeptPart& kept = m_kept[std::size_t(part)];
         if (!kept.drawing.IsKept() || kept.stale)
             continue;
-        if (part == kKeptOverlapped && shownBoth && !group &&
-            kept.key.mode != kModeOutlinedOrFilled)
+        if (part == kKeptOverlapped && shownBoth && kept.key.mode != kModeOutlinedOrFilled &&
+            overlay->RuntimeCast(ChargeOverlay::s_runtimeInfo) == nullptr)
             continue;
         if (kept.changed.size() >= kKeptChanges)
         {
