@@ -74,6 +74,23 @@ QRect SelectedSpotsOutliner::GetBoxesArea() const
     return area;
 }
 
+SelectedSpotsOutliner::ViewKey SelectedSpotsOutliner::MakeViewKey() const
+{
+    const GelPane& pane = m_spots.GetPane();
+    ViewKey key;
+    key.mode = m_spots.GetEffectiveShapeMode();
+    key.geometryEpoch = BaseSpot::GetGeometryEpoch();
+    key.mappingEpoch = pane.GetMappingEpoch();
+    key.zoomX = pane.GetZoom().x;
+    key.zoomY = pane.GetZoom().y;
+    key.offset = pane.GetOffset();
+    key.size = pane.GetSize();
+    key.extraction = pane.GetExtractionRect();
+    key.mapper = pane.GetFrameMapper();
+    key.warp = pane.GetWarp();
+    return key;
+}
+
 void SelectedSpotsOutliner::Update(bool force)
 {
     const QRect visible = m_spots.GetVisibleImageRect();
@@ -81,11 +98,45 @@ void SelectedSpotsOutliner::Update(bool force)
     {
         // The old boxes stay to be repainted with the new ones.
         m_staleArea.Unite(GetBoxesArea());
+        const ViewKey key = MakeViewKey();
+        const bool follow = m_stale && !m_wholly && visible == m_visibleImage && key == m_viewKey;
         m_visibleImage = visible;
+        m_viewKey = key;
         m_stale = false;
-        Invalidate();
+        if (!follow || !FollowFlips())
+            Invalidate();
+        m_wholly = false;
+        m_flips.clear();
     }
     (void)Recompute();
+}
+
+bool SelectedSpotsOutliner::FollowFlips()
+{
+    for (BaseSpotOverlay* overlay : m_flips)
+        if (!UpdateObject(overlay->GetSlot(), *overlay))
+            return false;
+    return true;
+}
+
+void SelectedSpotsOutliner::NoteFlip(BaseSpotOverlay& overlay)
+{
+    if (m_wholly)
+        return;
+    if (m_flips.size() >= kMaxFlips || overlay.GetSlot() < 0 ||
+        overlay.GetSlot() >= m_spots.GetOverlayCount() ||
+        m_spots.GetOverlay(overlay.GetSlot()) != &overlay)
+    {
+        ForgetFlips();
+        return;
+    }
+    m_flips.push_back(&overlay);
+}
+
+void SelectedSpotsOutliner::ForgetFlips()
+{
+    m_wholly = true;
+    m_flips.clear();
 }
 
 QRect SelectedSpotsOutliner::GetBounds(NVisualObject& object)
@@ -108,6 +159,11 @@ int SelectedSpotsOutliner::GetCount()
 NVisualObject* SelectedSpotsOutliner::GetObject(int index)
 {
     return m_spots.SelectedOverlays()[std::size_t(index)];
+}
+
+std::int64_t SelectedSpotsOutliner::GetKey(int index)
+{
+    return m_spots.SelectedOverlays()[std::size_t(index)]->GetSlot();
 }
 
 bool SelectedSpotsOutliner::IsOutlined(NVisualObject& object)
@@ -144,6 +200,12 @@ void SelectedSpotsOutliner::GetCurrentBoxes(std::vector<QRect>& boxes)
 }
 
 void SelectedSpotsOutliner::Refresh()
+{
+    ForgetFlips();
+    RefreshSelection();
+}
+
+void SelectedSpotsOutliner::RefreshSelection()
 {
     m_stale = true;
     if (!m_request.IsLinked())
@@ -220,6 +282,8 @@ void SpotOverlayManager::SyncOverlays()
     m_overlays.Swap(placed);
     m_gridValid = false;
     m_selectedValid = false;
+    if (m_outliner != nullptr)
+        m_outliner->ForgetFlips();
     const bool hidden = IsHiddenAsAWhole();
     for (int i = 0; i < count; ++i)
     {
@@ -272,6 +336,8 @@ void SpotOverlayManager::CompactOverlays()
     (void)m_overlays.SetCount(kept);
     m_gridValid = false;
     m_selectedValid = false;
+    if (m_outliner != nullptr)
+        m_outliner->ForgetFlips();
 }
 
 void SpotOverlayManager::DeleteAllOverlays()
@@ -286,6 +352,8 @@ void SpotOverlayManager::DeleteAllOverlays()
     (void)m_overlays.SetCount(0);
     m_gridValid = false;
     m_selectedValid = false;
+    if (m_outliner != nullptr)
+        m_outliner->ForgetFlips();
 }
 
 void SpotOverlayManager::RemoveChild(NVisualObject* child)
@@ -301,6 +369,8 @@ void SpotOverlayManager::RemoveChild(NVisualObject* child)
     if (slot >= 0 && slot < m_overlays.GetCount() && m_overlays[slot] == overlay)
         m_overlays[slot] = nullptr;
     m_selectedValid = false;
+    if (m_outliner != nullptr)
+        m_outliner->ForgetFlips();
     std::erase_if(m_chargeLinks, [&](const ChargeLink& link) { return link.charge == overlay; });
     NOverlayLayer::OnChildStateChanged(*overlay, overlay->GetState(), -1);
 }
@@ -744,6 +814,8 @@ const std::vector<BaseSpotOverlay*>& SpotOverlayManager::SelectedOverlays() cons
 
 void SpotOverlayManager::NoteSelectionFlip(BaseSpotOverlay& overlay, bool selected)
 {
+    if (m_outliner != nullptr)
+        m_outliner->NoteFlip(overlay);
     // Many changes at once, or a long list, are listed again when asked.
     constexpr std::size_t kLongList = 4096;
     if (!m_selectedValid || m_batchDepth > 0 || m_selected.size() >= kLongList)
@@ -881,11 +953,17 @@ void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int 
         TouchKept();
         return;
     }
-    // The labels do not show states.
+    // The labels do not show states. The overlapped pass draws every shown overlay in one
+    // colour: there a change between shown states alters only the fill of mode 0 and a group's
+    // link colours.
+    const bool shownBoth = oldState != 0 && newState != 0;
     for (const int part : {kKeptOverlapped, kKeptPeaks})
     {
         KeptPart& kept = m_kept[std::size_t(part)];
         if (!kept.drawing.IsKept() || kept.stale)
+            continue;
+        if (part == kKeptOverlapped && shownBoth && kept.key.mode != kModeOutlinedOrFilled &&
+            overlay->RuntimeCast(ChargeOverlay::s_runtimeInfo) == nullptr)
             continue;
         if (kept.changed.size() >= kKeptChanges)
         {
@@ -1283,7 +1361,8 @@ void SpotOverlayManager::OnSelectionChanged()
         m_batchSelectionChanged = true;
         return;
     }
-    RefreshOutlines();
+    if (m_outliner != nullptr)
+        m_outliner->RefreshSelection();
     GelPaneHost::Get().OnPaneSelectionChanged(m_pane);
 }
 

@@ -44,12 +44,23 @@ public:
     [[nodiscard]] NVisualObject* GetObject(int index) override;
     /// The peak meets the pane's visible image rectangle.
     [[nodiscard]] bool IsOutlined(NVisualObject& object) override;
+    /// The overlay's slot.
+    [[nodiscard]] std::int64_t GetKey(int index) override;
 
     /// While "Selection Outliner" is on: the boxes, 3 pixels wide, green when the pane is
     /// selected, else grey.
     void DrawBoxes(QDrawContext& context);
     /// Flags the boxes as out of date and repaints the union of the old and new boxes.
     void Refresh();
+    /// As Refresh, after selection changes told by NoteFlip alone: while the pane shows the
+    /// peaks as before, the boxes follow those overlays.
+    void RefreshSelection();
+    /// The overlay's selection changed.
+    void NoteFlip(BaseSpotOverlay& overlay);
+    /// Overlays came, went or moved: the next boxes are computed as a whole.
+    void ForgetFlips();
+    /// Past this many changed overlays the boxes are computed as a whole.
+    static constexpr std::size_t kMaxFlips = 32;
     /// The boxes DrawBoxes draws now, whether or not the outliner is on.
     void GetCurrentBoxes(std::vector<QRect>& boxes);
 
@@ -65,9 +76,28 @@ private:
         SelectedSpotsOutliner& m_outliner;
     };
 
+    /// Everything the boxes depend on besides the selection.
+    struct ViewKey
+    {
+        int mode = 0;
+        std::uint64_t geometryEpoch = 0;
+        std::uint64_t mappingEpoch = 0;
+        float zoomX = 0;
+        float zoomY = 0;
+        QPoint offset;
+        QPoint size;
+        QRect extraction;
+        const void* mapper = nullptr;
+        const void* warp = nullptr;
+        bool operator==(const ViewKey&) const = default;
+    };
+    [[nodiscard]] ViewKey MakeViewKey() const;
+
     /// The boxes again when they are out of date (force: always); the old ones join the area
     /// the refresh request repaints.
     void Update(bool force);
+    /// The boxes follow the changed overlays; false when they are to be computed as a whole.
+    bool FollowFlips();
     [[nodiscard]] QRect GetBoxesArea() const;
 
     SpotOverlayManager& m_spots;
@@ -75,6 +105,9 @@ private:
     QRect m_visibleImage = kEmptyRect;
     QRect m_staleArea = kEmptyRect; // old boxes not repainted yet
     bool m_stale = false;
+    bool m_wholly = true; // something besides the flips changed
+    std::vector<BaseSpotOverlay*> m_flips; // changed since the boxes were computed
+    ViewKey m_viewKey; // of the boxes
 };
 
 /// The peak layer of an MS-Run pane: one overlay per peak at the peak's index in the MS-Run's

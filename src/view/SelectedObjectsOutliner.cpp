@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 
 namespace
 {
@@ -89,12 +91,20 @@ bool SelectedObjectsOutliner::Recompute()
     m_dirty = false;
     ReturnAllBoxes();
     m_rects.clear();
+    m_keys.clear();
     for (int i = GetCount() - 1; i >= 0; --i)
     {
         NVisualObject* object = GetObject(i);
         if (object != nullptr && object->IsSelected() && IsOutlined(*object))
+        {
             m_rects.push_back(Inflated(GetBounds(*object), kMargin));
+            m_keys.push_back(GetKey(i));
+        }
     }
+    // UpdateObject finds a rectangle by its key and needs boxes that cover their rectangles.
+    m_keysFall =
+        std::adjacent_find(m_keys.begin(), m_keys.end(), std::less_equal<>()) == m_keys.end() &&
+        std::none_of(m_rects.begin(), m_rects.end(), [](const QRect& r) { return r.IsEmpty(); });
     // The list pass is cheapest while there are few boxes; once there are many, the grid
     // takes over from the boxes the list holds.
     int boxes = 0;
@@ -105,14 +115,106 @@ bool SelectedObjectsOutliner::Recompute()
             RecomputeWithGrid(i);
             break;
         }
-        boxes = AddByListPass(m_rects[i], boxes);
+        boxes = AddByListPass(m_list, m_rects[i], m_keys[i], boxes);
     }
     return true;
 }
 
-int SelectedObjectsOutliner::AddByListPass(QRect rect, int boxes)
+bool SelectedObjectsOutliner::UpdateObject(std::int64_t key, NVisualObject& object)
 {
-    Box** link = &m_list;
+    if (m_dirty || !m_keysFall)
+        return false;
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key, std::greater<>());
+    const std::size_t position = std::size_t(at - m_keys.begin());
+    const bool listed = at != m_keys.end() && *at == key;
+    const bool outlined = object.IsSelected() && IsOutlined(object);
+    const QRect rect = outlined ? Inflated(GetBounds(object), kMargin) : kEmptyRect;
+    if (outlined ? listed && m_rects[position] == rect : !listed)
+    {
+        ++m_updated;
+        return true;
+    }
+    if (outlined && rect.IsEmpty())
+    {
+        Invalidate();
+        return false;
+    }
+    // Boxes never take a rectangle from a box they do not meet while growing within the
+    // boxes they meet. So the boxes met by the changed rectangles, then those met by what the
+    // taken ones cover, and so on, are made from the rectangles meeting that area alone; the
+    // pass over those, in the same order, gives them again and leaves every other box alone.
+    QRect area = outlined ? rect : m_rects[position];
+    if (outlined && listed)
+        area.Unite(m_rects[position]);
+    m_taken.clear();
+    for (bool grown = true; grown;)
+    {
+        grown = false;
+        for (Box** link = &m_list; *link != nullptr;)
+        {
+            Box* box = *link;
+            if (!Meet(box->rect, area))
+            {
+                link = &box->next;
+                continue;
+            }
+            area.Unite(box->rect);
+            *link = box->next;
+            m_taken.push_back(box);
+            grown = true;
+        }
+    }
+    for (Box* box : m_taken)
+        ReturnBox(box);
+    if (outlined && listed)
+    {
+        m_rects[position] = rect;
+    }
+    else if (outlined)
+    {
+        (void)m_rects.insert(m_rects.begin() + std::ptrdiff_t(position), rect);
+        (void)m_keys.insert(at, key);
+    }
+    else
+    {
+        (void)m_rects.erase(m_rects.begin() + std::ptrdiff_t(position));
+        (void)m_keys.erase(at);
+    }
+    m_local.clear();
+    for (std::size_t i = 0; i < m_rects.size(); ++i)
+        if (Meet(m_rects[i], area))
+            m_local.push_back(i);
+    // A change reaching many rectangles is left to the full pass and its grid.
+    if (m_local.size() > kLocalPassLimit)
+    {
+        Invalidate();
+        return false;
+    }
+    Box* local = nullptr;
+    int boxes = 0;
+    for (const std::size_t i : m_local)
+        boxes = AddByListPass(local, m_rects[i], m_keys[i], boxes);
+    // Both lists hold the lowest key first.
+    Box* merged = nullptr;
+    Box** tail = &merged;
+    Box* kept = m_list;
+    while (kept != nullptr || local != nullptr)
+    {
+        Box*& from = local == nullptr || (kept != nullptr && kept->key < local->key) ? kept : local;
+        Box* box = from;
+        from = box->next;
+        *tail = box;
+        tail = &box->next;
+    }
+    *tail = nullptr;
+    m_list = merged;
+    ++m_updated;
+    return true;
+}
+
+int SelectedObjectsOutliner::AddByListPass(Box*& list, QRect rect, std::int64_t key, int boxes)
+{
+    Box** link = &list;
     while (*link != nullptr)
     {
         Box* box = *link;
@@ -128,8 +230,9 @@ int SelectedObjectsOutliner::AddByListPass(QRect rect, int boxes)
     }
     Box* box = TakeBox();
     box->rect = rect;
-    box->next = m_list;
-    m_list = box;
+    box->key = key;
+    box->next = list;
+    list = box;
     return boxes + 1;
 }
 
@@ -217,6 +320,7 @@ void SelectedObjectsOutliner::RecomputeWithGrid(std::size_t first)
         }
         Box* box = TakeBox();
         box->rect = rect;
+        box->key = m_keys[i];
         const int sequence = int(m_bySequence.size());
         m_bySequence.push_back(box);
         int c0 = 0;

@@ -3,6 +3,7 @@
 #include "base/NDynamicArray.h"
 #include "base/QRect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +16,8 @@ class QDrawContext;
 /// box. Boxes come from a pool that only grows (128 boxes, then blocks of twice the total), so
 /// recomputing allocates nothing in steady state. Many selected objects are looked up through a
 /// uniform grid over their boxes; the result is the same as one pass over the box list per
-/// object. User-interface thread only.
+/// object. Once computed, the boxes follow a single object's change (UpdateObject) by redoing
+/// the pass over the objects whose boxes the change may reach. User-interface thread only.
 class SelectedObjectsOutliner
 {
 public:
@@ -43,6 +45,15 @@ public:
     /// 3 pixels wide.
     void Draw(QDrawContext& context);
 
+    /// Once the boxes are computed, the object under key joins the outlined ones (when it is
+    /// selected and outlined) or leaves them: the boxes become those Recompute would give now.
+    /// False, with nothing done, while the boxes are dirty or the keys do not order the objects.
+    bool UpdateObject(std::int64_t key, NVisualObject& object);
+    /// From this many rectangles on, UpdateObject answers false rather than redo its pass.
+    static constexpr std::size_t kLocalPassLimit = 256;
+    /// How many times UpdateObject answered true.
+    [[nodiscard]] std::uint64_t GetUpdatedObjects() const { return m_updated; }
+
     /// The boxes, in list order (the newest first).
     void GetBoxes(std::vector<QRect>& boxes) const;
     [[nodiscard]] int GetTotalBoxes() const { return m_total; }
@@ -58,6 +69,8 @@ public:
     [[nodiscard]] virtual NVisualObject* GetObject(int index) = 0;
     /// True.
     [[nodiscard]] virtual bool IsOutlined(NVisualObject& object);
+    /// The key of the object at index: keys rise with the index (the index itself).
+    [[nodiscard]] virtual std::int64_t GetKey(int index) { return index; }
 
     [[nodiscard]] NOverlayLayer* GetLayer() const { return m_layer; }
 
@@ -65,15 +78,16 @@ private:
     struct Box
     {
         QRect rect;
+        std::int64_t key; // of the rectangle that made it: the list holds the lowest first
         Box* next;
     };
 
     Box* TakeBox();
     void ReturnBox(Box* box);
     void ReturnAllBoxes();
-    /// One pass over the box list for rect, then rect as a new box at the front; answers the
-    /// number of boxes from boxes before.
-    int AddByListPass(QRect rect, int boxes);
+    /// One pass over the box list from list for rect, then rect as a new box at its front;
+    /// answers the number of boxes from boxes before.
+    int AddByListPass(Box*& list, QRect rect, std::int64_t key, int boxes);
     /// The rectangles from first on through the grid over the boxes, starting from those of
     /// the list; the list is rebuilt at the end.
     void RecomputeWithGrid(std::size_t first);
@@ -87,8 +101,18 @@ private:
     bool m_dirty = false;
     int m_gridThreshold = kGridThreshold;
 
-    // Scratch of the grid pass, kept between passes.
+    // The rectangles of the last pass with their keys, in the order taken (the keys falling);
+    // they stay with the boxes for UpdateObject.
     std::vector<QRect> m_rects;
+    std::vector<std::int64_t> m_keys;
+    bool m_keysFall = false; // the keys fall strictly along m_keys
+    std::uint64_t m_updated = 0;
+
+    // Scratch of UpdateObject.
+    std::vector<Box*> m_taken;
+    std::vector<std::size_t> m_local;
+
+    // Scratch of the grid pass, kept between passes.
     std::vector<Box*> m_bySequence;           // boxes by creation order; null once merged
     std::vector<std::vector<int>> m_cells;    // sequence numbers of the boxes meeting each cell
 };

@@ -1962,3 +1962,166 @@ TEST_F(SpotOverlayTest, AKeptRepaintRedrawsTheFarEdgesOfOutlineBoxesThatSplit)
     ASSERT_EQ(boxes.size(), 2U);
     EXPECT_EQ(RepaintLayer(*pane, true).GetPixels(), RepaintLayer(*pane, false).GetPixels());
 }
+
+TEST_F(SpotOverlayTest, TheOutlineBoxesFollowEachChangeAsAFullPassGivesThem)
+{
+    // Crowded peaks whose boxes chain and unite, some out of view; the boxes after each change
+    // against those a new outliner of the layer computes.
+    std::mt19937 random(41);
+    const auto somewhere = [&]
+    {
+        return QPoint(3 + int(random() % (random() % 4 == 0 ? kWidth - 6 : 300)),
+                      3 + int(random() % (kHeight - 6)));
+    };
+    const auto isotopeAt = [&](const QPoint& at)
+    {
+        const int hx = 1 + int(random() % 3);
+        return MakeIsotope(at, {QRect(at.x - hx, at.y - 1, at.x + hx, at.y + 1)});
+    };
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 160; ++i)
+        peaks.push_back(isotopeAt(somewhere()));
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(400, 48));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    SelectedSpotsOutliner& outliner = layer.GetOutliner();
+    const auto pick = [&] { return layer.GetOverlay(int(random() % unsigned(layer.GetOverlayCount()))); };
+    for (int i = 0; i < 60; ++i)
+        pick()->ChangeState(NVisualObject::kSetSelected);
+    std::vector<QRect> boxes;
+    outliner.GetCurrentBoxes(boxes);
+    const std::uint64_t before = outliner.GetUpdatedObjects();
+    int flips = 0;
+    for (int step = 0; step < 300; ++step)
+    {
+        const int what = int(random() % 40);
+        std::string change = "selection";
+        // Mostly a selected peak, for the other changes.
+        const auto pickSelected = [&]
+        {
+            BaseSpotOverlay* overlay = pick();
+            for (int i = 0; i < 20 && !overlay->IsSelected(); ++i)
+                overlay = pick();
+            return overlay;
+        };
+        if (what < 26)
+        {
+            // Clicks: one peak, or a few in one batch.
+            const int n = what < 20 ? 1 : 3;
+            const SpotOverlayManager::RedrawBatch batch(layer);
+            for (int i = 0; i < n; ++i)
+                pick()->ChangeState(NVisualObject::kToggleSelected);
+            flips += n;
+        }
+        else if (what < 28)
+        {
+            Add(*m_gel, {isotopeAt(somewhere())});
+            change = "a peak added";
+        }
+        else if (what < 30)
+        {
+            NDynamicArray<BaseSpot*> gone;
+            (void)gone.Add(&pickSelected()->GetSpot());
+            m_gel->GetSpotsManager()->DeleteSpots(gone);
+            pick()->ChangeState(NVisualObject::kToggleSelected);
+            change = "a peak deleted";
+        }
+        else if (what < 33)
+        {
+            // Boxes follow moves with the next selection change.
+            pickSelected()->GetSpot().MoveBy(QPoint(int(random() % 31) - 15, 0));
+            pick()->ChangeState(NVisualObject::kToggleSelected);
+            change = "a peak moved";
+        }
+        else if (what == 33)
+        {
+            layer.SetShapeMode(random() % 2 == 0 ? SpotOverlayManager::kModeCrossed
+                                                 : SpotOverlayManager::kModeOutlined);
+            change = "shape mode";
+        }
+        else if (what == 34)
+        {
+            pane->SetZoomAndOffset(ZoomScale{random() % 2 == 0 ? 1.0f : 2.0f, 1.0f},
+                                   QPoint(-int(random() % 100), 0));
+            pane->RequestFrame();
+            m_pump.Pump();
+            m_pump.WaitForWorker({pane.get()});
+            m_pump.Pump();
+            change = "zoom and scroll";
+        }
+        else if (what == 35)
+        {
+            layer.UnselectAll();
+            for (int i = 0; i < 60; ++i)
+                pick()->ChangeState(NVisualObject::kSetSelected);
+            change = "a new selection";
+        }
+        // Through the refresh request now and then, as the program repaints.
+        if (step % 3 == 0)
+            m_pump.Pump();
+        outliner.GetCurrentBoxes(boxes);
+        SelectedSpotsOutliner full(layer);
+        std::vector<QRect> expected;
+        full.GetCurrentBoxes(expected);
+        ASSERT_EQ(boxes, expected) << "step " << step << " after " << change;
+    }
+    EXPECT_GT(outliner.GetUpdatedObjects() - before, std::uint64_t(flips / 2))
+        << "most selection changes are followed";
+}
+
+TEST_F(SpotOverlayTest, AKeptOverlappedPassEqualsItsFullDrawAfterSelectionChangesInEachMode)
+{
+    // Groups with matched members (their links change colour with the group's selection) and
+    // lone peaks; the overlapped pass alone, where nothing covers it.
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 6; ++i)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        for (int k = 0; k < 3; ++k)
+        {
+            const QPoint at(20 + 60 * i + 8 * k, 10 + 4 * k);
+            Isotope* isotope = MakeIsotope(at, {QRect(at.x - 2, at.y - 1, at.x + 2, at.y + 1)});
+            isotope->SetSecondStatus(k == 1);
+            group->AddChild(isotope);
+            peaks.push_back(isotope);
+        }
+        peaks.push_back(group);
+        const QPoint at(50 + 60 * i, 28);
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - 3, at.y - 2, at.x + 3, at.y + 2)}));
+    }
+    Add(*m_gel, peaks);
+    const QPoint size(400, 40);
+    ClipView clip(size);
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    const auto draw = [&](bool keep)
+    {
+        layer.SetKeepDrawings(keep);
+        XPixelBuffer drawn = DrawLayer(*pane, size, true);
+        layer.SetKeepDrawings(true);
+        return drawn;
+    };
+    std::mt19937 random(5);
+    const int events[] = {NVisualObject::kToggleSelected, NVisualObject::kToggleSelected,
+                          NVisualObject::kClearVisible, NVisualObject::kSetVisible};
+    for (int mode = SpotOverlayManager::kModeOutlinedOrFilled;
+         mode <= SpotOverlayManager::kModeSmallCross; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        layer.SetShapeMode(mode);
+        for (int repaint = 0; repaint < 3; ++repaint)
+            (void)draw(true);
+        ASSERT_TRUE(layer.IsDrawingKept(0));
+        for (int step = 0; step < 40; ++step)
+        {
+            BaseSpotOverlay* overlay =
+                layer.GetOverlay(int(random() % unsigned(layer.GetOverlayCount())));
+            overlay->ChangeState(events[random() % std::size(events)]);
+            ASSERT_EQ(draw(true).GetPixels(), draw(false).GetPixels())
+                << "step " << step << ", peak " << overlay->GetSpot().GetIndex();
+        }
+        EXPECT_TRUE(layer.IsDrawingKept(0));
+    }
+}

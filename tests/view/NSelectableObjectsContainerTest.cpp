@@ -358,6 +358,47 @@ TEST(SelectedObjectsOutliner, GridGivesTheBoxesOfTheListPass)
     }
 }
 
+TEST(SelectedObjectsOutliner, UpdatedObjectsGiveTheBoxesOfAFullPass)
+{
+    // Crowded scenes where boxes chain, merge across others and overlap, then split again.
+    std::mt19937 random(53);
+    std::uint64_t updated = 0;
+    for (int round = 0; round < 12; ++round)
+    {
+        SCOPED_TRACE(round);
+        PlotScene scene;
+        const int count = 60 + int(random() % 240);
+        const int spread = 150 + int(random() % 600);
+        for (int i = 0; i < count; ++i)
+            scene.container->AddObject(new NSelectableObject(
+                i, QPoint(int(random() % unsigned(spread)), int(random() % unsigned(spread / 3)))));
+        for (int i = 0; i < count; ++i)
+            if (random() % 2 == 0)
+                scene.container->GetObject(i)->ChangeState(NVisualObject::kSetSelected);
+        NSelectableObjectsContainer::Outliner followed(*scene.container);
+        followed.Invalidate();
+        (void)followed.Recompute();
+        for (int step = 0; step < 120; ++step)
+        {
+            const int i = int(random() % unsigned(count));
+            NVisualObject* object = scene.container->GetObject(i);
+            object->ChangeState(NVisualObject::kToggleSelected);
+            if (!followed.UpdateObject(i, *object))
+            {
+                followed.Invalidate();
+                (void)followed.Recompute();
+            }
+            NSelectableObjectsContainer::Outliner full(*scene.container);
+            full.SetGridThreshold(step % 2 == 0 ? SelectedObjectsOutliner::kGridThreshold : 1 << 30);
+            full.Invalidate();
+            (void)full.Recompute();
+            ASSERT_EQ(Boxes(followed), Boxes(full)) << "step " << step << ", object " << i;
+        }
+        updated += followed.GetUpdatedObjects();
+    }
+    EXPECT_GT(updated, 12u * 120u * 3u / 4u) << "most changes are followed";
+}
+
 TEST(SelectedObjectsOutliner, PoolGrowsByDoublingAndNeverShrinks)
 {
     PlotScene scene;
