@@ -16,6 +16,10 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 constinit std::atomic<MSDataAccess::DiskWatch> s_diskWatch{nullptr};
@@ -84,9 +88,24 @@ public:
         const int columns = int(m_sources.size());
         const int* source = m_sources.data();
         const double* fraction = m_fractions.data();
-        // Written in place: output j never lies after source column j, and four outputs are
-        // stored only after their sources are read.
+        // Written in place: output j never lies after source column j, and outputs are stored
+        // only after their sources are read.
         int j = 0;
+#if defined(__SSE2__)
+        // Two at a time: each source pair is one load and one conversion to (a, b).
+        for (; j + 2 <= columns; j += 2)
+        {
+            const __m128d first = _mm_cvtepi32_pd(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + source[j])));
+            const __m128d second = _mm_cvtepi32_pd(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + source[j + 1])));
+            const __m128d a = _mm_unpacklo_pd(first, second);
+            const __m128d b = _mm_unpackhi_pd(first, second);
+            const __m128d value =
+                _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), _mm_loadu_pd(fraction + j)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), _mm_cvttpd_epi32(value));
+        }
+#endif
         for (; j + 4 <= columns; j += 4)
         {
             const int* i = source + j;
