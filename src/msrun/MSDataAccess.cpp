@@ -13,7 +13,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -53,6 +58,130 @@ Int4 Load4(const std::int32_t* values)
 void Store4(std::int32_t* values, Int4 v)
 {
     std::memcpy(values, &v, sizeof v);
+}
+
+/// Where each output column of a row resampled to fewer columns takes its value: the source
+/// column and the fraction toward the next one, worked out once for all rows.
+class ColumnSources
+{
+public:
+    /// For rows of width values down to columns (fewer than width, at least 1); a last column
+    /// past the end takes the last value (fraction 0 from the last column).
+    void Plan(int width, int columns)
+    {
+        const double step = double(width - 1) / columns;
+        m_sources.resize(std::size_t(columns));
+        m_fractions.resize(std::size_t(columns));
+        double p = 0.0;
+        for (int j = 0; j < columns; ++j, p += step)
+        {
+            const int i = int(p);
+            const bool inside = i + 1 < width;
+            m_sources[std::size_t(j)] = inside ? i : width - 2;
+            m_fractions[std::size_t(j)] = inside ? p - i : 1.0;
+        }
+    }
+
+    /// Resamples row in place into its first columns values.
+    void Apply(std::int32_t* row) const
+    {
+        const int columns = int(m_sources.size());
+        const int* source = m_sources.data();
+        const double* fraction = m_fractions.data();
+        // Written in place: output j never lies after source column j, and outputs are stored
+        // only after their sources are read.
+        int j = 0;
+#if defined(__SSE2__)
+        // Two at a time: each source pair is one load and one conversion to (a, b).
+        for (; j + 2 <= columns; j += 2)
+        {
+            const __m128d first = _mm_cvtepi32_pd(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + source[j])));
+            const __m128d second = _mm_cvtepi32_pd(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + source[j + 1])));
+            const __m128d a = _mm_unpacklo_pd(first, second);
+            const __m128d b = _mm_unpackhi_pd(first, second);
+            const __m128d value =
+                _mm_add_pd(a, _mm_mul_pd(_mm_sub_pd(b, a), _mm_loadu_pd(fraction + j)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), _mm_cvttpd_epi32(value));
+        }
+#endif
+        for (; j + 4 <= columns; j += 4)
+        {
+            const int* i = source + j;
+            const Int4 a{row[i[0]], row[i[1]], row[i[2]], row[i[3]]};
+            const Int4 b{row[i[0] + 1], row[i[1] + 1], row[i[2] + 1], row[i[3] + 1]};
+            Double4 f;
+            std::memcpy(&f, fraction + j, sizeof f);
+            Store4(row + j, Interpolate4(a, b, f));
+        }
+        for (; j < columns; ++j)
+        {
+            const int i = source[j];
+            row[j] = Interpolate(row[i], row[i + 1], fraction[j]);
+        }
+    }
+
+private:
+    std::vector<int> m_sources;
+    std::vector<double> m_fractions;
+};
+
+/// Resamples image in place down to at most target columns and rows (MSDataAccess::Resample).
+/// With rowsDone, every row was already resampled across into its first columns values by
+/// columns (planned for the image's width); else columns is planned here.
+void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSources& sources,
+                   bool rowsDone)
+{
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    const int columns = std::min(width, std::max(target.x, 0));
+    const int rows = std::min(height, std::max(target.y, 0));
+    if ((columns == width && rows == height) || columns < 1 || rows < 1)
+        return;
+    // In place: every output position lies at or before the input positions still to be read.
+    if (columns < width && !rowsDone)
+    {
+        sources.Plan(width, columns);
+        for (int y = 0; y < height; ++y)
+            sources.Apply(image[y]);
+    }
+    if (rows < height)
+    {
+        const double step = double(height - 1) / rows;
+        double p = 0.0;
+        for (int j = 0; j < rows; ++j, p += step)
+        {
+            const int i = int(p);
+            std::int32_t* out = image[j];
+            if (i + 1 >= height)
+            {
+                std::copy(image[height - 1], image[height - 1] + columns, out);
+                continue;
+            }
+            const std::int32_t* a = image[i];
+            const std::int32_t* b = image[i + 1];
+            const double fraction = p - i;
+            // out is row a itself or another row.
+            const Double4 f{fraction, fraction, fraction, fraction};
+            int x = 0;
+            for (; x + 4 <= columns; x += 4)
+                Store4(out + x, Interpolate4(Load4(a + x), Load4(b + x), f));
+            for (; x < columns; ++x)
+                out[x] = Interpolate(a[x], b[x], fraction);
+        }
+    }
+    // Cut to the kept pixels in the same buffer (a new one would be mapped page by page again
+    // on every read): they move to the narrower rows, each toward the buffer's start, and the
+    // image takes the new size keeping its elements in buffer order.
+    const int margin = image.GetMargin();
+    std::int32_t* buffer = image[-margin] - margin;
+    const std::int64_t stride = columns + 2 * margin;
+    if (columns < width)
+        for (int y = 0; y < rows; ++y)
+            std::copy(image[y], image[y] + columns, buffer + (y + margin) * stride + margin);
+    if (!image.Allocate(QPoint(columns, rows), margin, true))
+        throw QMemoryException();
 }
 } // namespace
 
@@ -142,16 +271,29 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
     }
     // A region within the target is read as it is: its rows are final as they are read.
     const bool asRead = x1 - x0 + 1 <= target.x && y1 - y0 + 1 <= target.y;
+    // Else a row wider than the target is resampled across by the thread that read it, while
+    // it is in the cache; every row has the same width.
+    ColumnSources sources;
+    std::once_flag planned;
+    std::atomic<bool> across{false};
+    const RowVisitor narrow = [&](int, std::int32_t* values, int count)
+    {
+        if (count <= target.x)
+            return;
+        std::call_once(planned, [&] { sources.Plan(count, target.x); });
+        across.store(true, std::memory_order_relaxed);
+        sources.Apply(values);
+    };
     int h = 0;
     int v = 0;
     if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v,
-                                asRead ? rows : nullptr, asRead && rowsOnly))
+                                asRead ? rows : &narrow, asRead && rowsOnly))
         return false;
     if (mergeFactor != nullptr)
         *mergeFactor = float(std::ldexp(1.0, h + v));
     if (asRead && rowsOnly && rows != nullptr)
         return true;
-    Resample(image, target);
+    ResampleImage(image, target, sources, across.load());
     if (!asRead)
         visitAll();
     return true;
@@ -159,88 +301,6 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
 
 void MSDataAccess::Resample(NImage<std::int32_t>& image, const QPoint& target)
 {
-    const int width = image.GetWidth();
-    const int height = image.GetHeight();
-    const int columns = std::min(width, std::max(target.x, 0));
-    const int rows = std::min(height, std::max(target.y, 0));
-    if ((columns == width && rows == height) || columns < 1 || rows < 1)
-        return;
-    // In place: every output position lies at or before the input positions still to be read.
-    if (columns < width)
-    {
-        // The source column and fraction of every output column, worked out once for all rows;
-        // a last column past the end takes the last value (fraction 0 from the last column).
-        const double step = double(width - 1) / columns;
-        thread_local std::vector<int> sources;
-        thread_local std::vector<double> fractions;
-        sources.resize(std::size_t(columns));
-        fractions.resize(std::size_t(columns));
-        double p = 0.0;
-        for (int j = 0; j < columns; ++j, p += step)
-        {
-            const int i = int(p);
-            const bool inside = i + 1 < width;
-            sources[std::size_t(j)] = inside ? i : width - 2;
-            fractions[std::size_t(j)] = inside ? p - i : 1.0;
-        }
-        const int* source = sources.data();
-        const double* fraction = fractions.data();
-        for (int y = 0; y < height; ++y)
-        {
-            std::int32_t* row = image[y];
-            // Written in place: output j never lies after source column j, and four outputs
-            // are stored only after their sources are read.
-            int j = 0;
-            for (; j + 4 <= columns; j += 4)
-            {
-                const int* i = source + j;
-                const Int4 a{row[i[0]], row[i[1]], row[i[2]], row[i[3]]};
-                const Int4 b{row[i[0] + 1], row[i[1] + 1], row[i[2] + 1], row[i[3] + 1]};
-                Double4 f;
-                std::memcpy(&f, fraction + j, sizeof f);
-                Store4(row + j, Interpolate4(a, b, f));
-            }
-            for (; j < columns; ++j)
-            {
-                const int i = source[j];
-                row[j] = Interpolate(row[i], row[i + 1], fraction[j]);
-            }
-        }
-    }
-    if (rows < height)
-    {
-        const double step = double(height - 1) / rows;
-        double p = 0.0;
-        for (int j = 0; j < rows; ++j, p += step)
-        {
-            const int i = int(p);
-            std::int32_t* out = image[j];
-            if (i + 1 >= height)
-            {
-                std::copy(image[height - 1], image[height - 1] + columns, out);
-                continue;
-            }
-            const std::int32_t* a = image[i];
-            const std::int32_t* b = image[i + 1];
-            const double fraction = p - i;
-            // out is row a itself or another row.
-            const Double4 f{fraction, fraction, fraction, fraction};
-            int x = 0;
-            for (; x + 4 <= columns; x += 4)
-                Store4(out + x, Interpolate4(Load4(a + x), Load4(b + x), f));
-            for (; x < columns; ++x)
-                out[x] = Interpolate(a[x], b[x], fraction);
-        }
-    }
-    // Cut to the kept pixels in the same buffer (a new one would be mapped page by page again
-    // on every read): they move to the narrower rows, each toward the buffer's start, and the
-    // image takes the new size keeping its elements in buffer order.
-    const int margin = image.GetMargin();
-    std::int32_t* buffer = image[-margin] - margin;
-    const std::int64_t stride = columns + 2 * margin;
-    if (columns < width)
-        for (int y = 0; y < rows; ++y)
-            std::copy(image[y], image[y] + columns, buffer + (y + margin) * stride + margin);
-    if (!image.Allocate(QPoint(columns, rows), margin, true))
-        throw QMemoryException();
+    thread_local ColumnSources columns;
+    ResampleImage(image, target, columns, false);
 }

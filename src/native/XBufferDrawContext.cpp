@@ -3,6 +3,7 @@
 #include "native/QPixmap.h"
 #include "native/TextRaster.h"
 #include "native/XPixelBuffer.h"
+#include "numeric/StreamingStores.h"
 #include "view/GlobalColorTable.h"
 
 #include <algorithm>
@@ -54,6 +55,26 @@ void CopyMasked(std::uint32_t* dst, const std::uint32_t* src, int count)
         std::memcpy(&block, src + i, sizeof(block));
         block &= mask;
         std::memcpy(dst + i, &block, sizeof(block));
+    }
+    for (; i < count; ++i)
+        dst[i] = src[i] & kRgbMask;
+}
+
+// As CopyMasked, with the stores around the cache (streaming::Pays); a fence after the pass.
+void StreamMasked(std::uint32_t* dst, const std::uint32_t* src, int count)
+{
+    int i = 0;
+    for (; i < count && !streaming::Aligned(dst + i); ++i)
+        dst[i] = src[i] & kRgbMask;
+    using Block = std::uint32_t __attribute__((vector_size(16)));
+    constexpr int kStep = int(sizeof(Block) / sizeof(std::uint32_t));
+    const Block mask = {kRgbMask, kRgbMask, kRgbMask, kRgbMask};
+    for (; i + kStep <= count; i += kStep)
+    {
+        Block block;
+        std::memcpy(&block, src + i, sizeof(block));
+        block &= mask;
+        streaming::Store16(dst + i, &block);
     }
     for (; i < count; ++i)
         dst[i] = src[i] & kRgbMask;
@@ -844,11 +865,21 @@ void XBufferDrawContext::DrawPixmap(const QPixmap& pixmap, const QRect& source, 
                 op != QPixmap::kSrcAnd && op != QPixmap::kSrcInvert;
     for (int i = 1; i < columns && runs; ++i)
         runs = sx[i] == sx[0] + i;
+    // A large copy goes around the cache, which it would only fill with what it writes.
+    const bool stream =
+        runs && streaming::Pays(std::size_t(columns) *
+                                std::size_t(visible.bottom - visible.top + 1) *
+                                sizeof(std::uint32_t));
     for (int y = visible.top; y <= visible.bottom; ++y)
     {
         const int sy = sourceOf(zoomedTop + y - device.top, zoomY, src.top, src.bottom);
         const std::uint32_t* srcRow = pixmap.GetRow(sy);
         std::uint32_t* row = m_buffer.GetRow(y) + visible.left;
+        if (stream)
+        {
+            StreamMasked(row, srcRow + sx[0], columns);
+            continue;
+        }
         if (runs)
         {
             CopyMasked(row, srcRow + sx[0], columns);
@@ -878,6 +909,8 @@ void XBufferDrawContext::DrawPixmap(const QPixmap& pixmap, const QRect& source, 
             break;
         }
     }
+    if (stream)
+        streaming::StreamFence();
 }
 
 void XBufferDrawContext::SaveArea(const QRect& rect, QPixmap& store)

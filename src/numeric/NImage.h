@@ -14,6 +14,10 @@
 #include <functional>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /// Raster of one element type that owns its pixel buffer: (height + 2 x margin) rows of
 /// stride = width + 2 x margin elements. Pixels are copied only by the copy operations.
 template <class T>
@@ -378,6 +382,21 @@ public:
                 const int* in = source[y];
                 std::uint16_t* out = destination[y];
                 int x = 0;
+#if defined(__SSE2__)
+                // Negatives to 0, then 0 .. 65535 shifted down by 32768 into the signed 16-bit
+                // range, which the pack saturates to, and back up: the clamp in five steps.
+                const __m128i half = _mm_set1_epi32(32768);
+                const __m128i flip = _mm_set1_epi16(std::int16_t(-32768));
+                for (; x + 8 <= width; x += 8)
+                {
+                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 4));
+                    a = _mm_sub_epi32(_mm_andnot_si128(_mm_srai_epi32(a, 31), a), half);
+                    b = _mm_sub_epi32(_mm_andnot_si128(_mm_srai_epi32(b, 31), b), half);
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                                     _mm_xor_si128(_mm_packs_epi32(a, b), flip));
+                }
+#endif
                 for (; x + 8 <= width; x += 8)
                 {
                     Int4 a;

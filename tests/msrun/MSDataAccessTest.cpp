@@ -182,6 +182,47 @@ TEST_F(MSDataAccessRead, ReducesByHalvingsThenResamples)
     EXPECT_EQ(ToImage(out), ReferenceResample(ReferenceLevel(pyramid, 1, 1), 300, 200));
 }
 
+// Rows wider than the target are resampled across by the threads that read them: on one
+// thread or several, for reads reduced across, down or both, over all or part of the run, the
+// image is the reduced level resampled, and a row visitor sees its final rows.
+TEST_F(MSDataAccessRead, ResampledReadsOnEveryThreadCountMatchTheReference)
+{
+    struct ReadCase
+    {
+        QRect rect;
+        QPoint target;
+    };
+    const Pyramid pyramid = BuildPyramid(m_image, MSImageFile::VerticalLevelsFor(517));
+    for (const int threads : {1, 3, 8})
+    {
+        MSImageFile::ReaderInfo::SetReadThreads(threads);
+        for (const ReadCase& c : {ReadCase{QRect(0, 0, 999, 516), QPoint(300, 200)},
+                                  ReadCase{QRect(37, 5, 950, 500), QPoint(333, 600)},
+                                  ReadCase{QRect(37, 5, 950, 500), QPoint(1000, 301)},
+                                  ReadCase{QRect(3, 40, 802, 47), QPoint(301, 8)}})
+        {
+            int x0 = c.rect.left;
+            int x1 = c.rect.right;
+            int y0 = c.rect.top;
+            int y1 = c.rect.bottom;
+            const int h = MSImageFile::Reader::CountHalvings(x0, x1, c.target.x);
+            const int v = MSImageFile::Reader::CountHalvings(y0, y1, c.target.y);
+            const Image level = Crop(ReferenceLevel(pyramid, h, v), x0, y0, x1, y1);
+            const Image expected = ReferenceResample(level, c.target.x, c.target.y);
+            Image visited(expected.size());
+            const MSImageFile::RowVisitor rows = [&](int y, std::int32_t* values, int count)
+            { visited[std::size_t(y)].assign(values, values + count); };
+            NImage<std::int32_t> out;
+            ASSERT_TRUE(m_access.ReadRegion(c.rect.left, c.rect.top, c.rect.right,
+                                            c.rect.bottom, c.target, out, nullptr, &rows));
+            EXPECT_EQ(ToImage(out), expected)
+                << threads << " threads, target " << c.target.x << " x " << c.target.y;
+            EXPECT_EQ(visited, expected) << threads << " threads";
+        }
+    }
+    MSImageFile::ReaderInfo::SetReadThreads(0);
+}
+
 TEST_F(MSDataAccessRead, RefusesEmptyRequests)
 {
     NImage<std::int32_t> out;

@@ -100,6 +100,32 @@ TEST_F(QGrayPixmapTest, RowsArePaddedToMultiplesOfFourWithZero)
     }
 }
 
+// A pixmap of more than a megabyte is written another way than a small one (around the
+// cache): the same colours, for clips whose rows end off a block of four.
+TEST_F(QGrayPixmapTest, LargePixmapsTakeTheColourOfEveryLevel)
+{
+    NImage<std::uint16_t> image;
+    ASSERT_TRUE(image.Allocate(QPoint(1200, 400), 1, false));
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 1200; ++x)
+            image.At(x, y) = std::uint16_t((x * 7 + y * 13) % 300);
+    for (const QRect clip : {QRect(0, 0, 1199, 399), QRect(3, 2, 1101, 380)})
+    {
+        QGrayPixmap pixmap;
+        ASSERT_TRUE(pixmap.Build(image, identity, clip));
+        ASSERT_EQ(pixmap.GetSize(), clip.GetSize());
+        int wrong = 0;
+        for (int y = 0; y < clip.GetSize().y; ++y)
+            for (int x = 0; x < clip.GetSize().x; ++x)
+            {
+                const int value = image.At(clip.left + x, clip.top + y);
+                if (pixmap.GetRow(y)[x] != Colour(std::min(value, 255)) && ++wrong <= 5)
+                    ADD_FAILURE() << x << "," << y << " of clip " << clip.left;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(QGrayPixmapTest, InvertedMappingReadsTheTableBackwards)
 {
     NImage<std::uint16_t> image;

@@ -511,6 +511,33 @@ TEST_F(PixmapDrawingTest, OneToOneCopyTakesEachRowFromItsSourceColumnUnderTheCli
         }
 }
 
+// A copy of more than a megabyte takes another path than a small one (its stores bypass the
+// cache): the same pixels, with runs starting off a 16-byte boundary and ending off a block.
+TEST_F(PixmapDrawingTest, LargeOneToOneCopyTakesEachPixelUnderTheClip)
+{
+    constexpr int kWidth = 1031;
+    constexpr int kHeight = 300;
+    QPixmap wide;
+    ASSERT_TRUE(wide.Create(kWidth, kHeight, DibRowWidth(kWidth)));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            wide.GetRow(y)[x] = 0xAB000000u | std::uint32_t(y << 12 ^ x * 2654435761u);
+    buffer.Resize(1100, 320, kWhite);
+    dc.SetClip(QRect(5, 0, 1020, 319));
+    dc.DrawPixmap(wide, QRect(3, 1, kWidth - 1, kHeight - 1), 1.0, 1.0, QPoint(2, 7));
+    int wrong = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 1100; ++x)
+        {
+            const bool inside = x >= 5 && x <= 1020 && y >= 7 && y <= 7 + kHeight - 2;
+            const std::uint32_t expected =
+                inside ? wide.GetRow(y - 7 + 1)[x - 2 + 3] & 0xFFFFFFu : kWhite;
+            if (buffer.Get(x, y) != expected && ++wrong <= 5)
+                ADD_FAILURE() << x << "," << y << ": " << buffer.Get(x, y) << " not " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(PixmapDrawingTest, ConstantAlphaBlendsSourceOver)
 {
     MakeQuad();
