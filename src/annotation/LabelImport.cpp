@@ -426,9 +426,9 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
         return false;
     bool result = true;
     const NHashString landmark(NStr("Landmark"));
-    std::vector<Record*> going;
-    going.reserve(labels.size());
-    for (Record& label : labels)
+    // The labels that go: all but those of "Landmark", skipped again below.
+    std::size_t going = 0;
+    for (const Record& label : labels)
     {
         if (categoryOf(label).IsEqual(landmark))
         {
@@ -436,12 +436,12 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
             result = false;
         }
         else
-            going.push_back(&label);
+            ++going;
     }
-    if (going.empty())
+    if (going == 0)
         return result;
 
-    std::string question = "Do you want to import " + std::to_string(going.size()) + " labels";
+    std::string question = "Do you want to import " + std::to_string(going) + " labels";
     if (names.GetCount() > 0)
         question += " from " + std::to_string(names.GetCount()) + " MS-Runs";
     question += " in " +
@@ -450,7 +450,7 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
                                           NStr(""), NStr("Yes"), NStr("No")))
         return true;
 
-    if (const std::size_t needed = created.size() + going.size(); needed > created.capacity())
+    if (const std::size_t needed = created.size() + going; needed > created.capacity())
         created.reserve(std::max(needed, 2 * created.capacity()));
     const NDynamicArray<GelPane*>& panes = gel.GetPanes();
     // Thousands of new overlays: past the first areas, each pane redraws once as a whole.
@@ -458,7 +458,7 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     SetAnnotationLayersState(panes, NVisualObject::kClearSelected);
     SpotsManager* spots = gel.GetSpotsManager();
     AnnotationContainer& container = manager->GetContainer();
-    RectIndex byRect(container, going.size());
+    RectIndex byRect(container, going);
     const QRect image = gel.GetImageRect();
     const int recorded = ++GetAnnotationVisitCounter();
     // The labels of one row follow each other and share its place: it is mapped, and its peak
@@ -468,9 +468,11 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     BaseSpot* rowPeak = nullptr;
     bool offRowPeak = false;
     SetStyles setStyles;
-    for (auto it = going.rbegin(); it != going.rend(); ++it)
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
     {
-        Record& label = **it;
+        Record& label = *it;
+        if (categoryOf(label).IsEqual(landmark))
+            continue;
         if (placed != nullptr && SamePlace(label, *placed))
             label.rectangle = placed->rectangle;
         else
