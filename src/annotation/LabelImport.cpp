@@ -112,6 +112,13 @@ template <class Record> bool SamePlace(const Record& a, const Record& b)
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
+/// The rectangle the import computed, kept by the records that have a place for it.
+void KeepRectangle(LabelData& label, const QRect& rect)
+{
+    label.rectangle = rect;
+}
+void KeepRectangle(LabelRecord& /*label*/, const QRect& /*rect*/) {}
+
 /// IsSetStyle of the few categories of an import, each judged once.
 class SetStyles
 {
@@ -464,7 +471,9 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     // The labels of one row follow each other and share its place: it is mapped, and its peak
     // looked up, once.
     const Record* placed = nullptr;
+    QRect placedRect;
     const Record* lookedUp = nullptr;
+    QRect lookedUpRect;
     BaseSpot* rowPeak = nullptr;
     bool offRowPeak = false;
     SetStyles setStyles;
@@ -473,16 +482,15 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
         Record& label = *it;
         if (categoryOf(label).IsEqual(landmark))
             continue;
-        if (placed != nullptr && SamePlace(label, *placed))
-            label.rectangle = placed->rectangle;
-        else
+        if (placed == nullptr || !SamePlace(label, *placed))
         {
             const double from[2] = {label.x, label.y};
             const double to[2] = {label.x + label.width, label.y + label.height};
-            label.rectangle.SetFromPoints(gel.ValueToPixel(from), gel.ValueToPixel(to));
+            placedRect.SetFromPoints(gel.ValueToPixel(from), gel.ValueToPixel(to));
             placed = &label;
         }
-        const QRect& rect = label.rectangle;
+        const QRect& rect = placedRect;
+        KeepRectangle(label, rect);
 
         // The value is judged first, so that no annotation is made for a value that is not set.
         const NHashString& categoryName = categoryOf(label);
@@ -508,13 +516,13 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
         bool offPeak = false; // the rectangle's corner is on another peak or on none
         if (label.peakId >= 1 && spots != nullptr)
         {
-            if (lookedUp == nullptr || lookedUp->peakId != label.peakId ||
-                !(lookedUp->rectangle == rect))
+            if (lookedUp == nullptr || lookedUp->peakId != label.peakId || !(lookedUpRect == rect))
             {
                 rowPeak = spots->FindSpot(label.peakId);
                 offRowPeak = rowPeak != nullptr && rect.left >= 0 && rect.top >= 0 &&
                              spots->FindSpotAt(QPoint(rect.left, rect.top)) != rowPeak;
                 lookedUp = &label;
+                lookedUpRect = rect;
             }
             peak = rowPeak;
             offPeak = offRowPeak;

@@ -3,7 +3,6 @@
 #include "base/NHashString.h"
 #include "base/NString.h"
 #include "base/NStringArray.h"
-#include "base/QRect.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +34,6 @@ struct LabelRecord
     double y = 0.0;
     double width = 0.0;
     double height = 0.0;
-    QRect rectangle; // in image pixels; the import computes it
     int peakId = -1;
     int name = 0;     // in LabelRecords::names
     int category = 0; // in LabelRecords::categories
