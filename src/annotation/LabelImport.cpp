@@ -145,7 +145,7 @@ private:
 class RectIndex
 {
 public:
-    /// added: how many annotations the import may append.
+    /// added: how many rectangles the import may add (more make the table grow).
     RectIndex(const AnnotationContainer& container, std::size_t added)
     {
         const std::size_t count = std::size_t(container.GetCount());
@@ -155,7 +155,7 @@ public:
             capacity *= 2;
         m_slots.assign(capacity, 0);
         m_mask = capacity - 1;
-        m_entries.reserve(count);
+        m_entries.reserve(count + added);
         for (int i = 0; i < container.GetCount(); ++i)
             Add(*container[i]);
     }
@@ -433,17 +433,23 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
         return false;
     bool result = true;
     const NHashString landmark(NStr("Landmark"));
-    // The labels that go: all but those of "Landmark", skipped again below.
+    // The labels that go: all but those of "Landmark", skipped again below. The labels of a row
+    // follow each other: runs of one place and peak bound the rectangles they add.
     std::size_t going = 0;
+    std::size_t places = 0;
+    const Record* previous = nullptr;
     for (const Record& label : labels)
     {
         if (categoryOf(label).IsEqual(landmark))
         {
             (void)rejected.AddUnique(categoryOf(label).GetText());
             result = false;
+            continue;
         }
-        else
-            ++going;
+        ++going;
+        if (previous == nullptr || !SamePlace(label, *previous) || label.peakId != previous->peakId)
+            ++places;
+        previous = &label;
     }
     if (going == 0)
         return result;
@@ -465,7 +471,7 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     SetAnnotationLayersState(panes, NVisualObject::kClearSelected);
     SpotsManager* spots = gel.GetSpotsManager();
     AnnotationContainer& container = manager->GetContainer();
-    RectIndex byRect(container, going);
+    RectIndex byRect(container, places);
     const QRect image = gel.GetImageRect();
     const int recorded = ++GetAnnotationVisitCounter();
     // The labels of one row follow each other and share its place: it is mapped, and its peak
