@@ -93,26 +93,20 @@ void Tell(NMessageKind kind, const NCmd& command, const std::string& text)
     ShowMessage(nullptr, kind, NameOf(command), NStr(text.c_str()), NString::Empty(), -1);
 }
 
-/// Every category the records name gets a program-wide definition; a missing one is defined
-/// through the asker. False when that was cancelled.
-bool DefineMissingCategories(const std::vector<LabelData>& records)
+/// Every category the records name gets a program-wide definition, in the order the records
+/// first name them; a missing one is defined through the asker. False when that was cancelled.
+bool DefineMissingCategories(const LabelRecords& labels)
 {
-    // Records name few categories, each many times: a name found is not looked up again.
-    constexpr std::size_t kKept = 16;
-    std::vector<const NHashString*> defined;
-    for (const LabelData& record : records)
+    // Records name few categories, each many times: each is judged once.
+    std::vector<bool> judged(labels.categories.size(), false);
+    for (const LabelRecord& record : labels.records)
     {
-        if (std::any_of(defined.begin(), defined.end(),
-                        [&record](const NHashString* name)
-                        { return SameCategoryName(*name, record.category); }))
+        if (judged[std::size_t(record.category)])
             continue;
-        const NString& name = record.category.GetText();
+        judged[std::size_t(record.category)] = true;
+        const NString& name = labels.categories[std::size_t(record.category)].GetText();
         if (SharedCategoryData::Find(name) != nullptr)
-        {
-            if (defined.size() < kKept)
-                defined.push_back(&record.category);
             continue;
-        }
         CategoryData asked;
         asked.SetNameAndType(name, CategoryDataBase::kText);
         if (s_categoryAsker == nullptr || !s_categoryAsker(name, asked))
@@ -257,23 +251,24 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
 {
     imported.clear();
     const NString& title = NameOf(command);
-    NStringArray names;
-    std::vector<LabelData> records;
+    LabelRecords labels;
     {
         // The table goes once read: the labels made next take its memory again.
         TableFileReader table;
         table.SetTitle(title);
         if (!table.ReadFile(path, false))
             return false;
-        (void)ReadLabelTable(table, names, records);
+        (void)ReadLabelTable(table, labels);
     }
+    const NStringArray& names = labels.names;
+    std::vector<LabelRecord>& records = labels.records;
 
     bool namesSheet = false;
     for (int n = 0; n < names.GetCount() && !namesSheet; ++n)
         for (int g = 0; g < sheetGels.GetCount() && !namesSheet; ++g)
             namesSheet = TableNamesRun(*names[n], sheetGels[g]->GetId().GetPath());
 
-    if (!DefineMissingCategories(records))
+    if (!DefineMissingCategories(labels))
         return false;
 
     AnnotationsUndoCreator undo(&command);
@@ -287,24 +282,20 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
         {
             Gel& gel = *sheetGels[g];
             const NFilePath& runPath = gel.GetId().GetPath();
+            // Whether the records of each name go to this MS-Run, judged once per name.
+            std::vector<char> goes(std::size_t(names.GetCount()));
+            for (int n = 0; n < names.GetCount(); ++n)
+                goes[std::size_t(n)] = RecordGoesToRun(*names[n], runPath) ? 1 : 0;
             // The last MS-Run takes the records themselves: its own are moved to the front, in
             // order, and the rest dropped.
             const bool last = g == sheetGels.GetCount() - 1;
-            std::vector<LabelData> copied;
+            std::vector<LabelRecord> copied;
             if (!last)
                 copied.reserve(records.size());
             std::size_t kept = 0;
-            // Rows of one MS-Run come in runs of the same name: its answer is kept.
-            const NString* previous = nullptr;
-            bool goes = false;
-            for (LabelData& record : records)
+            for (LabelRecord& record : records)
             {
-                if (previous == nullptr || !previous->IsEqual(record.text))
-                {
-                    goes = RecordGoesToRun(record.text, runPath);
-                    previous = &record.text;
-                }
-                if (!goes)
+                if (goes[std::size_t(record.name)] == 0)
                     continue;
                 if (!last)
                     copied.push_back(record);
@@ -312,18 +303,17 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
                 {
                     if (&records[kept] != &record)
                         records[kept] = std::move(record);
-                    // The name just judged moved with its record.
-                    previous = &records[kept].text;
                     ++kept;
                 }
             }
             if (last)
                 records.erase(records.begin() + std::ptrdiff_t(kept), records.end());
-            std::vector<LabelData>& own = last ? records : copied;
+            std::vector<LabelRecord>& own = last ? records : copied;
             if (own.empty())
                 continue;
             given += own.size();
-            allImported &= gel.ImportLabels(title, NStringArray(), own, failed, imported, &undo);
+            allImported &=
+                ImportLabels(gel, title, NStringArray(), labels, own, failed, imported, &undo);
         }
         if (given < recordCount)
             Tell(NMessageKind::Error, command,
@@ -333,7 +323,7 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
     {
         for (int g = 0; g < selected.GetCount(); ++g)
             allImported &=
-                selected[g]->ImportLabels(title, names, records, failed, imported, &undo);
+                ImportLabels(*selected[g], title, names, labels, records, failed, imported, &undo);
     }
     records.clear();
     if (!allImported)

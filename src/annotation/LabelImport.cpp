@@ -107,10 +107,17 @@ bool IsSetStyle(const NBaseString& category)
 }
 
 /// Whether two labels name the same place, so that they map to the same rectangle.
-bool SamePlace(const LabelData& a, const LabelData& b)
+template <class Record> bool SamePlace(const Record& a, const Record& b)
 {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
+
+/// The rectangle the import computed, kept by the records that have a place for it.
+void KeepRectangle(LabelData& label, const QRect& rect)
+{
+    label.rectangle = rect;
+}
+void KeepRectangle(LabelRecord& /*label*/, const QRect& /*rect*/) {}
 
 /// IsSetStyle of the few categories of an import, each judged once.
 class SetStyles
@@ -138,7 +145,7 @@ private:
 class RectIndex
 {
 public:
-    /// added: how many annotations the import may append.
+    /// added: how many rectangles the import may add (more make the table grow).
     RectIndex(const AnnotationContainer& container, std::size_t added)
     {
         const std::size_t count = std::size_t(container.GetCount());
@@ -148,7 +155,7 @@ public:
             capacity *= 2;
         m_slots.assign(capacity, 0);
         m_mask = capacity - 1;
-        m_entries.reserve(count);
+        m_entries.reserve(count + added);
         for (int i = 0; i < container.GetCount(); ++i)
             Add(*container[i]);
     }
@@ -245,108 +252,209 @@ bool SameCategoryName(const NHashString& a, const NHashString& b)
            a.IsEqual(b);
 }
 
-bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<LabelData>& labels)
+namespace
 {
-    names.DeleteAll();
-    labels.clear();
+/// Which columns of a table carry what: decided by the captions alone, once.
+struct LabelColumns
+{
+    bool withPeakId = false;
+    int widthColumn = -1;
+    int heightColumn = -1;
+    std::vector<int> labelColumns;
+    std::vector<NHashString> categories; // the captions of labelColumns, hashed once
+    std::vector<int> nameColumns;
+};
+
+/// False (the table told the user) when the required columns are missing.
+bool FindLabelColumns(TableFileReader& table, LabelColumns& columns)
+{
     int firstLabelColumn = 3;
-    bool withPeakId = table.CheckColumns({kRealXProperty, kRealYProperty, kPeakIdProperty}, false);
-    if (!withPeakId)
+    columns.withPeakId =
+        table.CheckColumns({kRealXProperty, kRealYProperty, kPeakIdProperty}, false);
+    if (!columns.withPeakId)
     {
         if (!table.CheckColumns({kRealXProperty, kRealYProperty}, true))
-            return true;
+            return false;
         firstLabelColumn = 2;
     }
-    const int widthColumn = table.FindColumn(kRealWidthProperty);
-    const int heightColumn = table.FindColumn(kRealHeightProperty);
+    columns.widthColumn = table.FindColumn(kRealWidthProperty);
+    columns.heightColumn = table.FindColumn(kRealHeightProperty);
 
-    // Which columns carry labels depends on the caption alone: decided once.
     std::vector<const NString*> header;
     table.GetHeader(header);
     const NStr peakIdCaption = GetPropertyCaption(kPeakIdProperty);
     const NStr fileNameCaption = GetPropertyCaption(kFileNameProperty);
-    std::vector<int> labelColumns;
-    std::vector<NHashString> categories; // the captions of labelColumns, hashed once
-    std::vector<int> nameColumns;
     for (int c = firstLabelColumn; c < int(header.size()); ++c)
     {
         const NString& caption = *header[std::size_t(c)];
         if (caption.Matches(fileNameCaption, false))
-            nameColumns.push_back(c);
+            columns.nameColumns.push_back(c);
         else if (!caption.IsEmpty() && !caption.Matches(peakIdCaption, false) &&
                  CheckCategoryName(NStr("Read Annotations"), caption, false))
         {
-            labelColumns.push_back(c);
-            categories.emplace_back(caption);
-        }
-    }
-
-    std::vector<const NString*> row;
-    const NString* listed = nullptr; // the name last found in names
-    labels.reserve(std::size_t(table.GetRowCount()) * labelColumns.size());
-    for (int r = table.GetRowCount() - 1; r >= 0; --r)
-    {
-        table.GetRow(r, row);
-        double x = LabelData::kNoPosition;
-        double y = LabelData::kNoPosition;
-        if (!ReadReal(row[0], x) || !ReadReal(row[1], y))
-        {
-            x = LabelData::kNoPosition;
-            y = LabelData::kNoPosition;
-        }
-        int peakId = -1;
-        if (withPeakId && row[2] != nullptr && !row[2]->IsEmpty() && !row[2]->ToInt(0, peakId))
-            peakId = -1;
-        // The row's own name, wherever its column stands: every label of the row is on it.
-        const NString* runName = &NString::Empty();
-        for (const int c : nameColumns)
-            if (!row[std::size_t(c)]->IsEmpty())
-                runName = row[std::size_t(c)];
-        for (std::size_t k = 0; k < labelColumns.size(); ++k)
-        {
-            const NString* cell = row[std::size_t(labelColumns[k])];
-            if (IsBlankCell(cell))
-                continue;
-            const double width = ReadExtent(row, widthColumn);
-            const double height = ReadExtent(row, heightColumn);
-            // Rows of one MS-Run mostly follow each other: a name just listed is not looked up.
-            if (listed == nullptr || !listed->IsEqual(*runName))
-            {
-                if (names.IndexOf(*runName, true) < 0)
-                    (void)names.Add(*runName);
-                listed = runName;
-            }
-            labels.emplace_back(*runName, x, y, width, height, peakId, -1, categories[k], *cell);
+            columns.labelColumns.push_back(c);
+            columns.categories.emplace_back(caption);
         }
     }
     return true;
 }
 
-bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
-                  std::vector<LabelData>& labels, NStringArray& rejected,
-                  std::vector<AnnotationLabel*>& created, AnnotationsUndoCreator* undo)
+/// What a row says of all its labels: the place, the peak and the MS-Run name.
+struct RowPlace
+{
+    double x = LabelData::kNoPosition;
+    double y = LabelData::kNoPosition;
+    int peakId = -1;
+    const NString* runName = &NString::Empty();
+};
+
+RowPlace ReadRowPlace(const LabelColumns& columns, const std::vector<const NString*>& row)
+{
+    RowPlace place;
+    if (!ReadReal(row[0], place.x) || !ReadReal(row[1], place.y))
+    {
+        place.x = LabelData::kNoPosition;
+        place.y = LabelData::kNoPosition;
+    }
+    if (columns.withPeakId && row[2] != nullptr && !row[2]->IsEmpty() &&
+        !row[2]->ToInt(0, place.peakId))
+        place.peakId = -1;
+    // The row's own name, wherever its column stands: every label of the row is on it.
+    for (const int c : columns.nameColumns)
+        if (!row[std::size_t(c)]->IsEmpty())
+            place.runName = row[std::size_t(c)];
+    return place;
+}
+
+/// The index of name in names, added when missing. Rows of one MS-Run mostly follow each other:
+/// the name last found (listed, at listedIndex) is not looked up again.
+int ListName(NStringArray& names, const NString& name, const NString*& listed, int& listedIndex)
+{
+    if (listed == nullptr || !listed->IsEqual(name))
+    {
+        listedIndex = names.IndexOf(name, true);
+        if (listedIndex < 0)
+        {
+            (void)names.Add(name);
+            listedIndex = names.GetCount() - 1;
+        }
+        listed = &name;
+    }
+    return listedIndex;
+}
+} // namespace
+
+bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<LabelData>& labels)
+{
+    names.DeleteAll();
+    labels.clear();
+    LabelColumns columns;
+    if (!FindLabelColumns(table, columns))
+        return true;
+
+    std::vector<const NString*> row;
+    const NString* listed = nullptr; // the name last found in names
+    int listedIndex = -1;
+    labels.reserve(std::size_t(table.GetRowCount()) * columns.labelColumns.size());
+    for (int r = table.GetRowCount() - 1; r >= 0; --r)
+    {
+        table.GetRow(r, row);
+        const RowPlace place = ReadRowPlace(columns, row);
+        for (std::size_t k = 0; k < columns.labelColumns.size(); ++k)
+        {
+            const NString* cell = row[std::size_t(columns.labelColumns[k])];
+            if (IsBlankCell(cell))
+                continue;
+            const double width = ReadExtent(row, columns.widthColumn);
+            const double height = ReadExtent(row, columns.heightColumn);
+            (void)ListName(names, *place.runName, listed, listedIndex);
+            labels.emplace_back(*place.runName, place.x, place.y, width, height, place.peakId, -1,
+                                columns.categories[k], *cell);
+        }
+    }
+    return true;
+}
+
+bool ReadLabelTable(TableFileReader& table, LabelRecords& out)
+{
+    out.names.DeleteAll();
+    out.categories.clear();
+    out.records.clear();
+    out.texts.clear();
+    LabelColumns columns;
+    if (!FindLabelColumns(table, columns))
+        return true;
+
+    std::vector<const NString*> row;
+    const NString* listed = nullptr;
+    int listedIndex = -1;
+    out.records.reserve(std::size_t(table.GetRowCount()) * columns.labelColumns.size());
+    for (int r = table.GetRowCount() - 1; r >= 0; --r)
+    {
+        table.GetRow(r, row);
+        const RowPlace place = ReadRowPlace(columns, row);
+        for (std::size_t k = 0; k < columns.labelColumns.size(); ++k)
+        {
+            const NString* cell = row[std::size_t(columns.labelColumns[k])];
+            if (IsBlankCell(cell))
+                continue;
+            const double width = ReadExtent(row, columns.widthColumn);
+            const double height = ReadExtent(row, columns.heightColumn);
+            LabelRecord& record = out.records.emplace_back();
+            record.x = place.x;
+            record.y = place.y;
+            record.width = width;
+            record.height = height;
+            record.peakId = place.peakId;
+            record.name = ListName(out.names, *place.runName, listed, listedIndex);
+            record.category = int(k);
+            record.valueAt = int(out.texts.size());
+            record.valueLength = cell->GetLength();
+            out.texts.append(cell->GetText(), std::size_t(cell->GetLength()));
+            out.texts.push_back('\0');
+        }
+    }
+    out.categories = std::move(columns.categories);
+    return true;
+}
+
+namespace
+{
+/// ImportLabels over records of either form: categoryOf and valueOf give a record's category and
+/// value text.
+template <class Record, class CategoryOf, class ValueOf>
+bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names,
+                   std::vector<Record>& labels, CategoryOf categoryOf, ValueOf valueOf,
+                   NStringArray& rejected, std::vector<AnnotationLabel*>& created,
+                   AnnotationsUndoCreator* undo)
 {
     AnnotationManager* manager = gel.GetAnnotationManager();
     if (manager == nullptr)
         return false;
     bool result = true;
     const NHashString landmark(NStr("Landmark"));
-    std::vector<LabelData*> going;
-    going.reserve(labels.size());
-    for (LabelData& label : labels)
+    // The labels that go: all but those of "Landmark", skipped again below. The labels of a row
+    // follow each other: runs of one place and peak bound the rectangles they add.
+    std::size_t going = 0;
+    std::size_t places = 0;
+    const Record* previous = nullptr;
+    for (const Record& label : labels)
     {
-        if (label.category.IsEqual(landmark))
+        if (categoryOf(label).IsEqual(landmark))
         {
-            (void)rejected.AddUnique(label.category.GetText());
+            (void)rejected.AddUnique(categoryOf(label).GetText());
             result = false;
+            continue;
         }
-        else
-            going.push_back(&label);
+        ++going;
+        if (previous == nullptr || !SamePlace(label, *previous) || label.peakId != previous->peakId)
+            ++places;
+        previous = &label;
     }
-    if (going.empty())
+    if (going == 0)
         return result;
 
-    std::string question = "Do you want to import " + std::to_string(going.size()) + " labels";
+    std::string question = "Do you want to import " + std::to_string(going) + " labels";
     if (names.GetCount() > 0)
         question += " from " + std::to_string(names.GetCount()) + " MS-Runs";
     question += " in " +
@@ -355,7 +463,7 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                                           NStr(""), NStr("Yes"), NStr("No")))
         return true;
 
-    if (const std::size_t needed = created.size() + going.size(); needed > created.capacity())
+    if (const std::size_t needed = created.size() + going; needed > created.capacity())
         created.reserve(std::max(needed, 2 * created.capacity()));
     const NDynamicArray<GelPane*>& panes = gel.GetPanes();
     // Thousands of new overlays: past the first areas, each pane redraws once as a whole.
@@ -363,41 +471,46 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
     SetAnnotationLayersState(panes, NVisualObject::kClearSelected);
     SpotsManager* spots = gel.GetSpotsManager();
     AnnotationContainer& container = manager->GetContainer();
-    RectIndex byRect(container, going.size());
+    RectIndex byRect(container, places);
     const QRect image = gel.GetImageRect();
     const int recorded = ++GetAnnotationVisitCounter();
     // The labels of one row follow each other and share its place: it is mapped, and its peak
     // looked up, once.
-    const LabelData* placed = nullptr;
-    const LabelData* lookedUp = nullptr;
+    const Record* placed = nullptr;
+    QRect placedRect;
+    const Record* lookedUp = nullptr;
+    QRect lookedUpRect;
     BaseSpot* rowPeak = nullptr;
     bool offRowPeak = false;
     SetStyles setStyles;
-    for (auto it = going.rbegin(); it != going.rend(); ++it)
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
     {
-        LabelData& label = **it;
-        if (placed != nullptr && SamePlace(label, *placed))
-            label.rectangle = placed->rectangle;
-        else
+        Record& label = *it;
+        if (categoryOf(label).IsEqual(landmark))
+            continue;
+        if (placed == nullptr || !SamePlace(label, *placed))
         {
             const double from[2] = {label.x, label.y};
             const double to[2] = {label.x + label.width, label.y + label.height};
-            label.rectangle.SetFromPoints(gel.ValueToPixel(from), gel.ValueToPixel(to));
+            placedRect.SetFromPoints(gel.ValueToPixel(from), gel.ValueToPixel(to));
             placed = &label;
         }
-        const QRect& rect = label.rectangle;
+        const QRect& rect = placedRect;
+        KeepRectangle(label, rect);
 
         // The value is judged first, so that no annotation is made for a value that is not set.
-        const NString& category = label.category.GetText();
-        const NString* value = &label.value.GetText();
-        if (!value->IsEmpty() && setStyles.Of(label.category))
+        const NHashString& categoryName = categoryOf(label);
+        const NString& category = categoryName.GetText();
+        const NStr valueText = valueOf(label);
+        const NBaseString* value = &valueText;
+        if (!value->IsEmpty() && setStyles.Of(categoryName))
         {
             if (value->Matches(NStr("1")))
                 value = &category;
             else if (!value->Matches(category, false))
                 continue; // only "1" sets a label of a set: any other value is no failure
         }
-        const NString& text = *value;
+        const NBaseString& text = *value;
         if (text.IsEmpty() || !manager->CheckValue(category, text))
         {
             (void)rejected.AddUnique(category);
@@ -409,13 +522,13 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
         bool offPeak = false; // the rectangle's corner is on another peak or on none
         if (label.peakId >= 1 && spots != nullptr)
         {
-            if (lookedUp == nullptr || lookedUp->peakId != label.peakId ||
-                !(lookedUp->rectangle == rect))
+            if (lookedUp == nullptr || lookedUp->peakId != label.peakId || !(lookedUpRect == rect))
             {
                 rowPeak = spots->FindSpot(label.peakId);
                 offRowPeak = rowPeak != nullptr && rect.left >= 0 && rect.top >= 0 &&
                              spots->FindSpotAt(QPoint(rect.left, rect.top)) != rowPeak;
                 lookedUp = &label;
+                lookedUpRect = rect;
             }
             peak = rowPeak;
             offPeak = offRowPeak;
@@ -491,4 +604,28 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
         result = false;
     }
     return result;
+}
+} // namespace
+
+bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
+                  std::vector<LabelData>& labels, NStringArray& rejected,
+                  std::vector<AnnotationLabel*>& created, AnnotationsUndoCreator* undo)
+{
+    return ImportRecords(
+        gel, title, names, labels,
+        [](const LabelData& label) -> const NHashString& { return label.category; },
+        [](const LabelData& label) { return NStr(label.value.GetText()); }, rejected, created,
+        undo);
+}
+
+bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
+                  const LabelRecords& from, std::vector<LabelRecord>& labels,
+                  NStringArray& rejected, std::vector<AnnotationLabel*>& created,
+                  AnnotationsUndoCreator* undo)
+{
+    return ImportRecords(
+        gel, title, names, labels,
+        [&from](const LabelRecord& label) -> const NHashString&
+        { return from.categories[std::size_t(label.category)]; },
+        [&from](const LabelRecord& label) { return from.ValueOf(label); }, rejected, created, undo);
 }

@@ -3,7 +3,8 @@
 #include "base/NDynamicArray.h"
 #include "view/NOverlayLayer.h"
 
-#include <unordered_set>
+#include <cstddef>
+#include <vector>
 
 /// A layer that keeps a flat display list of the overlays reported to it that are visible or
 /// selected, in display order (selected in front after the next sort). The list is its child
@@ -38,7 +39,26 @@ public:
     }
 
 private:
+    /// A set of pointers in one open-addressed table (linear probing, at most half full): no
+    /// memory per member.
+    class PointerSet
+    {
+    public:
+        /// False when object was a member already.
+        bool Insert(const NVisualObject* object);
+        /// False when object was no member.
+        bool Erase(const NVisualObject* object);
+
+    private:
+        [[nodiscard]] std::size_t Home(const NVisualObject* object) const;
+        /// The slot of object, or the empty slot where it would go.
+        [[nodiscard]] std::size_t SlotOf(const NVisualObject* object) const;
+
+        std::vector<const NVisualObject*> m_slots; // null: empty; a power of two long
+        std::size_t m_count = 0;
+    };
+
     NDynamicArray<NVisualObject*> m_displayList; // not owned
     // The members of the display list: appending once stays constant-time for long lists.
-    std::unordered_set<const NVisualObject*> m_listed;
+    PointerSet m_listed;
 };

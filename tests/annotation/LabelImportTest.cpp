@@ -128,6 +128,28 @@ std::string Records(const std::vector<LabelData>& labels)
     }
     return out.str();
 }
+
+/// The same for the records of a whole table.
+std::string Records(const LabelRecords& labels)
+{
+    std::ostringstream out;
+    for (const LabelRecord& l : labels.records)
+    {
+        out << "[" << S(*labels.names[l.name]) << "] " << l.x << " " << l.y << " " << l.width << " "
+            << l.height << " " << l.peakId << " "
+            << S(labels.categories[std::size_t(l.category)].GetText()) << "="
+            << S(labels.ValueOf(l)) << "\n";
+    }
+    return out.str();
+}
+
+std::string Names(const NStringArray& names)
+{
+    std::string joined;
+    for (int i = 0; i < names.GetCount(); ++i)
+        joined += (i > 0 ? "|" : "") + S(*names[i]);
+    return joined;
+}
 } // namespace
 
 TEST(ReadLabelTable, ReadsTheRecordsOfEachTableForm)
@@ -174,6 +196,18 @@ TEST(ReadLabelTable, ReadsTheRecordsOfEachTableForm)
             joined += (i > 0 ? "|" : "") + S(*names[i]);
         EXPECT_EQ(joined, c.names);
         EXPECT_EQ(int(boxes.Messages().size()), c.messages);
+
+        // The records of a whole table say the same, sharing names, categories and texts.
+        TableFileReader again;
+        (void)again.Parse(NStr(c.table), false);
+        LabelRecords records;
+        (void)records.names.Add(NStr("stale"));
+        records.records.resize(1);
+        records.texts = "stale";
+        EXPECT_TRUE(ReadLabelTable(again, records));
+        EXPECT_EQ(Records(records), c.records);
+        EXPECT_EQ(Names(records.names), c.names);
+        EXPECT_EQ(int(boxes.Messages().size()), 2 * c.messages);
     }
 }
 
@@ -238,117 +272,147 @@ TEST(ReadLabelTable, EachNamedMSRunIsListedOnceInTheOrderMet)
     for (int i = 0; i < names.GetCount(); ++i)
         joined += (i > 0 ? "|" : "") + S(*names[i]);
     EXPECT_EQ(joined, "run1||run2");
+
+    LabelRecords records;
+    ASSERT_TRUE(ReadLabelTable(table, records));
+    EXPECT_EQ(Records(records), Records(labels));
+    EXPECT_EQ(Names(records.names), "run1||run2");
 }
 
-TEST_F(LabelImportWorld, ImportsEachTableOntoTheRightAnnotations)
+namespace
 {
-    // Pixels: m/z 401 is x 10, m/z 402 x 20; retention time 15 is y 5, 16 y 6.
-    struct Case
+class LabelImportCases : public LabelImportWorld
+{
+protected:
+    /// Imports each case's table as LabelData records or (whole) as the records of the whole
+    /// table.
+    void ImportEachCase(bool whole)
     {
-        const char* name;
-        const char* before; // a "Comment" label at (10, 5) first when set
-        const char* table;
-        int answer;           // the box's result
-        const char* question; // "" when none is asked
-        bool result;
-        const char* rejected;
-        const char* state;
-    };
-    const Case cases[] = {
-        {"no category column: nothing asked", nullptr, "Real X\tReal Y\n401\t15\n", kYes, "", true,
-         "", ""},
-        {"dash and empty cells", nullptr,
-         "Real X\tReal Y\tComment\tBookmark\n401\t15\t-\t\n402\t16\tb\t-\n", kYes,
-         "Do you want to import 1 labels from 1 MS-Runs in run ?", true, "",
-         "(20,6,20,6) Comment=b\n"},
-        {"two labels of one category at one place: two annotations", nullptr,
-         "Real X\tReal Y\tComment\n401\t15\ta\n401\t15\tb\n", kYes,
-         "Do you want to import 2 labels from 1 MS-Runs in run ?", true, "",
-         "(10,5,10,5) Comment=a\n(10,5,10,5) Comment=b\n"},
-        {"an existing annotation takes a new category", "x",
-         "Real X\tReal Y\tBookmark\tComment\n401\t15\tk\ty\n", kYes,
-         "Do you want to import 2 labels from 1 MS-Runs in run ?", true, "",
-         "(10,5,10,5) Comment=x\n(10,5,10,5) Comment=y Bookmark=k\n"},
-        {"\"Landmark\" is never imported", nullptr,
-         "Real X\tReal Y\tLandmark\tComment\n401\t15\tL\tc\n", kYes,
-         "Do you want to import 1 labels from 1 MS-Runs in run ?", false, "Landmark",
-         "(10,5,10,5) Comment=c\n"},
-        {"sets: \"1\" is the name, \"0\" nothing and no failure", nullptr,
-         "Real X\tReal Y\tSet:Good\tDone\n401\t15\t1\t1\n402\t16\t0\tDone\n", kYes,
-         "Do you want to import 4 labels from 1 MS-Runs in run ?", true, "",
-         "(10,5,10,5) Done=Done Set:Good=Set:Good\n(20,6,20,6) Done=Done\n"},
-        {"declined: nothing changes", "x", "Real X\tReal Y\tComment\n402\t16\tb\n", kNo,
-         "Do you want to import 1 labels from 1 MS-Runs in run ?", true, "",
-         "(10,5,10,5) Comment=x\n"},
-        {"outside the image without a peak", nullptr,
-         "Real X\tReal Y\tComment\n401\t15\ta\n900\t15\tb\n-\t15\tc\n", kYes,
-         "Do you want to import 3 labels from 1 MS-Runs in run ?", false, "Comment",
-         "(10,5,10,5) Comment=a\n"},
-        {"a category without definition is refused, its annotation goes", nullptr,
-         "Real X\tReal Y\tUnknown\tComment\n401\t15\tu\tc\n402\t16\tv\t-\n", kYes,
-         "Do you want to import 3 labels from 1 MS-Runs in run ?", false, "Unknown",
-         "(10,5,10,5) Comment=c\n"},
-        {"peaks: at the position, without position, elsewhere, unknown", nullptr,
-         "Real X\tReal Y\tPeakID\tComment\n403\t30\t7\ton\n-\t-\t7\tnone\n401\t15\t7\tfar\n"
-         "402\t16\t99\tunknown\n",
-         kYes, "Do you want to import 4 labels from 1 MS-Runs in run ?", true, "",
-         "peak 7 Comment=on\npeak 7 Comment=none\n(10,5,10,5) Comment=far\n"
-         "(20,6,20,6) Comment=unknown\n"},
-        {"a refused second annotation at a place leaves the first one found there", nullptr,
-         "Real X\tReal Y\tComment\tMass\n401\t15\tc\theavy\n401\t15\t-\t5\n", kYes,
-         "Do you want to import 3 labels from 1 MS-Runs in run ?", false, "Mass",
-         "(10,5,10,5) Comment=c Mass=5\n"},
-        {"the extent spans the rectangle", nullptr,
-         "Real X\tReal Y\tReal width\tReal height\tComment\n401\t15\t0.5\t2\tw\n", kYes,
-         "Do you want to import 1 labels from 1 MS-Runs in run ?", true, "",
-         "(10,5,15,7) Comment=w\n"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        manager->GetContainer().DeleteAll();
-        gel->GetSpotsManager()->DeleteAll();
-        AddPeak(7, QPoint(30, 20));
-        if (c.before != nullptr)
-            (void)Annotation::CreateAt(*manager, QRect(10, 5, 10, 5), nullptr)
-                ->SetLabel(NStr("Comment"), NStr(c.before));
-        const std::string before = State();
+        // Pixels: m/z 401 is x 10, m/z 402 x 20; retention time 15 is y 5, 16 y 6.
+        struct Case
+        {
+            const char* name;
+            const char* before; // a "Comment" label at (10, 5) first when set
+            const char* table;
+            int answer;           // the box's result
+            const char* question; // "" when none is asked
+            bool result;
+            const char* rejected;
+            const char* state;
+        };
+        const Case cases[] = {
+            {"no category column: nothing asked", nullptr, "Real X\tReal Y\n401\t15\n", kYes, "",
+             true, "", ""},
+            {"dash and empty cells", nullptr,
+             "Real X\tReal Y\tComment\tBookmark\n401\t15\t-\t\n402\t16\tb\t-\n", kYes,
+             "Do you want to import 1 labels from 1 MS-Runs in run ?", true, "",
+             "(20,6,20,6) Comment=b\n"},
+            {"two labels of one category at one place: two annotations", nullptr,
+             "Real X\tReal Y\tComment\n401\t15\ta\n401\t15\tb\n", kYes,
+             "Do you want to import 2 labels from 1 MS-Runs in run ?", true, "",
+             "(10,5,10,5) Comment=a\n(10,5,10,5) Comment=b\n"},
+            {"an existing annotation takes a new category", "x",
+             "Real X\tReal Y\tBookmark\tComment\n401\t15\tk\ty\n", kYes,
+             "Do you want to import 2 labels from 1 MS-Runs in run ?", true, "",
+             "(10,5,10,5) Comment=x\n(10,5,10,5) Comment=y Bookmark=k\n"},
+            {"\"Landmark\" is never imported", nullptr,
+             "Real X\tReal Y\tLandmark\tComment\n401\t15\tL\tc\n", kYes,
+             "Do you want to import 1 labels from 1 MS-Runs in run ?", false, "Landmark",
+             "(10,5,10,5) Comment=c\n"},
+            {"sets: \"1\" is the name, \"0\" nothing and no failure", nullptr,
+             "Real X\tReal Y\tSet:Good\tDone\n401\t15\t1\t1\n402\t16\t0\tDone\n", kYes,
+             "Do you want to import 4 labels from 1 MS-Runs in run ?", true, "",
+             "(10,5,10,5) Done=Done Set:Good=Set:Good\n(20,6,20,6) Done=Done\n"},
+            {"declined: nothing changes", "x", "Real X\tReal Y\tComment\n402\t16\tb\n", kNo,
+             "Do you want to import 1 labels from 1 MS-Runs in run ?", true, "",
+             "(10,5,10,5) Comment=x\n"},
+            {"outside the image without a peak", nullptr,
+             "Real X\tReal Y\tComment\n401\t15\ta\n900\t15\tb\n-\t15\tc\n", kYes,
+             "Do you want to import 3 labels from 1 MS-Runs in run ?", false, "Comment",
+             "(10,5,10,5) Comment=a\n"},
+            {"a category without definition is refused, its annotation goes", nullptr,
+             "Real X\tReal Y\tUnknown\tComment\n401\t15\tu\tc\n402\t16\tv\t-\n", kYes,
+             "Do you want to import 3 labels from 1 MS-Runs in run ?", false, "Unknown",
+             "(10,5,10,5) Comment=c\n"},
+            {"peaks: at the position, without position, elsewhere, unknown", nullptr,
+             "Real X\tReal Y\tPeakID\tComment\n403\t30\t7\ton\n-\t-\t7\tnone\n401\t15\t7\tfar\n"
+             "402\t16\t99\tunknown\n",
+             kYes, "Do you want to import 4 labels from 1 MS-Runs in run ?", true, "",
+             "peak 7 Comment=on\npeak 7 Comment=none\n(10,5,10,5) Comment=far\n"
+             "(20,6,20,6) Comment=unknown\n"},
+            {"a refused second annotation at a place leaves the first one found there", nullptr,
+             "Real X\tReal Y\tComment\tMass\n401\t15\tc\theavy\n401\t15\t-\t5\n", kYes,
+             "Do you want to import 3 labels from 1 MS-Runs in run ?", false, "Mass",
+             "(10,5,10,5) Comment=c Mass=5\n"},
+            {"the extent spans the rectangle", nullptr,
+             "Real X\tReal Y\tReal width\tReal height\tComment\n401\t15\t0.5\t2\tw\n", kYes,
+             "Do you want to import 1 labels from 1 MS-Runs in run ?", true, "",
+             "(10,5,15,7) Comment=w\n"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            manager->GetContainer().DeleteAll();
+            gel->GetSpotsManager()->DeleteAll();
+            AddPeak(7, QPoint(30, 20));
+            if (c.before != nullptr)
+                (void)Annotation::CreateAt(*manager, QRect(10, 5, 10, 5), nullptr)
+                    ->SetLabel(NStr("Comment"), NStr(c.before));
+            const std::string before = State();
 
-        MessageRecorder boxes;
-        boxes.Answer(c.answer);
-        TableFileReader table;
-        ASSERT_TRUE(table.Parse(NStr(c.table), false));
-        NStringArray names;
-        std::vector<LabelData> labels;
-        ASSERT_TRUE(ReadLabelTable(table, names, labels));
-        NStringArray rejected;
-        std::vector<AnnotationLabel*> created;
-        EXPECT_EQ(gel->ImportLabels(NStr("Import Annotations"), names, labels, rejected, created,
-                                    nullptr),
-                  c.result);
-        if (*c.question == 0)
-        {
-            EXPECT_TRUE(boxes.Messages().empty());
-        }
-        else
-        {
-            ASSERT_FALSE(boxes.Messages().empty());
-            EXPECT_EQ(boxes.Messages()[0].title, "Import Annotations");
-            EXPECT_EQ(boxes.Messages()[0].text, c.question);
-            EXPECT_EQ(boxes.Messages()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
-        }
-        EXPECT_EQ(Joined(rejected), c.rejected);
-        EXPECT_EQ(State(), c.state);
-        // Every label handed back is one of the MS-Run's.
-        int labelCount = 0;
-        for (int i = 0; i < manager->GetContainer().GetCount(); ++i)
-            labelCount += manager->GetContainer()[i]->GetLabelCount();
-        EXPECT_LE(int(created.size()), labelCount);
-        if (c.answer == kNo)
-        {
-            EXPECT_EQ(State(), before);
+            MessageRecorder boxes;
+            boxes.Answer(c.answer);
+            TableFileReader table;
+            ASSERT_TRUE(table.Parse(NStr(c.table), false));
+            NStringArray names;
+            std::vector<LabelData> labels;
+            LabelRecords records;
+            if (whole)
+                ASSERT_TRUE(ReadLabelTable(table, records));
+            else
+                ASSERT_TRUE(ReadLabelTable(table, names, labels));
+            NStringArray rejected;
+            std::vector<AnnotationLabel*> created;
+            EXPECT_EQ(whole ? ImportLabels(*gel, NStr("Import Annotations"), records.names, records,
+                                           records.records, rejected, created, nullptr)
+                            : gel->ImportLabels(NStr("Import Annotations"), names, labels, rejected,
+                                                created, nullptr),
+                      c.result);
+            if (*c.question == 0)
+            {
+                EXPECT_TRUE(boxes.Messages().empty());
+            }
+            else
+            {
+                ASSERT_FALSE(boxes.Messages().empty());
+                EXPECT_EQ(boxes.Messages()[0].title, "Import Annotations");
+                EXPECT_EQ(boxes.Messages()[0].text, c.question);
+                EXPECT_EQ(boxes.Messages()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+            }
+            EXPECT_EQ(Joined(rejected), c.rejected);
+            EXPECT_EQ(State(), c.state);
+            // Every label handed back is one of the MS-Run's.
+            int labelCount = 0;
+            for (int i = 0; i < manager->GetContainer().GetCount(); ++i)
+                labelCount += manager->GetContainer()[i]->GetLabelCount();
+            EXPECT_LE(int(created.size()), labelCount);
+            if (c.answer == kNo)
+            {
+                EXPECT_EQ(State(), before);
+            }
         }
     }
+};
+} // namespace
+
+TEST_F(LabelImportCases, ImportsEachTableOntoTheRightAnnotations)
+{
+    ImportEachCase(false);
+}
+
+TEST_F(LabelImportCases, TheRecordsOfAWholeTableImportAlike)
+{
+    ImportEachCase(true);
 }
 
 TEST_F(LabelImportWorld, OneUndoTakesTheImportBack)

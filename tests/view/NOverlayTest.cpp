@@ -1,7 +1,7 @@
+#include "view/NOverlay.h"
 #include "base/ReportAssertion.h"
 #include "view/DisplayLayer.h"
 #include "view/NLayerManager.h"
-#include "view/NOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -127,9 +127,11 @@ TEST(NOverlaySort, ShortAndLongListsSortAsAStableSortOfTheReversedShownItems)
         for (const auto& item : holder.items)
             if (item->GetState() == 0)
                 hidden += item->name;
-        std::stable_sort(shown.begin(), shown.end(), [](const Item* a, const Item* b) {
-            return std::min(a->key, NOverlay::kMaxOrderKey) < std::min(b->key, NOverlay::kMaxOrderKey);
-        });
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](const Item* a, const Item* b) {
+                             return std::min(a->key, NOverlay::kMaxOrderKey) <
+                                    std::min(b->key, NOverlay::kMaxOrderKey);
+                         });
         std::string expected;
         for (const Item* item : shown)
             expected += item->name;
@@ -157,8 +159,8 @@ TEST(NOverlayOrder, StaleOrderSortsOnceBeforeDrawingAndAnUnorderedOverlayIsRepor
         std::string file;
         int line;
     };
-    const NAssertionReporter previous =
-        InstallAssertionReporter([](const char* expression, const char* file, const char*, int line) {
+    const NAssertionReporter previous = InstallAssertionReporter(
+        [](const char* expression, const char* file, const char*, int line) {
             throw Raised{expression, file, line};
         });
     Holder unordered(false);
@@ -233,6 +235,68 @@ struct Layers
     NOverlayLayer group;
     std::vector<std::unique_ptr<Item>> items;
 };
+
+/// How often each item is on the display list, in item order.
+std::vector<int> TimesListed(const Layers& layers)
+{
+    std::vector<int> times(layers.items.size(), 0);
+    for (NVisualObject* object : layers.display.GetDisplayList())
+        for (std::size_t i = 0; i < layers.items.size(); ++i)
+            if (layers.items[i].get() == object)
+                ++times[i];
+    return times;
+}
+
+TEST(DisplayLayerReports, ManyItemsAreListedOnceThroughHidingReshowingAndRemoval)
+{
+    // Enough items that the members' table grows several times and removals shift members that
+    // share probe runs.
+    constexpr int kItems = 300;
+    Layers layers;
+    for (int i = 0; i < kItems; ++i)
+        Show(layers.Add(std::to_string(i)));
+    const auto reportAll = [&layers](int oldState)
+    {
+        for (auto& item : layers.items)
+            if (item->GetState() != 0)
+                layers.Report(*item, oldState);
+    };
+    reportAll(0);
+    reportAll(0); // told twice: appended once
+    EXPECT_EQ(TimesListed(layers), std::vector<int>(kItems, 1));
+
+    // Every third item hidden and cut off the list, then shown again.
+    std::vector<int> expected(kItems, 1);
+    for (int i = 0; i < kItems; i += 3)
+    {
+        layers.items[std::size_t(i)]->ChangeState(NVisualObject::kClearVisible);
+        layers.Report(*layers.items[std::size_t(i)], NVisualObject::kVisible);
+        expected[std::size_t(i)] = 0;
+    }
+    layers.display.PrepareDraw();
+    EXPECT_EQ(TimesListed(layers), expected);
+    for (int i = 0; i < kItems; i += 3)
+    {
+        Show(*layers.items[std::size_t(i)]);
+        layers.Report(*layers.items[std::size_t(i)], 0);
+    }
+    reportAll(0); // the members that stayed are still found
+    EXPECT_EQ(TimesListed(layers), std::vector<int>(kItems, 1));
+
+    // Every fifth removed; the others told again stay listed once.
+    for (int i = 0; i < kItems; i += 5)
+    {
+        Item& item = *layers.items[std::size_t(i)];
+        layers.group.OnChildStateChanged(item, item.GetState(), -1);
+        item.ChangeState(NVisualObject::kClearVisible);
+        expected[std::size_t(i)] = 0;
+    }
+    for (int i = 0; i < kItems; i += 3)
+        if (i % 5 != 0)
+            expected[std::size_t(i)] = 1;
+    reportAll(0);
+    EXPECT_EQ(TimesListed(layers), expected);
+}
 
 TEST(DisplayLayerReports, CountsAndDisplayListFollowSelectionHidingAndRemoval)
 {
