@@ -233,6 +233,25 @@ Gel* LandmarkManager::GetGel(int column) const
     return nullptr;
 }
 
+std::vector<Gel*> LandmarkManager::GetGels() const
+{
+    std::vector<Gel*> gels(m_gels.size(), nullptr);
+    if (m_node == nullptr)
+        return gels;
+    const std::vector<NPopulationLeaf*> leaves = LeavesOf(m_node);
+    for (std::size_t c = 0; c < m_gels.size(); ++c)
+    {
+        const auto entry = m_gels[c]->GetEntry();
+        if (entry == 0)
+            continue;
+        const auto leaf = std::find_if(leaves.begin(), leaves.end(), [entry](const NPopulationLeaf* l)
+                                       { return l->GetDataID().GetEntry() == entry; });
+        if (leaf != leaves.end())
+            gels[c] = (*leaf)->GetOpenGel();
+    }
+    return gels;
+}
+
 void LandmarkManager::GetPointPair(const Row& row, int a, int b, int& xa, int& ya, int& xb,
                                    int& yb) const
 {

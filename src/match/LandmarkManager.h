@@ -211,6 +211,8 @@ public:
     [[nodiscard]] const GelID& GetGelID(int column) const { return *m_gels[std::size_t(column)]; }
     /// The open MS-Run of a column, or null.
     [[nodiscard]] Gel* GetGel(int column) const;
+    /// GetGel of every column, with one walk over the match set.
+    [[nodiscard]] std::vector<Gel*> GetGels() const;
     [[nodiscard]] NPopulation* GetNode() const { return m_node; }
     [[nodiscard]] Row* GetCurrentRow() const { return m_currentRow; }
     /// Makes row the current one; a row outside the list is owned through this field.

@@ -90,6 +90,9 @@ bool LandmarkManager::Read(const XMLNode& root)
 {
     ClearRows();
     XMLNode landmarks;
+    // The columns' open MS-Runs, found at the first anchor that needs them.
+    std::vector<Gel*> gels;
+    bool gelsFound = false;
     if (!root.IsEmpty() && GoToNodeIgnoringCase(root, Tag().landmarks, &landmarks, false))
         for (const XMLNode& element : ChildrenNamed(landmarks, Tag().landmark))
         {
@@ -113,7 +116,12 @@ bool LandmarkManager::Read(const XMLNode& root)
                 if (column < 0)
                     continue;
                 // An anchor outside its open MS-Run's image (re-imported, cropped) is dropped.
-                if (const Gel* gel = GetGel(column))
+                if (!gelsFound)
+                {
+                    gels = GetGels();
+                    gelsFound = true;
+                }
+                if (const Gel* gel = gels[std::size_t(column)])
                     if (const GelImageInfo* info = gel->GetImageSize();
                         info != nullptr && info->width > 0 && info->height > 0 &&
                         (x >= info->width || y >= info->height))

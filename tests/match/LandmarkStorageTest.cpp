@@ -161,6 +161,40 @@ TEST(LandmarkStorage, ReadingKeepsTheSoundAnchors)
     }
 }
 
+// Each anchor is checked against the image of its own MS-Run, wherever its leaf sits.
+TEST(LandmarkStorage, ReadingChecksEachAnchorAgainstItsOwnRun)
+{
+    LandmarkWorld world;
+    world.AddLeaf(world.root, "tall", 100);
+    world.AddLeaf(world.AddNode(world.root), "short", 40);
+    world.AddLeaf(world.root, "mid", 60);
+    Manager& manager = world.Open();
+    std::map<std::string, int> columns;
+    for (const char* name : {"tall", "short", "mid"})
+        columns[name] = world.Column(name);
+    const std::vector<Gel*> gels = manager.GetGels();
+    ASSERT_EQ(int(gels.size()), manager.GetGelCount());
+    for (int c = 0; c < manager.GetGelCount(); ++c)
+    {
+        EXPECT_EQ(gels[std::size_t(c)], manager.GetGel(c)) << c;
+        EXPECT_NE(gels[std::size_t(c)], nullptr) << c;
+    }
+    const auto anchor = [&world](const std::string& name, int y)
+    {
+        return "<Anchor X=\"1\" Y=\"" + std::to_string(y) + "\" SpotId=\"0\"><Gel><Id>" +
+               std::string(world.gels.at(name)->GetId().GetIdentifier().GetText().GetText()) +
+               "</Id></Gel></Anchor>";
+    };
+    const std::string text = "<Match_Set><Landmarks><Landmark>" + anchor("tall", 99) +
+                             anchor("short", 50) + anchor("mid", 59) + "</Landmark><Landmark>" +
+                             anchor("tall", 50) + anchor("short", 39) + anchor("mid", 60) +
+                             "</Landmark></Landmarks></Match_Set>";
+    XMLTree tree;
+    ASSERT_TRUE(tree.ParseMemory(NStr(text.c_str())));
+    ASSERT_TRUE(manager.Read(tree.GetRoot()));
+    EXPECT_EQ(RowsOf(manager, columns), "mid:1,59,0 tall:1,99,0 | short:1,39,0 tall:1,50,0");
+}
+
 TEST(LandmarkStorage, WrittenRowsReadBack)
 {
     OpenWorld w;
