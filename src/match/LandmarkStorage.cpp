@@ -20,8 +20,12 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <map>
 
 namespace
 {
@@ -93,6 +97,16 @@ bool LandmarkManager::Read(const XMLNode& root)
     // The columns' open MS-Runs, found at the first anchor that needs them.
     std::vector<Gel*> gels;
     bool gelsFound = false;
+    // FindGelByIdentifier as an index: the first column of each identifier.
+    std::map<std::array<std::uint8_t, GlobalID::kByteCount>, int> columnOf;
+    for (int c = 0; c < GetGelCount(); ++c)
+        if (const GelID& id = GetGelID(c); id.GetEntry() != 0)
+        {
+            const auto bytes = id.GetIdentifier().GetBytes();
+            std::array<std::uint8_t, GlobalID::kByteCount> key;
+            std::copy(bytes.begin(), bytes.end(), key.begin());
+            (void)columnOf.emplace(key, c);
+        }
     if (!root.IsEmpty() && GoToNodeIgnoringCase(root, Tag().landmarks, &landmarks, false))
         for (const XMLNode& element : ChildrenNamed(landmarks, Tag().landmark))
         {
@@ -112,7 +126,10 @@ bool LandmarkManager::Read(const XMLNode& root)
                     GoToNodeIgnoringCase(gelElement, Tag().id, &idElement, false) &&
                     idElement.GetText(text))
                     (void)identifier.FromString(text);
-                const int column = FindGelByIdentifier(identifier);
+                std::array<std::uint8_t, GlobalID::kByteCount> key;
+                std::copy(identifier.GetBytes().begin(), identifier.GetBytes().end(), key.begin());
+                const auto found = columnOf.find(key);
+                const int column = found != columnOf.end() ? found->second : -1;
                 if (column < 0)
                     continue;
                 // An anchor outside its open MS-Run's image (re-imported, cropped) is dropped.

@@ -161,17 +161,22 @@ TEST(LandmarkStorage, ReadingKeepsTheSoundAnchors)
     }
 }
 
-// Each anchor is checked against the image of its own MS-Run, wherever its leaf sits.
+// Each anchor is checked against the image of its own MS-Run, wherever its leaf sits, and goes
+// to the first column of its MS-Run.
 TEST(LandmarkStorage, ReadingChecksEachAnchorAgainstItsOwnRun)
 {
     LandmarkWorld world;
     world.AddLeaf(world.root, "tall", 100);
     world.AddLeaf(world.AddNode(world.root), "short", 40);
     world.AddLeaf(world.root, "mid", 60);
+    world.AddLeaf(world.root, "tall", 100);
     Manager& manager = world.Open();
     std::map<std::string, int> columns;
     for (const char* name : {"tall", "short", "mid"})
         columns[name] = world.Column(name);
+    columns["tall again"] = manager.GetGelCount() - 1;
+    ASSERT_EQ(manager.GetGelCount(), 4);
+    ASSERT_EQ(columns["tall"], 0);
     const std::vector<Gel*> gels = manager.GetGels();
     ASSERT_EQ(int(gels.size()), manager.GetGelCount());
     for (int c = 0; c < manager.GetGelCount(); ++c)
