@@ -78,7 +78,8 @@ bool FileID::Locate(bool force)
     const FileIDManager::Elem& elem = manager.GetElem(m_entry);
     NTime written;
     elem.path.GetLastWriteTime(written);
-    if (elem.path.Exists() && !force && written < elem.checkTime)
+    // The time first: a file written since its check needs no look at whether it exists.
+    if (!force && written < elem.checkTime && elem.path.Exists())
         return elem.located;
     const std::int32_t entry = m_entry;
     const bool located = manager.LocateMovedFile(*this, nullptr);

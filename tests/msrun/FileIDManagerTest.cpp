@@ -403,6 +403,23 @@ TEST(FileIDManager, LocationCheckIsCachedUntilTheFileChanges)
     EXPECT_FALSE(identity.Locate(false)); // modified after the check: read again
 }
 
+// A file removed after its check is missed, though its time of writing was before the check.
+TEST(FileIDManager, CachedLocationMissesARemovedFile)
+{
+    TempFolder tree;
+    MessageRecorder boxes;
+    WriteTextFile(tree / "d.txt", NewId(), 21);
+    std::filesystem::last_write_time(tree / "d.txt", std::filesystem::file_time_type::clock::now() -
+                                                         std::chrono::seconds(10));
+    TextFileID identity(21);
+    ASSERT_TRUE(identity.Register(PathOf(tree / "d.txt")));
+    ASSERT_TRUE(identity.Locate(false));
+    ASSERT_TRUE(identity.Locate(false));
+    std::filesystem::remove(tree / "d.txt");
+    boxes.Answer(NTaskDialogPresenter::kFirstButton + 1);
+    EXPECT_FALSE(identity.Locate(false));
+}
+
 TEST(FileIDManager, ResolveTakesTheStoredIdentifierForANilOne)
 {
     TempFolder tree;
