@@ -238,14 +238,14 @@ void AnnotationsSnapShot::TakeList(const std::vector<Annotation*>& annotations)
         m_categoryOrder = CategoryNames(annotations.front()->GetManager());
     m_items.reserve(annotations.size());
     for (auto it = annotations.rbegin(); it != annotations.rend(); ++it)
-        m_items.push_back(std::make_unique<AnnotationSnapShot>(**it));
+        m_items.emplace_back(**it);
 }
 
 void AnnotationsSnapShot::Add(const Annotation& annotation)
 {
     if (m_items.empty())
         m_categoryOrder = CategoryNames(annotation.GetManager());
-    m_items.push_back(std::make_unique<AnnotationSnapShot>(annotation));
+    m_items.emplace_back(annotation);
 }
 
 void AnnotationsSnapShot::Restore(Gel& gel)
@@ -257,7 +257,7 @@ void AnnotationsSnapShot::Restore(Gel& gel)
     std::unordered_set<std::uint64_t> before;
     for (int i = 0; i < manager->GetCategoryCount(); ++i)
         before.insert(manager->GetCategory(i)->GetSerial());
-    std::vector<std::unique_ptr<AnnotationSnapShot>> replaced;
+    std::vector<AnnotationSnapShot> replaced;
     replaced.reserve(m_items.size());
     AnnotationContainer& container = manager->GetContainer();
     const AnnotationChangeBatches batches(gel.GetPanes());
@@ -269,7 +269,7 @@ void AnnotationsSnapShot::Restore(Gel& gel)
     std::unordered_map<const Annotation*, std::size_t> madeAt;
     for (std::size_t k = m_items.size(); k-- > 0;)
     {
-        const AnnotationSnapShot& snapshot = *m_items[k];
+        const AnnotationSnapShot& snapshot = m_items[k];
         Annotation* annotation = container.Find(snapshot.GetId());
         // One already bound for deletion counts as deleted.
         if (annotation == nullptr || going.contains(annotation))
@@ -278,7 +278,7 @@ void AnnotationsSnapShot::Restore(Gel& gel)
             madeAt[annotation] = made.size();
             made.push_back({annotation, AnnotationSnapShot::kUnplaced, k});
         }
-        replaced.push_back(std::make_unique<AnnotationSnapShot>(*annotation));
+        replaced.emplace_back(*annotation);
         const auto remade = madeAt.find(annotation);
         if (snapshot.IsUnlabelled())
         {

@@ -34,6 +34,8 @@ public:
     };
 
     explicit AnnotationSnapShot(const Annotation& annotation);
+    AnnotationSnapShot(AnnotationSnapShot&&) noexcept = default;
+    AnnotationSnapShot& operator=(AnnotationSnapShot&&) noexcept = default;
     virtual ~AnnotationSnapShot() = default;
 
     /// Puts annotation into the recorded state; an unlabelled snapshot deletes it.
@@ -59,7 +61,7 @@ private:
 class AnnotationsSnapShot
 {
 public:
-    AnnotationsSnapShot() { m_items.reserve(1024); }
+    AnnotationsSnapShot() { m_items.reserve(128); }
     virtual ~AnnotationsSnapShot() = default;
 
     /// Replaces the held snapshots by one per annotation, walking the list from its end.
@@ -73,7 +75,7 @@ public:
     [[nodiscard]] int GetCount() const { return int(m_items.size()); }
 
 private:
-    std::vector<std::unique_ptr<AnnotationSnapShot>> m_items;
+    std::vector<AnnotationSnapShot> m_items; // in place: an import records thousands
     std::vector<NString> m_categoryOrder; // names, in the manager's order
 };
 

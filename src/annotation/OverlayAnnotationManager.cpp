@@ -31,6 +31,7 @@
 #include "view/QDrawContext.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <cstdlib>
 
 namespace
@@ -1419,7 +1420,11 @@ OverlayAnnotationManager::~OverlayAnnotationManager()
 
 OverlayAnnotationManager* OverlayAnnotationManager::Of(GelPane& pane)
 {
-    return dynamic_cast<OverlayAnnotationManager*>(&pane.GetAnnotationOverlays());
+    // Asked for every label an import places: the exact type answers without the cross-cast.
+    PaneAnnotationLayer& layer = pane.GetAnnotationOverlays();
+    if (typeid(layer) == typeid(OverlayAnnotationManager))
+        return static_cast<OverlayAnnotationManager*>(&layer);
+    return dynamic_cast<OverlayAnnotationManager*>(&layer);
 }
 
 bool OverlayAnnotationManager::InvalidateObject(NDrawable& drawable)

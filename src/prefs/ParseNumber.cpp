@@ -1,6 +1,8 @@
 #include "prefs/ParseNumber.h"
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 #include <string>
@@ -33,6 +35,23 @@ bool ParseNumber(std::string_view text, double& value)
         ++end;
     if (end == begin)
         return false;
+    // A plain decimal run that converts whole reads here as strtod reads it (both round
+    // correctly); signs, hexadecimals, infinities, not-numbers and partial runs go to strtod.
+    if (text[begin] != '+')
+    {
+        double fast = 0;
+        const char* first = text.data() + begin;
+        const char* last = text.data() + end;
+        const auto [stop, error] = std::from_chars(first, last, fast, std::chars_format::general);
+        if (error == std::errc() && stop == last && std::isfinite(fast))
+        {
+            value = fast;
+            for (std::size_t i = end; i < text.size(); ++i)
+                if (!IsBlank(text[i]))
+                    return false;
+            return true;
+        }
+    }
     const std::string run(text.substr(begin, end - begin));
     char* stop = nullptr;
     const double converted = strtod_l(run.c_str(), &stop, CLocale());

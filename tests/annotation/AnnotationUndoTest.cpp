@@ -293,3 +293,60 @@ TEST_F(AnnotationUndoing, EmptiedCategoriesComeBackInPlace)
         }
     }
 }
+
+/// State without its order line.
+std::string Annotations(const std::string& state)
+{
+    return state.substr(state.find('\n') + 1);
+}
+
+// One run recording hundreds of annotations (made, relabelled, moved, emptied) undoes and redoes
+// them all, twice over.
+TEST_F(AnnotationUndoing, ARunOfManyAnnotationsUndoesAndRedoesWhole)
+{
+    for (int i = 0; i < 150; ++i)
+        (void)AnnotationAt(i % 60, i / 60)->SetLabel(NStr("Comment"), NStr(std::to_string(i).c_str()));
+    const std::string before = State(*manager);
+    NUndoList::OpenBatch();
+    {
+        AnnotationsUndoCreator creator(&command);
+        std::vector<Annotation*> old;
+        for (int i = 0; i < 150; ++i)
+            old.push_back(manager->GetContainer()[i]);
+        for (int i = 0; i < 150; ++i)
+        {
+            Annotation& a = *old[std::size_t(i)];
+            creator.Record(a);
+            switch (i % 3)
+            {
+            case 0:
+                (void)a.SetLabel(NStr("Bookmark"), NStr("b"));
+                break;
+            case 1:
+                a.SetRect(QRect(i % 50, 2, 55, 9));
+                break;
+            default:
+                (void)a.DeleteLabel(a.GetLabel(0), true);
+                break;
+            }
+        }
+        for (int i = 0; i < 200; ++i)
+        {
+            Annotation* made = Annotation::Create(*manager, -1);
+            creator.Record(*made);
+            made->SetRect(QRect(i % 40, 20, 45, 30));
+            (void)made->SetLabel(NStr("Comment"), NStr(("n" + std::to_string(i)).c_str()));
+        }
+    }
+    EXPECT_EQ(Entries(), 1);
+    const std::string after = State(*manager);
+    ASSERT_NE(after, before);
+    for (int round = 0; round < 2; ++round)
+    {
+        Undo(true);
+        EXPECT_EQ(State(*manager), before);
+        overlays.ExpectMirrors(*manager, panes);
+        Undo(false);
+        EXPECT_EQ(Annotations(State(*manager)), Annotations(after));
+    }
+}

@@ -116,4 +116,22 @@ TEST_F(NewPaneAnnotations, HideThemWhenEveryPaneOfTheCurrentSheetDoes)
         RunDelayedCallbacks();
     }
 }
+// The annotation layers of a pane are found as such only when the pane has the real ones.
+TEST_F(NewPaneAnnotations, OnlyTheRealLayersAreFoundAsAnnotationOverlays)
+{
+    Sheet* sheet = manager->CreateSheet(NStr("Layers"), Sheet::kRawDataSheet);
+    GelPane* real = sheet->AddPane(*run, NStr("S"), 0);
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(static_cast<PaneAnnotationLayer*>(OverlayAnnotationManager::Of(*real)),
+              &real->GetAnnotationOverlays());
+    const PaneAnnotationLayer::Factory previous = PaneAnnotationLayer::InstallFactory(nullptr);
+    GelPane* plain = sheet->AddPane(*run, NStr("S"), 0);
+    (void)PaneAnnotationLayer::InstallFactory(previous);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(OverlayAnnotationManager::Of(*plain), nullptr);
+    EXPECT_EQ(static_cast<PaneAnnotationLayer*>(OverlayAnnotationManager::Of(*real)),
+              &real->GetAnnotationOverlays());
+    delete sheet;
+    RunDelayedCallbacks();
+}
 } // namespace

@@ -96,7 +96,12 @@ TEST(ParseNumber, AgreesWithTheCLibraryUnderACommaLocale)
         "12abc", "12 34", "1e999", "-1e999", "1e-400", "nan", "-NaN", "inf", "Infinity",
         "0x1A", "0x1p-2", "3,5", "3.5", "3.5 mm", "mm", ".5", "5.", "e5", "--1",
         std::string(101, '1'), std::string(100, '1'), "1" + std::string(99, '0') + " ",
-        std::string(100, ' ') + "42", "1\xC2\xA0", "\xC3\xA9" "1"};
+        std::string(100, ' ') + "42", "1\xC2\xA0", "\xC3\xA9" "1",
+        // Decimal runs at the edges of the double range and of rounding.
+        "0.1", "-.5", "00012", "1.e5", "1e", "1e+", "1.5e3x", "4.9e-324", "2e-324", "1e-310",
+        "-1e-400", "2.2250738585072011e-308", "1.7976931348623157e308", "1.7976931348623159e308",
+        "123456789012345678901234567890", "9007199254740993", "0.30000000000000004441",
+        "NAN(123)", "-inf", "12\t", "7 x"};
     TempFolder folder;
     std::string inputs;
     for (const std::string& text : texts)
