@@ -342,20 +342,15 @@ int ListName(NStringArray& names, const NString& name, const NString*& listed, i
     }
     return listedIndex;
 }
-} // namespace
-
-bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<LabelData>& labels)
+/// Calls take(place, k, cell, width, height, nameIndex) for every filled label cell, last row
+/// first: k is the cell's label column, nameIndex its MS-Run name's index in names.
+template <class Take>
+void ForEachLabelCell(TableFileReader& table, const LabelColumns& columns, NStringArray& names,
+                      Take&& take)
 {
-    names.DeleteAll();
-    labels.clear();
-    LabelColumns columns;
-    if (!FindLabelColumns(table, columns))
-        return true;
-
     std::vector<const NString*> row;
     const NString* listed = nullptr; // the name last found in names
     int listedIndex = -1;
-    labels.reserve(std::size_t(table.GetRowCount()) * columns.labelColumns.size());
     for (int r = table.GetRowCount() - 1; r >= 0; --r)
     {
         table.GetRow(r, row);
@@ -367,11 +362,29 @@ bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<Lab
                 continue;
             const double width = ReadExtent(row, columns.widthColumn);
             const double height = ReadExtent(row, columns.heightColumn);
-            (void)ListName(names, *place.runName, listed, listedIndex);
-            labels.emplace_back(*place.runName, place.x, place.y, width, height, place.peakId, -1,
-                                columns.categories[k], *cell);
+            take(place, k, *cell, width, height,
+                 ListName(names, *place.runName, listed, listedIndex));
         }
     }
+}
+} // namespace
+
+bool ReadLabelTable(TableFileReader& table, NStringArray& names, std::vector<LabelData>& labels)
+{
+    names.DeleteAll();
+    labels.clear();
+    LabelColumns columns;
+    if (!FindLabelColumns(table, columns))
+        return true;
+
+    labels.reserve(std::size_t(table.GetRowCount()) * columns.labelColumns.size());
+    ForEachLabelCell(table, columns, names,
+                     [&](const RowPlace& place, std::size_t k, const NString& cell, double width,
+                         double height, int)
+                     {
+                         labels.emplace_back(*place.runName, place.x, place.y, width, height,
+                                             place.peakId, -1, columns.categories[k], cell);
+                     });
     return true;
 }
 
@@ -385,35 +398,24 @@ bool ReadLabelTable(TableFileReader& table, LabelRecords& out)
     if (!FindLabelColumns(table, columns))
         return true;
 
-    std::vector<const NString*> row;
-    const NString* listed = nullptr;
-    int listedIndex = -1;
     out.records.reserve(std::size_t(table.GetRowCount()) * columns.labelColumns.size());
-    for (int r = table.GetRowCount() - 1; r >= 0; --r)
-    {
-        table.GetRow(r, row);
-        const RowPlace place = ReadRowPlace(columns, row);
-        for (std::size_t k = 0; k < columns.labelColumns.size(); ++k)
-        {
-            const NString* cell = row[std::size_t(columns.labelColumns[k])];
-            if (IsBlankCell(cell))
-                continue;
-            const double width = ReadExtent(row, columns.widthColumn);
-            const double height = ReadExtent(row, columns.heightColumn);
-            LabelRecord& record = out.records.emplace_back();
-            record.x = place.x;
-            record.y = place.y;
-            record.width = width;
-            record.height = height;
-            record.peakId = place.peakId;
-            record.name = ListName(out.names, *place.runName, listed, listedIndex);
-            record.category = int(k);
-            record.valueAt = int(out.texts.size());
-            record.valueLength = cell->GetLength();
-            out.texts.append(cell->GetText(), std::size_t(cell->GetLength()));
-            out.texts.push_back('\0');
-        }
-    }
+    ForEachLabelCell(table, columns, out.names,
+                     [&](const RowPlace& place, std::size_t k, const NString& cell, double width,
+                         double height, int nameIndex)
+                     {
+                         LabelRecord& record = out.records.emplace_back();
+                         record.x = place.x;
+                         record.y = place.y;
+                         record.width = width;
+                         record.height = height;
+                         record.peakId = place.peakId;
+                         record.name = nameIndex;
+                         record.category = int(k);
+                         record.valueAt = int(out.texts.size());
+                         record.valueLength = cell.GetLength();
+                         out.texts.append(cell.GetText(), std::size_t(cell.GetLength()));
+                         out.texts.push_back('\0');
+                     });
     out.categories = std::move(columns.categories);
     return true;
 }
