@@ -195,7 +195,9 @@ TEST(DialogTemplate, HistoryScriptUndoAndAboutHoldTheirControls)
     for (int id : {10076, 10069})
         for (const ControlTemplate& control : ResourceRegistry::Dialog(id)->controls)
             if (control.id == 1002)
+            {
                 EXPECT_NE(std::string(control.text).find(":L:B"), std::string::npos);
+            }
 }
 
 TEST(DialogTemplate, PlotWindowsHoldThePaneAndTheRangeBarPlaceholder)
