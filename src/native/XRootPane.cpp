@@ -341,8 +341,13 @@ public:
     ShownViewContext& operator=(const ShownViewContext&) = delete;
     ~ShownViewContext() override
     {
+        // Shown at once, as Flush does: a repaint only queued here was at times never
+        // delivered, and the window kept showing what the buffer held before.
         if (m_panel != nullptr)
+        {
             m_panel->Refresh(false);
+            m_panel->Update();
+        }
     }
 
     /// The window repaints the rectangle from the buffer at its next paint (the event loop of a
