@@ -46,23 +46,10 @@ void Show(GelPane& pane, bool fitted)
         throw std::runtime_error("no frame");
 }
 
-/// The overlay part of one repaint, as the benchmark draws it.
-[[gnu::noinline]] void Repaint(GelPane& pane, XPixelBuffer& raster, const QRect* part = nullptr)
-{
-    SpotOverlayManager& layer = pane.GetSpotOverlays();
-    const QRect bounds = part != nullptr ? *part : pane.GetLocalBounds();
-    XBufferDrawContext context(raster, &pane);
-    if (part != nullptr)
-        context.SetClip(*part);
-    const SpotOverlayManager::DrawScope scope(layer);
-    layer.DrawPeaks(context, bounds, pane, true);
-    layer.DrawPeaks(context, bounds, pane, false);
-    layer.DrawLabels(context, bounds);
-}
-
-/// The same with the kept drawings written together, as the benchmark and the pane draw them.
-[[gnu::noinline]] void RepaintTogether(GelPane& pane, XPixelBuffer& raster,
-                                       const QRect* part = nullptr)
+/// The overlay part of one repaint; together, the kept drawings are written together, as the
+/// benchmark and the pane draw them.
+[[gnu::noinline]] void Repaint(GelPane& pane, XPixelBuffer& raster, const QRect* part = nullptr,
+                               bool together = false)
 {
     SpotOverlayManager& layer = pane.GetSpotOverlays();
     const QRect bounds = part != nullptr ? *part : pane.GetLocalBounds();
@@ -71,9 +58,10 @@ void Show(GelPane& pane, bool fitted)
         context.SetClip(*part);
     const SpotOverlayManager::DrawScope scope(layer);
     KeptReplayBatch replays;
-    layer.DrawPeaks(context, bounds, pane, true, true, &replays);
-    layer.DrawPeaks(context, bounds, pane, false, true, &replays);
-    layer.DrawLabels(context, bounds, &replays);
+    KeptReplayBatch* const batch = together ? &replays : nullptr;
+    layer.DrawPeaks(context, bounds, pane, true, true, batch);
+    layer.DrawPeaks(context, bounds, pane, false, true, batch);
+    layer.DrawLabels(context, bounds, batch);
 }
 } // namespace
 
@@ -123,10 +111,7 @@ int main(int argc, char** argv)
                         for (int y = 0; y < kScreenHeight; ++y)
                             std::fill(raster.GetRow(y), raster.GetRow(y) + kScreenWidth,
                                       0x00808080u);
-                        if (repaints == 1)
-                            Repaint(pane, raster, partial ? &part : nullptr);
-                        else
-                            RepaintTogether(pane, raster, partial ? &part : nullptr);
+                        Repaint(pane, raster, partial ? &part : nullptr, repaints > 1);
                     }
                     const std::string path =
                         std::string(argv[2]) + "/overlay-" + (fitted ? "fitted" : "unit") +
@@ -162,7 +147,7 @@ int main(int argc, char** argv)
         {
             if (toggle)
                 toggled->ChangeState(NVisualObject::kToggleSelected);
-            RepaintTogether(pane, raster);
+            Repaint(pane, raster, nullptr, true);
         }
         return 0;
     }
