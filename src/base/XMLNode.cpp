@@ -988,7 +988,7 @@ void XMLNode::SetText(const NBaseString& text)
         if (DOMNode* first = m_node->getFirstChild())
             first->setNodeValue(value.c_str());
         else
-            m_node->appendChild(DocumentOf(m_node)->createTextNode(value.c_str()));
+            AppendNew(m_node, DocumentOf(m_node)->createTextNode(value.c_str()));
     }
     catch (const DOMException& e)
     {

@@ -451,6 +451,24 @@ TEST_F(XMLNodeTest, SetTextReplacesTheFirstChildOrAddsText)
         v.SetText(NStr("new"));
         EXPECT_EQ(Written(v), c.expected);
     }
+    // A text set on an element built just now is linked both ways, as the library links it.
+    XMLNode root = Parse("<R><a/></R>");
+    XMLNode path = root.AddElement(Tag("P"));
+    path.SetText(NStr("p"));
+    (void)root.AddElement(Tag("Q"));
+    xercesc::DOMNode* element = path.GetDOMNode();
+    xercesc::DOMNode* text = element->getFirstChild();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(element->getLastChild(), text);
+    EXPECT_EQ(text->getParentNode(), element);
+    EXPECT_EQ(text->getPreviousSibling(), nullptr);
+    EXPECT_EQ(text->getNextSibling(), nullptr);
+    NBigString byLibrary;
+    EXPECT_TRUE(root.WriteToStringByLibrary(NStr(), NStr(), byLibrary));
+    EXPECT_EQ(Std(byLibrary), Written(root));
+    EXPECT_EQ(Written(root), "<R>\n  <a/>\n  <P>p</P>\n  <Q/>\n</R>");
+    path.SetText(NStr("q"));
+    EXPECT_EQ(Written(path), "<P>q</P>");
 }
 
 TEST_F(XMLNodeTest, BuildingRefusesNamesXmlDoesNotAllow)
