@@ -969,8 +969,14 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         {
             if (*p == ';')
             {
-                ++p;
-                column = columnOf(++b);
+                // A run of empty column groups is passed at once, up to the last group read.
+                const char* q = p + 1;
+                const char* stop = q + std::min<std::ptrdiff_t>(end - q, columnGroups - b - 1);
+                while (q < stop && *q == ';')
+                    ++q;
+                b += int(q - p);
+                p = q;
+                column = columnOf(b);
                 continue;
             }
             while (p < end && IsBlank(*p))

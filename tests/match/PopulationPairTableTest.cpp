@@ -536,6 +536,43 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-1:0;;2;"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The table holds what its element holds only when every group text is read to its end: runs
+// of empty column groups stop at the column count.
+TEST(PopulationPairTable, HoldsWhatWasReadOnlyForGroupsReadToTheirEnd)
+{
+    struct Case
+    {
+        const char* groups;
+        bool asRead;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"1 ;;;", true, {"1:1;;;"}},
+        {"1 ;;;;", false, {"1:1;;;"}},
+        {";;;", true, {"1:;;;"}},
+        {";;;;", false, {"1:;;;"}},
+        {";;;7 ;", false, {"1:;;;"}},
+        {";;4 ;", true, {"1:;;4;"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.groups);
+        FlatWorld world;
+        std::string text = std::string("<PairsTable Row_ID_Seed=\"2\">") + kThreeColumns +
+                           "<Groups column_cnt=\"3\" group_cnt=\"1\"><Group Id=\"1\">" +
+                           c.groups + "</Group></Groups></PairsTable>";
+        for (const char* name : {"a", "b", "c"})
+            text = Replace(
+                text, std::string("{") + name + "}",
+                world.Peak(name, 0)->GetGel()->GetLeaf()->GetIdentifier().GetText().GetText());
+        XMLTree tree;
+        ASSERT_TRUE(tree.ParseMemory(NStr(("<Node>" + text + "</Node>").c_str())));
+        EXPECT_TRUE(world.Table().Read(tree.GetRoot()));
+        EXPECT_EQ(RowsOf(world.Table()), c.rows);
+        EXPECT_EQ(world.Table().HoldsWhatWasRead(), c.asRead);
+    }
+}
+
 TEST(PopulationPairTable, WritesTheGroupTextOfEachRow)
 {
     FlatWorld world;
