@@ -7,7 +7,9 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -155,12 +157,43 @@ std::u16string XMLLibrary::ToXMLText(const NBaseString& text)
         const char* bytes = text.GetText();
         std::u16string plain(std::size_t(length), u'\0');
         int i = 0;
-        for (; i < length; ++i)
+        // Eight bytes at a time while none is 0x80 or above or below 0x20; a block holding one
+        // goes byte by byte, where tab and line ends pass.
+        constexpr std::uint64_t kHigh = 0x8080808080808080u;
+        constexpr std::uint64_t kBlanks = 0x2020202020202020u;
+        bool plainSoFar = true;
+        while (plainSoFar && i < length)
         {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x80)
-                break;
-            plain[std::size_t(i)] = char16_t(c);
+            if (i + 8 <= length)
+            {
+                std::uint64_t block = 0;
+                std::memcpy(&block, bytes + i, sizeof block);
+                if ((block & kHigh) == 0 && ((block - kBlanks) & ~block & kHigh) == 0)
+                {
+                    char16_t* out = plain.data() + i;
+                    const auto* in = reinterpret_cast<const unsigned char*>(bytes + i);
+                    out[0] = in[0];
+                    out[1] = in[1];
+                    out[2] = in[2];
+                    out[3] = in[3];
+                    out[4] = in[4];
+                    out[5] = in[5];
+                    out[6] = in[6];
+                    out[7] = in[7];
+                    i += 8;
+                    continue;
+                }
+            }
+            for (const int stop = std::min(i + 8, length); i < stop; ++i)
+            {
+                const auto c = static_cast<unsigned char>(bytes[i]);
+                if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c >= 0x80)
+                {
+                    plainSoFar = false;
+                    break;
+                }
+                plain[std::size_t(i)] = char16_t(c);
+            }
         }
         if (i == length)
             return plain;

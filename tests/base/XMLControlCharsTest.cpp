@@ -3,6 +3,7 @@
 #include "base/NString.h"
 #include "base/NTagName.h"
 #include "base/XMLNode.h"
+#include "base/XMLLibrary.h"
 #include "base/XMLTree.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,39 @@ TEST(XMLControlChars, DocumentsDropWhatXMLCannotHold)
         const std::vector<std::string> values = RoundTrip(c.text);
         EXPECT_EQ(values, std::vector<std::string>(5, c.read));
     }
+}
+
+// A character is widened, dropped or decoded alike wherever it stands: at the start, inside
+// or at the end of the first eight bytes, of the next eight, or of the short rest.
+TEST(XMLControlChars, TextsConvertAlikeWhereverACharacterStands)
+{
+    struct Piece
+    {
+        const char* name;
+        std::string bytes;
+        std::u16string units; // what the library holds for it
+    };
+    const Piece pieces[] = {{"Tab", "\t", u"\t"},           {"CarriageReturn", "\r", u"\r"},
+                            {"LineFeed", "\n", u"\n"},      {"Control01", "\x01", u""},
+                            {"Control1F", "\x1f", u""},      {"Blank", " ", u" "},
+                            {"Delete", "\x7f", u"\x7f"},    {"Tilde", "~", u"~"},
+                            {"TwoBytes", "\xC3\xA9", u"\u00e9"}};
+    constexpr std::size_t kLength = 19;
+    for (const Piece& piece : pieces)
+        for (std::size_t at = 0; at < kLength; ++at)
+        {
+            SCOPED_TRACE(std::string(piece.name) + " at " + std::to_string(at));
+            const std::string text =
+                std::string(at, 'a') + piece.bytes + std::string(kLength - 1 - at, 'b');
+            const std::u16string expected =
+                std::u16string(at, u'a') + piece.units + std::u16string(kLength - 1 - at, u'b');
+            NString value;
+            value.SetText(text.data(), int(text.size()));
+            EXPECT_TRUE(XMLLibrary::ToXMLText(value) == expected);
+            NString back;
+            XMLLibrary::FromXML(expected.c_str(), back);
+            const bool dropped = piece.units.empty();
+            EXPECT_EQ(Std(back), dropped ? std::string(at, 'a') + std::string(kLength - 1 - at, 'b')
+                                         : text);
+        }
 }
