@@ -919,7 +919,22 @@ bool XMLNode::GetText(NString& out) const
 bool XMLNode::GetLongText(NBigString& out) const
 {
     out.Clear();
-    return GetText(out);
+    const DOMNode* first = m_node != nullptr ? m_node->getFirstChild() : nullptr;
+    if (first == nullptr || first->getNodeType() != DOMNode::TEXT_NODE)
+        return GetText(out);
+    // A plain ASCII text is narrowed into the string's own buffer, which keeps its room from
+    // one text to the next.
+    const XMLCh* text = first->getNodeValue();
+    std::size_t length = 0;
+    while (text != nullptr && text[length] != 0 && text[length] < 0x80)
+        ++length;
+    if (text == nullptr || text[length] != 0 || length > std::size_t(INT_MAX - 1) ||
+        !out.SetLength(int(length), false))
+        return GetText(out);
+    char* buffer = out.GetBuffer();
+    for (std::size_t i = 0; i < length; ++i)
+        buffer[i] = char(text[i]);
+    return true;
 }
 
 bool XMLNode::GetCDATA(NBigString& out) const

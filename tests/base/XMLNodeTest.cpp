@@ -12,6 +12,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +222,11 @@ TEST_F(XMLNodeTest, TextIsTheFirstChild)
         {"TextBeforeElement", "<v>a<x/>b</v>", true, "a", true, "a"},
         {"ElementFirst", "<v><x/>b</v>", false, "keep", false, ""},
         {"CdataFirst", "<v><![CDATA[c]]></v>", false, "keep", false, ""},
+        {"NotAscii", "<v>caf\xC3\xA9 &lt;1&gt;</v>", true, "caf\xC3\xA9 <1>", true,
+         "caf\xC3\xA9 <1>"},
+        {"Long", "<v>0123456789012345678901234567890123456789</v>", true,
+         "0123456789012345678901234567890123456789", true,
+         "0123456789012345678901234567890123456789"},
     };
     for (const Case& c : cases)
     {
@@ -233,6 +239,19 @@ TEST_F(XMLNodeTest, TextIsTheFirstChild)
         ASSERT_TRUE(longText.Append(NStr("keep")));
         EXPECT_EQ(v.GetLongText(longText), c.longRead);
         EXPECT_EQ(Std(longText), c.longValue);
+    }
+    // One string read again and again holds each text alone, ended where it ends.
+    NBigString reused;
+    for (const char* text : {"<v>a long first text</v>", "<v>xy</v>", "<v/>", "<v>\xC3\xA9</v>",
+                             "<v>z</v>"})
+    {
+        SCOPED_TRACE(text);
+        const XMLNode v = Parse(text);
+        NString expected;
+        ASSERT_TRUE(v.GetText(expected));
+        ASSERT_TRUE(v.GetLongText(reused));
+        EXPECT_EQ(Std(reused), Std(expected));
+        EXPECT_EQ(std::strlen(reused.GetText()), std::size_t(reused.GetLength()));
     }
 }
 
