@@ -14,6 +14,7 @@
 #include "msrun/GrayLevelsParam.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSDataAccess.h"
+#include "msrun/PlainXML.h"
 #include "msrun/TagParts.h"
 #include "numeric/MappingImageToPixmap.h"
 #include "prefs/DeisotopeParameters.h"
@@ -200,13 +201,17 @@ bool GelMS::ReadGrayLevelsText(const TagParts& parts)
     const char* text = parts.Get(kGrayLevelsSlot);
     if (text == nullptr)
         return true;
-    NInputXML reader;
-    if (!reader.OpenText(NStr(text), NTagName(NStr(kGrayLevelsRoot)),
-                         NStr(GetId().GetPath().GetText()), true))
-        return false;
-    const std::unique_ptr<NParameterList> list = GetGrayLevelsParamList().NewList();
-    if (!reader.ReadParameters(*list))
-        return false;
+    const NTagName root{NStr(kGrayLevelsRoot)};
+    std::unique_ptr<NParameterList> list = GetGrayLevelsParamList().NewList();
+    // A text as this program writes it is read without building a document.
+    if (!ReadPlainParameters(text, root, *list))
+    {
+        list = GetGrayLevelsParamList().NewList();
+        NInputXML reader;
+        if (!reader.OpenText(NStr(text), root, NStr(GetId().GetPath().GetText()), true) ||
+            !reader.ReadParameters(*list))
+            return false;
+    }
     NParameter& levels = *list->GetAt(0);
     for (int i = levels.GetCount() - 1; i >= 0; --i)
     {

@@ -354,6 +354,26 @@ TEST(GelMS, GrayLevelsTextKeepsTheLevelsInOrder)
     EXPECT_EQ(levels,
               (std::vector<std::pair<int, double>>{{10, 3.0}, {50, 1200.0}, {100, 65535.0}}));
 
+    // The same levels in a text only the XML library reads (a comment before the end, blanks
+    // between the elements) read alike, each once.
+    const std::size_t end = xml.rfind("</GrayLevels>");
+    ASSERT_NE(end, std::string::npos) << xml;
+    std::string spaced = xml;
+    for (std::size_t at = spaced.find("><"); at != std::string::npos; at = spaced.find("><", at))
+        spaced.replace(at, 2, ">\n\t <");
+    for (const std::string& variant : {xml.substr(0, end) + "<!-- c -->" + xml.substr(end), spaced})
+    {
+        SCOPED_TRACE(variant);
+        TagParts stored;
+        stored.Set(GelMS::kGrayLevelsSlot, Copy(variant));
+        TestGel again(GelID{});
+        EXPECT_TRUE(again.ReadGrayLevelsText(stored));
+        std::vector<std::pair<int, double>> read;
+        for (const GrayLevel& g : again.GetGrayLevels().GetLevels())
+            read.emplace_back(g.level, g.intensity);
+        EXPECT_EQ(read, levels);
+    }
+
     TagParts other;
     other.Set(GelMS::kGrayLevelsSlot, Copy("<Other/>"));
     TestGel refused(GelID{});
