@@ -845,7 +845,7 @@ bool XMLNode::GetAttributeIgnoringCase(const NTagName& tag, NString& out) const
         const DOMNode* attribute = attributes->item(i);
         if (NameEqualsKey(attribute->getNodeName(), tag.GetKey()))
         {
-            XMLLibrary::FromXML(attribute->getNodeValue(), out);
+            XMLLibrary::FromXML(ValueOf(static_cast<const DOMAttr*>(attribute)), out);
             return true;
         }
     }

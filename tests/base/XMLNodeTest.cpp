@@ -540,6 +540,21 @@ TEST_F(XMLNodeTest, AttributesAreFoundIgnoringCase)
     EXPECT_EQ(Std(value), "");
     EXPECT_FALSE(root.GetAttributeIgnoringCase(Tag("c"), value));
     EXPECT_FALSE(XMLNode().GetAttributeIgnoringCase(Tag("b"), value));
+    // Values read as the library gives them: escapes undone, built and replaced ones too.
+    XMLNode other = Parse("<R A=\"x &amp; &lt;y&gt;&#x9;z\" e=\"caf\xC3\xA9\"/>");
+    EXPECT_TRUE(other.GetAttributeIgnoringCase(Tag("a"), value));
+    EXPECT_EQ(Std(value), "x & <y>\tz");
+    EXPECT_TRUE(other.GetAttributeIgnoringCase(Tag("E"), value));
+    EXPECT_EQ(Std(value), "caf\xC3\xA9");
+    EXPECT_TRUE(other.SetAttribute(Tag("n"), NStr("1")));
+    EXPECT_TRUE(other.GetAttributeIgnoringCase(Tag("N"), value));
+    EXPECT_EQ(Std(value), "1");
+    EXPECT_TRUE(other.SetAttribute(Tag("n"), NStr("2")));
+    EXPECT_TRUE(other.SetAttribute(Tag("A"), NStr("3")));
+    EXPECT_TRUE(other.GetAttributeIgnoringCase(Tag("N"), value));
+    EXPECT_EQ(Std(value), "2");
+    EXPECT_TRUE(other.GetAttributeIgnoringCase(Tag("a"), value));
+    EXPECT_EQ(Std(value), "3");
 }
 
 TEST_F(XMLNodeTest, RemovingIndentationKeepsTextsOfLeaves)
