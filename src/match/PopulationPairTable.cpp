@@ -943,7 +943,7 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
     m_rows.reserve(m_rows.size() +
                    std::size_t(std::clamp(groupCount, 0, groups.list.GetCount())));
     NBigString text;
-    // A row's cells are read here first, then copied into the row in one piece.
+    // A row's cells are read here first, then handed to the row in one piece.
     PairCells cells{std::size_t(GetColumnCount())};
     for (int g = 0; g < groups.list.GetCount(); ++g)
     {
@@ -1000,7 +1000,11 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         while (p < end && IsBlank(*p))
             ++p;
         faithful = faithful && p == end;
-        row.cells = cells;
+        // The cells go to the row as they are; the next row starts with as much room.
+        const std::size_t kept = cells.Entries().size();
+        row.cells = std::move(cells);
+        cells = PairCells{std::size_t(GetColumnCount())};
+        cells.Reserve(kept);
     }
     m_modified = false;
     m_asRead = faithful;
