@@ -22,6 +22,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -807,7 +808,25 @@ bool XMLNode::SetAttribute(const NTagName& tag, const NBaseString& text)
 
 bool XMLNode::SetAttributeInt(const NTagName& tag, int value)
 {
-    return SetAttribute(tag, NNumberStr(value, 0));
+    if (!IsElementNode(m_node))
+        return false;
+    // The digits as NNumberStr writes them, widened on the stack.
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    const std::size_t length = std::size_t(end.ptr - digits);
+    XMLCh text[sizeof digits + 1];
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = XMLCh(digits[i]);
+    text[length] = 0;
+    try
+    {
+        SetAttributeOf(static_cast<DOMElement*>(m_node), KeyOf(tag).c_str(), text);
+    }
+    catch (const DOMException& e)
+    {
+        throw Converted(e);
+    }
+    return true;
 }
 
 bool XMLNode::SetAttributeFloat(const NTagName& tag, float value)

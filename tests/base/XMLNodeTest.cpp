@@ -197,7 +197,12 @@ TEST_F(XMLNodeTest, NumbersAreWrittenWithSixDigits)
     root.SetAttributeBool(Tag("on"), true);
     root.SetAttributeBool(Tag("off"), false);
     root.SetAttributeInt(Tag("n"), 2147483647);
-    EXPECT_EQ(Written(root), "<R a=\"2.5\" n=\"2147483647\" off=\"0\" on=\"1\">\n"
+    root.SetAttributeInt(Tag("m"), INT_MIN);
+    root.SetAttributeInt(Tag("z"), 0);
+    root.SetAttributeInt(Tag("k"), -7);
+    EXPECT_FALSE(XMLNode().SetAttributeInt(Tag("n"), 1));
+    EXPECT_EQ(Written(root), "<R a=\"2.5\" k=\"-7\" m=\"-2147483648\" n=\"2147483647\" off=\"0\" "
+                             "on=\"1\" z=\"0\">\n"
                              "  <i>-12</i>\n"
                              "  <d>1234.57</d>\n"
                              "  <f>0.1</f>\n"
@@ -498,6 +503,7 @@ TEST_F(XMLNodeTest, BuildingRefusesNamesXmlDoesNotAllow)
     EXPECT_THROW(root.AddElementWithText(Tag("2nd"), NStr("x")), NXMLException);
     EXPECT_TRUE(XMLNode().AddElement(Tag("a")).IsEmpty());
     EXPECT_THROW(root.SetAttribute(Tag("m<z"), NStr("1")), NXMLException);
+    EXPECT_THROW(root.SetAttributeInt(Tag("m<z"), 1), NXMLException);
     EXPECT_EQ(Written(root), "<R/>");
 }
 
