@@ -437,6 +437,22 @@ private:
     std::unique_ptr<RestoreLists> m_lists;
 };
 
+/// QRect::Unite, inline: the restores unite the boxes of every peak.
+inline void Unite(QRect& bounds, const QRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    if (bounds.IsEmpty())
+    {
+        bounds = rect;
+        return;
+    }
+    bounds.left = std::min(bounds.left, rect.left);
+    bounds.top = std::min(bounds.top, rect.top);
+    bounds.right = std::max(bounds.right, rect.right);
+    bounds.bottom = std::max(bounds.bottom, rect.bottom);
+}
+
 /// The kind a snapshot reports: an isotope's follows its owner.
 int KindOf(std::uint16_t flags)
 {
@@ -709,6 +725,7 @@ struct SpotsSnapShot::WholeRun
     }
 
     bool on = false;
+    bool live = false; // the peaks of the MS-Run are taken out as they are, not packed
     std::int32_t low = INT32_MAX; // the identifiers of the peaks of the MS-Run
     std::int32_t high = INT32_MIN;
     // The peaks of the MS-Run in the order read: those with members, then the others, as
@@ -769,6 +786,20 @@ BaseSpotSnapShot BaseSpotSnapShot::CreateAbsent(std::int32_t id, int kind, BaseS
 
 SpotsSnapShot::~SpotsSnapShot()
 {
+    if (m_whole)
+    {
+        // The peaks taken out let go of each other before any of them may go.
+        const Entry* kept = Kept();
+        for (int i = 0; i < m_present; ++i)
+            kept[i].spot->CutLinks();
+        for (int i = 0; i < m_present; ++i)
+            kept[i].spot->Release();
+        const Entry* made = Made();
+        for (int i = 0; i < m_count - m_present; ++i)
+            if (made[i].spot != nullptr)
+                made[i].spot->Release();
+        return;
+    }
     const std::uint8_t* at = m_spots.GetData();
     for (int i = 0; i < m_count; i += kBlock)
     {
@@ -807,6 +838,16 @@ int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states, bool who
 
 BaseSpotSnapShot SpotsSnapShot::Get(int index) const
 {
+    if (m_whole)
+    {
+        if (index < m_present)
+        {
+            BaseSpot* spot = Kept()[index].spot;
+            return BaseSpotSnapShot(spot, spot->GetId(), spot->GetKind(), false);
+        }
+        const Entry& entry = Made()[index - m_present];
+        return BaseSpotSnapShot(entry.spot, entry.id, entry.kind, true);
+    }
     std::vector<PeakState> states;
     (void)ReadBlock(index / kBlock, states);
     const PeakState& state = states[std::size_t(index % kBlock)];
@@ -827,6 +868,8 @@ void SpotsSnapShot::Add(const BaseSpotSnapShot& snapshot)
 {
     if (snapshot.GetKind() == 0)
         return;
+    if (m_whole)
+        Pack();
     AddAbsent(snapshot.m_id, snapshot.m_kind, snapshot.m_spot);
 }
 
@@ -865,7 +908,8 @@ void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot, bool co
     EndItem(spot, counted);
 }
 
-bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
+bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted,
+                            const std::vector<std::int32_t>* annotationIds)
 {
     const int kind = spot.GetKind();
     if (!HasSnapShot(kind))
@@ -883,8 +927,10 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
     const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
     const std::vector<QRect>* rects =
         kind == BaseSpot::kCharge ? nullptr : &static_cast<const Isotope&>(spot).GetRects();
+    const std::size_t linkCount =
+        annotationIds != nullptr ? annotationIds->size() : annotations.size();
     const std::size_t most =
-        kMaxFixedBytes + kMaxLinkBytes * (annotations.size() + std::size_t(children.GetCount())) +
+        kMaxFixedBytes + kMaxLinkBytes * (linkCount + std::size_t(children.GetCount())) +
         kMaxRectBytes * (rects != nullptr ? rects->size() : 0);
     std::uint8_t* const begin = BeginItem(most);
     std::uint8_t* at = begin + 2;
@@ -939,7 +985,17 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
             at = PutSigned(at, std::int64_t(ResolvedId(*member)) - id);
         }
     }
-    if (!annotations.empty())
+    if (annotationIds != nullptr)
+    {
+        if (!annotationIds->empty())
+        {
+            flags |= kAnnotations;
+            at = Put(at, annotationIds->size());
+            for (const std::int32_t annotationId : *annotationIds)
+                at = PutSigned(at, annotationId);
+        }
+    }
+    else if (!annotations.empty())
     {
         GelHost& host = GelHost::Get();
         std::size_t linked = 0;
@@ -1072,6 +1128,8 @@ void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
     std::swap(m_fullsFirst, other.m_fullsFirst);
     std::swap(m_fullLow, other.m_fullLow);
     std::swap(m_fullHigh, other.m_fullHigh);
+    std::swap(m_whole, other.m_whole);
+    m_annotations.swap(other.m_annotations);
 }
 
 namespace
@@ -1144,7 +1202,7 @@ int SpotsSnapShot::GetWholeRunRestores()
 }
 
 bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
-                                 WholeRun& whole) const
+                                 WholeRun& whole, std::vector<BaseSpot*>& taken) const
 {
     const int absent = m_count - m_present;
     if (!m_fullsFirst || m_count == 0 || absent != manager.GetCount())
@@ -1161,13 +1219,19 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
     // Groups from the front, the others from the back (turned round at the end).
     Fit(whole.peaks, std::size_t(absent));
     whole.peaks.assign(std::size_t(absent), nullptr);
+    Fit(taken, std::size_t(absent));
+    taken.clear();
     std::size_t othersFrom = whole.peaks.size();
     std::int32_t previous = 0;
     std::vector<PeakState> states;
+    std::vector<std::int32_t> annotations;
+    int members = 0;
+    int owned = 0;
+    bool keep = m_present > 0;
     bool rising = true;
-    bool taken = true;
+    bool ok = true;
     int at = 0;
-    for (int block = int(m_blocks.size()) - 1; block >= 0 && at < absent && taken; --block)
+    for (int block = int(m_blocks.size()) - 1; block >= 0 && at < absent && ok; --block)
     {
         const int inBlock = ReadBlock(block, states, false);
         for (int j = inBlock - 1; j >= std::max(0, inBlock - kAhead); --j)
@@ -1181,9 +1245,10 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
             // Every peak of the MS-Run once, under its identifier, its owner among them.
             if (!state.absent || spot == nullptr || spot->GetVisitStamp() != stamp ||
                 spot->GetId() != state.id ||
-                (spot->GetParent() != nullptr && spot->GetParent()->GetVisitStamp() != stamp))
+                (spot->GetParent() != nullptr && spot->GetParent()->GetVisitStamp() != stamp) ||
+                !HasSnapShot(spot->GetKind()))
             {
-                taken = false;
+                ok = false;
                 break;
             }
             // Identifiers strictly rising or falling are each one once: a lookup would find
@@ -1194,15 +1259,12 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
                     rising = state.id > previous;
                 if (rising ? state.id <= previous : state.id >= previous)
                 {
-                    taken = false;
+                    ok = false;
                     break;
                 }
             }
-            if (!replaced.AddFull(*spot, false))
-            {
-                taken = false;
-                break;
-            }
+            keep = keep && MayKeepWhole(*spot, at, members, owned, annotations);
+            taken.push_back(spot);
             previous = state.id;
             present.Add(spot);
             whole.low = std::min(whole.low, state.id);
@@ -1214,36 +1276,250 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
         }
     }
     // No full snapshot names a peak of the MS-Run, by identifier, link or object.
-    if (taken && absent > 0 && m_fullLow <= m_fullHigh &&
+    if (ok && absent > 0 && m_fullLow <= m_fullHigh &&
         !(m_fullHigh < whole.low || m_fullLow > whole.high))
-        taken = false;
+        ok = false;
     // The full snapshots come first in the stream.
-    if (taken && absent > 0)
-        for (std::size_t block = 0; block * kBlock < std::size_t(m_present) && taken; ++block)
+    if (ok && absent > 0)
+        for (std::size_t block = 0; block * kBlock < std::size_t(m_present) && ok; ++block)
         {
             const std::uint8_t* spotAt = m_spots.GetData() + m_blocks[block].spots;
             const int count = std::min(kBlock, m_present - int(block) * kBlock);
             std::uintptr_t spot = 0;
-            for (int j = 0; j < count && taken; ++j)
+            for (int j = 0; j < count && ok; ++j)
             {
                 spot += std::uintptr_t(TakeSigned(spotAt));
                 const auto* peak = reinterpret_cast<const BaseSpot*>(spot);
-                taken = peak == nullptr || !present.MayHave(peak) ||
-                        peak->GetVisitStamp() != stamp;
+                ok = peak == nullptr || !present.MayHave(peak) || peak->GetVisitStamp() != stamp;
             }
         }
-    if (!taken)
+    if (!ok)
     {
         whole.peaks.clear();
         whole.groups = 0;
-        replaced.HandOverReferences();
-        SpotsSnapShot fresh;
-        replaced.Swap(fresh);
+        taken.clear();
         return false;
     }
+    if (keep && members == owned)
+    {
+        // Taken out as they are: the replaced snapshot lists them in the order read.
+        whole.live = true;
+        replaced.m_whole = true;
+        replaced.m_bytes.Reserve(taken.size() * sizeof(Entry));
+        for (BaseSpot* spot : taken)
+            Append(replaced.m_bytes, {spot, 0, 0});
+        replaced.m_count = absent;
+        replaced.m_present = absent;
+        replaced.m_annotations.swap(annotations);
+        replaced.m_fullLow = whole.low;
+        replaced.m_fullHigh = whole.high;
+    }
+    else
+        for (BaseSpot* spot : taken)
+            (void)replaced.AddFull(*spot, false);
     std::reverse(whole.peaks.begin() + std::ptrdiff_t(othersFrom), whole.peaks.end());
     whole.on = true;
     ++s_wholeRunRestores;
+    return true;
+}
+
+void SpotsSnapShot::Append(Bytes& entries, const Entry& entry)
+{
+    std::uint8_t* at = entries.Room(sizeof(Entry));
+    std::memcpy(at, &entry, sizeof(Entry));
+    entries.Commit(at + sizeof(Entry));
+}
+
+bool SpotsSnapShot::MayKeepWhole(BaseSpot& peak, int index, int& members, int& owned,
+                                 std::vector<std::int32_t>& annotations)
+{
+    const int kind = peak.GetKind();
+    const NDynamicArray<BaseSpot*>& children = peak.GetChildren();
+    if (kind == BaseSpot::kCharge)
+    {
+        if (peak.GetParent() != nullptr)
+            return false;
+        for (int i = 0; i < children.GetCount(); ++i)
+            if (children[i]->GetParent() != &peak ||
+                (i > 0 && children[i]->GetX() <= children[i - 1]->GetX()))
+                return false;
+        members += children.GetCount();
+    }
+    else if (kind == BaseSpot::kGroupedIsotope || kind == BaseSpot::kLoneIsotope)
+    {
+        if (children.GetCount() > 0)
+            return false;
+        if (peak.GetParent() != nullptr)
+            ++owned;
+        const auto& isotope = static_cast<const Isotope&>(peak);
+        QRect bounds = kEmptyRect;
+        for (const QRect& rect : isotope.GetRects())
+            Unite(bounds, rect);
+        if (bounds.IsEmpty() || bounds != isotope.GetBounds())
+            return false;
+    }
+    else
+        return false;
+    const std::vector<Annotation*>& linked = peak.GetLinkedAnnotations();
+    if (!linked.empty())
+    {
+        GelHost& host = GelHost::Get();
+        const std::size_t head = annotations.size();
+        annotations.push_back(index);
+        annotations.push_back(0);
+        for (Annotation* annotation : linked)
+            if (const int id = host.GetAnnotationId(*annotation); id >= 0)
+            {
+                annotations.push_back(id);
+                ++annotations[head + 1];
+            }
+        if (annotations[head + 1] == 0)
+            annotations.resize(head);
+    }
+    return true;
+}
+
+std::vector<std::pair<int, std::size_t>> SpotsSnapShot::IndexAnnotations() const
+{
+    std::vector<std::pair<int, std::size_t>> index;
+    for (std::size_t at = 0; at + 1 < m_annotations.size();
+         at += 2 + std::size_t(m_annotations[at + 1]))
+        index.emplace_back(m_annotations[at], at + 1);
+    return index;
+}
+
+void SpotsSnapShot::PutBack(BaseSpot& spot, Gel& gel, std::span<const std::int32_t> ids)
+{
+    spot.Attach();
+    spot.SetGel(&gel);
+    if (!ids.empty())
+    {
+        NDynamicArray<int> list(int(ids.size()));
+        for (const std::int32_t id : ids)
+            (void)list.Add(id);
+        GelHost::Get().LinkAnnotations(gel, spot, list);
+    }
+    if (spot.GetKind() == BaseSpot::kCharge)
+        static_cast<Charge&>(spot).UpdateFromMembers();
+}
+
+void SpotsSnapShot::Pack()
+{
+    SpotsSnapShot packed;
+    packed.m_bytes.Reserve(std::size_t(m_present) * kReservedBytesPerPeak);
+    packed.m_spots.Reserve(std::size_t(m_count) * kReservedBytesPerSpot);
+    const Entry* kept = Kept();
+    const std::vector<std::pair<int, std::size_t>> index = IndexAnnotations();
+    auto next = index.begin();
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < m_present; ++i)
+    {
+        ids.clear();
+        if (next != index.end() && next->first == i)
+        {
+            const auto* count = m_annotations.data() + next->second;
+            ids.assign(count + 1, count + 1 + *count);
+            ++next;
+        }
+        (void)packed.AddFull(*kept[i].spot, false, &ids);
+    }
+    const Entry* made = Made();
+    for (int i = 0; i < m_count - m_present; ++i)
+        packed.AddAbsent(made[i].id, made[i].kind, made[i].spot, false);
+    // Now packed, the peaks taken out are left as a deletion leaves them.
+    for (int i = 0; i < m_present; ++i)
+        kept[i].spot->CutLinks();
+    HandOverReferences();
+    m_whole = false;
+    m_annotations.clear();
+    Swap(packed);
+}
+
+bool SpotsSnapShot::RestoreWhole(Gel& gel)
+{
+    SpotsManager& manager = *gel.GetSpotsManager();
+    const int kept = m_present;
+    const int made = m_count - m_present;
+    if (kept == 0 || made != manager.GetCount())
+        return false;
+    std::int32_t low = 0;
+    std::int32_t high = -1;
+    manager.GetIdRange(low, high);
+    // No peak taken out shares an identifier with a peak of the MS-Run.
+    if (made > 0 && m_fullLow <= m_fullHigh && !(m_fullHigh < low || m_fullLow > high))
+        return false;
+    // The peaks stated absent are those of the MS-Run, in the order of their identifiers one
+    // way or the other.
+    const NDynamicArray<BaseSpot*>& spots = manager.GetSpots();
+    Entry* absent = Made();
+    const bool rising = made < 2 || spots[0] == absent[0].spot;
+    for (int i = 0; i < made; ++i)
+        if (spots[i] != absent[rising ? i : made - 1 - i].spot)
+            return false;
+
+    // Each may be taken out as it is; the order read is the stream's from the last.
+    const KeptRestoreLists lists;
+    std::vector<BaseSpot*>& peaks = lists->peaks;
+    Fit(peaks, std::size_t(made));
+    peaks.assign(std::size_t(made), nullptr);
+    std::size_t groups = 0;
+    std::size_t othersFrom = peaks.size();
+    std::vector<std::int32_t> annotations;
+    int members = 0;
+    int owned = 0;
+    for (int j = made - 1, at = 0; j >= 0; --j, ++at)
+    {
+        if (j >= kAhead)
+            Prefetch(absent[j - kAhead].spot);
+        BaseSpot& spot = *absent[j].spot;
+        if (spot.GetId() != absent[j].id || !MayKeepWhole(spot, at, members, owned, annotations))
+            return false;
+        if (spot.GetChildren().GetCount() > 0)
+            peaks[groups++] = &spot;
+        else
+            peaks[--othersFrom] = &spot;
+    }
+    if (members != owned)
+        return false;
+    std::reverse(peaks.begin() + std::ptrdiff_t(othersFrom), peaks.end());
+
+    // The peaks taken out go back in the order read, and are stated absent in that order.
+    Entry* back = Kept();
+    std::reverse(back, back + kept);
+    const std::vector<std::pair<int, std::size_t>> index = IndexAnnotations();
+    auto next = index.rbegin();
+    NDynamicArray<BaseSpot*>& created = lists->created;
+    Fit(created, kept);
+    for (int j = 0; j < kept; ++j)
+    {
+        if (j + kAhead < kept)
+            Prefetch(back[j + kAhead].spot);
+        Entry& entry = back[j];
+        std::span<const std::int32_t> ids;
+        if (next != index.rend() && next->first == kept - 1 - j)
+        {
+            const std::int32_t* count = m_annotations.data() + next->second;
+            ids = std::span<const std::int32_t>(count + 1, std::size_t(*count));
+            ++next;
+        }
+        PutBack(*entry.spot, gel, ids);
+        entry.id = entry.spot->GetId();
+        entry.kind = entry.spot->GetKind();
+        (void)created.Add(entry.spot);
+    }
+    manager.DeleteEvery(std::span<BaseSpot* const>(peaks).first(groups),
+                        std::span<BaseSpot* const>(peaks).subspan(groups), true);
+    gel.AddSpots(nullptr, created, false, false);
+
+    // The peaks of the MS-Run are now those taken out, in the order read.
+    std::reverse(absent, absent + made);
+    m_bytes.Swap(m_spots);
+    m_present = made;
+    m_annotations.swap(annotations);
+    m_fullLow = low;
+    m_fullHigh = high;
+    ++s_wholeRunRestores;
+    GelHost::Get().SelectSpotsInSheet(gel, created);
     return true;
 }
 
@@ -1253,6 +1529,12 @@ void SpotsSnapShot::Restore(Gel& gel)
     host.ClearSheetSelectionShowing(gel);
     const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
+    if (m_whole)
+    {
+        if (s_wholeRunPath && RestoreWhole(gel))
+            return;
+        Pack();
+    }
 
     const int count = GetCount();
     SpotsSnapShot replaced;
@@ -1264,7 +1546,7 @@ void SpotsSnapShot::Restore(Gel& gel)
     std::vector<BaseSpot*>& found = lists->found;
     std::vector<PeakState> states;
     WholeRun whole(lists->peaks, lists->filter);
-    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, whole))
+    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, whole, found))
     {
         Fit(found, std::size_t(count));
         found.assign(std::size_t(count), nullptr);
@@ -1346,7 +1628,12 @@ void SpotsSnapShot::Restore(Gel& gel)
             {
                 // The whole-run path states the peaks it makes absent as it goes, taking over
                 // this snapshot's reference.
-                if (whole.on)
+                if (whole.live)
+                {
+                    Append(replaced.m_spots, {state.spot, state.id, state.kind});
+                    ++replaced.m_count;
+                }
+                else if (whole.on)
                     replaced.AddAbsent(state.id, state.kind, state.spot, false);
                 spot = state.spot;
                 if (spot != nullptr)
@@ -1376,9 +1663,9 @@ void SpotsSnapShot::Restore(Gel& gel)
     if (whole.on)
         replaced.HandOverReferences();
 
-    if (whole.on && created.GetCount() > 0 && !whole.peaks.empty())
+    if (whole.on && (created.GetCount() > 0 || whole.live) && !whole.peaks.empty())
     {
-        manager.DeleteEvery(whole.GetGroups(), whole.GetOthers());
+        manager.DeleteEvery(whole.GetGroups(), whole.GetOthers(), whole.live);
         gel.AddSpots(nullptr, created, false, false);
     }
     else
