@@ -750,13 +750,23 @@ SpotsSnapShot::Bytes::~Bytes()
         SpareBlocks::Get().Give(m_data, m_capacity);
 }
 
-void SpotsSnapShot::Bytes::Reserve(std::size_t capacity)
+void SpotsSnapShot::ReservePacked(SpotsSnapShot& replaced) const
+{
+    replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(m_count) * 8);
+    replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(m_count) * 2);
+}
+
+void SpotsSnapShot::Bytes::Reserve(std::size_t capacity, bool prepare)
 {
     if (capacity <= m_capacity)
         return;
     std::uint8_t* data = SpareBlocks::Get().Take(capacity, capacity);
     if (data == nullptr)
+    {
         data = LargePageAllocator<std::uint8_t>().allocate(capacity);
+        if (prepare)
+            PreparePages(data, capacity);
+    }
     if (m_size > 0)
         std::memcpy(data, m_data, m_size);
     if (m_data != nullptr)
@@ -1305,7 +1315,9 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
         // Taken out as they are: the replaced snapshot lists them in the order read.
         whole.live = true;
         replaced.m_whole = true;
-        replaced.m_bytes.Reserve(taken.size() * sizeof(Entry));
+        // Filled in full at once: fresh pages are provided in one call.
+        replaced.m_bytes.Reserve(taken.size() * sizeof(Entry), true);
+        replaced.m_spots.Reserve(std::size_t(m_present) * sizeof(Entry), true);
         for (BaseSpot* spot : taken)
             Append(replaced.m_bytes, {spot, 0, 0});
         replaced.m_count = absent;
@@ -1315,8 +1327,11 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
         replaced.m_fullHigh = whole.high;
     }
     else
+    {
+        ReservePacked(replaced);
         for (BaseSpot* spot : taken)
             (void)replaced.AddFull(*spot, false);
+    }
     std::reverse(whole.peaks.begin() + std::ptrdiff_t(othersFrom), whole.peaks.end());
     whole.on = true;
     ++s_wholeRunRestores;
@@ -1538,8 +1553,6 @@ void SpotsSnapShot::Restore(Gel& gel)
 
     const int count = GetCount();
     SpotsSnapShot replaced;
-    replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
-    replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
     // The peaks found, in the order read; the whole-run path finds every peak of the MS-Run
     // for the snapshots stating peaks absent, and none for the others.
     const KeptRestoreLists lists;
@@ -1548,6 +1561,7 @@ void SpotsSnapShot::Restore(Gel& gel)
     WholeRun whole(lists->peaks, lists->filter);
     if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, whole, found))
     {
+        ReservePacked(replaced);
         Fit(found, std::size_t(count));
         found.assign(std::size_t(count), nullptr);
         // The replaced state is taken whole before anything changes: restoring a peak also

@@ -108,7 +108,8 @@ private:
         Bytes& operator=(const Bytes&) = delete;
         ~Bytes();
 
-        void Reserve(std::size_t capacity);
+        /// prepare: the pages of new memory are provided at once (see PreparePages).
+        void Reserve(std::size_t capacity, bool prepare = false);
         /// Room for at least bytes more at the end; Commit sets where the written bytes end.
         [[nodiscard]] std::uint8_t* Room(std::size_t bytes);
         void Commit(const std::uint8_t* end) { m_size = std::size_t(end - m_data); }
@@ -171,6 +172,8 @@ private:
                             const CreatedSpots& created, const WholeRun& whole, int& hint,
                             std::vector<BaseSpot*>& members);
     void Swap(SpotsSnapShot& other) noexcept;
+    /// Room in replaced for the packed states of a restore of this snapshot.
+    void ReservePacked(SpotsSnapShot& replaced) const;
 
     // The whole form.
     [[nodiscard]] Entry* Kept() { return reinterpret_cast<Entry*>(m_bytes.GetData()); }
