@@ -1146,6 +1146,7 @@ namespace
 {
 bool s_wholeRunPath = true;
 int s_wholeRunRestores = 0;
+int s_wholeFormRestores = 0;
 
 /// How many peaks ahead a restore asks for the next peak objects: peaks lie anywhere in
 /// memory, and each is touched whole.
@@ -1209,6 +1210,11 @@ void SpotsSnapShot::SetWholeRunPath(bool on)
 int SpotsSnapShot::GetWholeRunRestores()
 {
     return s_wholeRunRestores;
+}
+
+int SpotsSnapShot::GetWholeFormRestores()
+{
+    return s_wholeFormRestores;
 }
 
 bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
@@ -1457,14 +1463,8 @@ bool SpotsSnapShot::RestoreWhole(Gel& gel)
     const int made = m_count - m_present;
     if (kept == 0 || made != manager.GetCount())
         return false;
-    std::int32_t low = 0;
-    std::int32_t high = -1;
-    manager.GetIdRange(low, high);
-    // No peak taken out shares an identifier with a peak of the MS-Run.
-    if (made > 0 && m_fullLow <= m_fullHigh && !(m_fullHigh < low || m_fullLow > high))
-        return false;
-    // The peaks stated absent are those of the MS-Run, in the order of their identifiers one
-    // way or the other.
+    // The peaks stated absent are those of the MS-Run, in its list's order one way or the
+    // other.
     const NDynamicArray<BaseSpot*>& spots = manager.GetSpots();
     Entry* absent = Made();
     const bool rising = made < 2 || spots[0] == absent[0].spot;
@@ -1482,19 +1482,30 @@ bool SpotsSnapShot::RestoreWhole(Gel& gel)
     std::vector<std::int32_t> annotations;
     int members = 0;
     int owned = 0;
+    std::int32_t low = INT32_MAX;
+    std::int32_t high = INT32_MIN;
+    const bool risingIds = made < 2 || absent[made - 2].id > absent[made - 1].id;
     for (int j = made - 1, at = 0; j >= 0; --j, ++at)
     {
         if (j >= kAhead)
             Prefetch(absent[j - kAhead].spot);
         BaseSpot& spot = *absent[j].spot;
-        if (spot.GetId() != absent[j].id || !MayKeepWhole(spot, at, members, owned, annotations))
+        // Under its identifier, the identifiers strictly rising or falling: each one once.
+        const std::int32_t id = absent[j].id;
+        if (spot.GetId() != id ||
+            (j + 1 < made && (risingIds ? id <= absent[j + 1].id : id >= absent[j + 1].id)) ||
+            !MayKeepWhole(spot, at, members, owned, annotations))
             return false;
+        low = std::min(low, id);
+        high = std::max(high, id);
         if (spot.GetChildren().GetCount() > 0)
             peaks[groups++] = &spot;
         else
             peaks[--othersFrom] = &spot;
     }
-    if (members != owned)
+    // No peak taken out shares an identifier with a peak of the MS-Run.
+    if (members != owned ||
+        (made > 0 && m_fullLow <= m_fullHigh && !(m_fullHigh < low || m_fullLow > high)))
         return false;
     std::reverse(peaks.begin() + std::ptrdiff_t(othersFrom), peaks.end());
 
@@ -1534,6 +1545,7 @@ bool SpotsSnapShot::RestoreWhole(Gel& gel)
     m_fullLow = low;
     m_fullHigh = high;
     ++s_wholeRunRestores;
+    ++s_wholeFormRestores;
     GelHost::Get().SelectSpotsInSheet(gel, created);
     return true;
 }

@@ -81,6 +81,8 @@ public:
     static void SetWholeRunPath(bool on);
     /// How many restores have taken that path.
     [[nodiscard]] static int GetWholeRunRestores();
+    /// How many of them have put back peaks of the whole form as they were.
+    [[nodiscard]] static int GetWholeFormRestores();
 
 private:
     class CreatedSpots;

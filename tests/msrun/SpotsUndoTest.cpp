@@ -965,8 +965,12 @@ TEST(SpotsSnapShot, ARecordKeepingAWholeRunLetsItsPeaksGoUnlinked)
     const auto [detectedGroup, detectedMember] = heldPair();
     list.UndoRedoBatch(true, 16);
     const auto [formerGroup, formerMember] = heldPair();
+    // Taken out by the restores, the peaks are kept as they are, links and all.
+    EXPECT_EQ(detectedMember->GetParent(), detectedGroup);
     list.UndoRedoBatch(false, 16);
+    EXPECT_EQ(formerMember->GetParent(), formerGroup);
     list.UndoRedoBatch(true, 16);
+    EXPECT_EQ(detectedMember->GetParent(), detectedGroup);
     // The record holds the detected peaks taken out; it goes with the undo list.
     list.Clear();
     EXPECT_EQ(detectedMember->GetParent(), nullptr);
@@ -1064,11 +1068,14 @@ TEST(SpotsSnapShot, ARunChangedBehindTheRecordEndsAsThePeakByPeakPath)
     {
         SCOPED_TRACE(testing::Message() << "change " << change);
         const int taken = SpotsSnapShot::GetWholeRunRestores();
+        const int asTheyWere = SpotsSnapShot::GetWholeFormRestores();
         const std::vector<std::string> whole = ChangedRunStates(true, change);
-        // Unchanged, every restore takes the whole-run path.
+        // Unchanged, every restore takes the whole-run path, and all but the first put the
+        // peaks back as they were taken out.
         if (change == 0)
         {
             EXPECT_EQ(SpotsSnapShot::GetWholeRunRestores() - taken, 6);
+            EXPECT_EQ(SpotsSnapShot::GetWholeFormRestores() - asTheyWere, 5);
         }
         const std::vector<std::string> each = ChangedRunStates(false, change);
         ASSERT_EQ(whole.size(), each.size());
@@ -1120,7 +1127,10 @@ TEST(SpotsSnapShot, ASnapShotLeftByAWholeRunRestoreListsAsThePeakByPeakOne)
         return text.str();
     };
     const int taken = SpotsSnapShot::GetWholeRunRestores();
+    const int asTheyWere = SpotsSnapShot::GetWholeFormRestores();
     const std::string whole = listing(true);
     EXPECT_EQ(SpotsSnapShot::GetWholeRunRestores() - taken, 3);
+    // All but the first put the peaks back as they were taken out.
+    EXPECT_EQ(SpotsSnapShot::GetWholeFormRestores() - asTheyWere, 2);
     EXPECT_EQ(whole, listing(false));
 }
