@@ -1351,7 +1351,7 @@ void SpotsSnapShot::Append(Bytes& entries, const Entry& entry)
     entries.Commit(at + sizeof(Entry));
 }
 
-bool SpotsSnapShot::MayKeepWhole(BaseSpot& peak, int index, int& members, int& owned,
+inline bool SpotsSnapShot::MayKeepWhole(BaseSpot& peak, int index, int& members, int& owned,
                                  std::vector<std::int32_t>& annotations)
 {
     const int kind = peak.GetKind();
@@ -1381,23 +1381,26 @@ bool SpotsSnapShot::MayKeepWhole(BaseSpot& peak, int index, int& members, int& o
     }
     else
         return false;
-    const std::vector<Annotation*>& linked = peak.GetLinkedAnnotations();
-    if (!linked.empty())
-    {
-        GelHost& host = GelHost::Get();
-        const std::size_t head = annotations.size();
-        annotations.push_back(index);
-        annotations.push_back(0);
-        for (Annotation* annotation : linked)
-            if (const int id = host.GetAnnotationId(*annotation); id >= 0)
-            {
-                annotations.push_back(id);
-                ++annotations[head + 1];
-            }
-        if (annotations[head + 1] == 0)
-            annotations.resize(head);
-    }
+    if (!peak.GetLinkedAnnotations().empty())
+        NoteAnnotations(peak, index, annotations);
     return true;
+}
+
+void SpotsSnapShot::NoteAnnotations(const BaseSpot& peak, int index,
+                                    std::vector<std::int32_t>& annotations)
+{
+    GelHost& host = GelHost::Get();
+    const std::size_t head = annotations.size();
+    annotations.push_back(index);
+    annotations.push_back(0);
+    for (Annotation* annotation : peak.GetLinkedAnnotations())
+        if (const int id = host.GetAnnotationId(*annotation); id >= 0)
+        {
+            annotations.push_back(id);
+            ++annotations[head + 1];
+        }
+    if (annotations[head + 1] == 0)
+        annotations.resize(head);
 }
 
 std::vector<std::pair<int, std::size_t>> SpotsSnapShot::IndexAnnotations() const

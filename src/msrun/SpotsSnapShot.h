@@ -195,8 +195,12 @@ private:
     /// without members whose outline is its rectangles; a restore would rebuild no link nor
     /// box of it otherwise. Counts the members and the isotopes with owner. Its linked
     /// annotations' identifiers are appended to annotations as the whole form keeps them.
-    static bool MayKeepWhole(BaseSpot& peak, int index, int& members, int& owned,
-                             std::vector<std::int32_t>& annotations);
+    [[gnu::always_inline]] static bool MayKeepWhole(BaseSpot& peak, int index, int& members,
+                                                    int& owned,
+                                                    std::vector<std::int32_t>& annotations);
+    /// Appends the identifiers of the annotations linked to peak as MayKeepWhole keeps them.
+    [[gnu::noinline]] static void NoteAnnotations(const BaseSpot& peak, int index,
+                                                  std::vector<std::int32_t>& annotations);
     /// The restore of the whole form when the MS-Run holds just the peaks stated absent, in
     /// the order of their identifiers, each such that it may be taken out as it is; false,
     /// nothing changed, when not.
