@@ -1344,7 +1344,7 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
     return true;
 }
 
-void SpotsSnapShot::Append(Bytes& entries, const Entry& entry)
+inline void SpotsSnapShot::Append(Bytes& entries, const Entry& entry)
 {
     std::uint8_t* at = entries.Room(sizeof(Entry));
     std::memcpy(at, &entry, sizeof(Entry));

@@ -189,7 +189,7 @@ private:
         return reinterpret_cast<const Entry*>(m_spots.GetData());
     }
     /// Appends an entry to the stream.
-    static void Append(Bytes& entries, const Entry& entry);
+    [[gnu::always_inline]] static void Append(Bytes& entries, const Entry& entry);
     /// Whether peak may be taken out as it is: a group without owner whose members are
     /// isotopes linked back to it, each further right than the one before, or an isotope
     /// without members whose outline is its rectangles; a restore would rebuild no link nor
