@@ -918,8 +918,8 @@ void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot, bool co
     EndItem(spot, counted);
 }
 
-bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted,
-                            const std::vector<std::int32_t>* annotationIds)
+inline bool SpotsSnapShot::AddFullWith(BaseSpot& spot, bool counted,
+                                       const std::vector<std::int32_t>* annotationIds)
 {
     const int kind = spot.GetKind();
     if (!HasSnapShot(kind))
@@ -1047,6 +1047,11 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted,
     EndItem(&spot, counted);
     ++m_present;
     return true;
+}
+
+bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
+{
+    return AddFullWith(spot, counted, nullptr);
 }
 
 void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
@@ -1445,7 +1450,7 @@ void SpotsSnapShot::Pack()
             ids.assign(count + 1, count + 1 + *count);
             ++next;
         }
-        (void)packed.AddFull(*kept[i].spot, false, &ids);
+        (void)packed.AddFullWith(*kept[i].spot, false, &ids);
     }
     const Entry* made = Made();
     for (int i = 0; i < m_count - m_present; ++i)

@@ -144,10 +144,12 @@ private:
     /// snapshot takes over one held elsewhere (counted false).
     void EndItem(BaseSpot* spot, bool counted);
     /// Appends a full snapshot of spot; false and nothing appended for a kind without
-    /// snapshots. annotations, when given, are the identifiers of the annotations linked to
-    /// it instead of those it is linked to now.
-    bool AddFull(BaseSpot& spot, bool counted = true,
-                 const std::vector<std::int32_t>* annotations = nullptr);
+    /// snapshots.
+    bool AddFull(BaseSpot& spot, bool counted = true);
+    /// AddFull, annotations (when given) being the identifiers of the annotations linked to
+    /// spot instead of those it is linked to now.
+    [[gnu::always_inline]] bool AddFullWith(BaseSpot& spot, bool counted,
+                                            const std::vector<std::int32_t>* annotations);
     void AddAbsent(std::int32_t id, int kind, BaseSpot* spot, bool counted = true);
     /// Lets the snapshots go without releasing their peaks: another snapshot took the
     /// references over.
