@@ -203,9 +203,10 @@ private:
     /// Appends the identifiers of the annotations linked to peak as MayKeepWhole keeps them.
     [[gnu::noinline]] static void NoteAnnotations(const BaseSpot& peak, int index,
                                                   std::vector<std::int32_t>& annotations);
-    /// The restore of the whole form when the MS-Run holds just the peaks stated absent, in
-    /// the order of their identifiers, each such that it may be taken out as it is; false,
-    /// nothing changed, when not.
+    /// The restore of the whole form when the MS-Run's list holds just the peaks stated
+    /// absent, in their order one way or the other, under their identifiers (strictly rising
+    /// or falling, none of them one of a peak taken out), each such that it may be taken out
+    /// as it is; false, nothing changed, when not.
     bool RestoreWhole(Gel& gel);
     /// Puts the peak taken out back into gel as the packed path would (Attach, the annotations
     /// of ids linked again, a group's box and main isotopes found again from its members).
