@@ -987,7 +987,7 @@ TEST(SpotsSnapShot, ARecordKeepingAWholeRunLetsItsPeaksGoUnlinked)
 namespace
 {
 /// The states of a detection's undo and redo when the MS-Run was changed behind the record's
-/// back (change 1 to 6) while it held the former peaks, taking the whole-run path or not.
+/// back (change 1 to 8) while it held the former peaks, taking the whole-run path or not.
 std::vector<std::string> ChangedRunStates(bool wholeRun, int change)
 {
     SpotsSnapShot::SetWholeRunPath(wholeRun);
@@ -1000,23 +1000,34 @@ std::vector<std::string> ChangedRunStates(bool wholeRun, int change)
                           MSDetectionParameters2::Create(MSDetectionValues2()));
     NUndoList& list = w.gel->GetUndoList();
     std::vector<std::string> states{WholeState(*w.gel, host)};
-    for (const bool undo : {true, false})
-    {
-        list.UndoRedoBatch(undo, -1);
-        states.push_back(WholeState(*w.gel, host));
-    }
     SpotsManager& manager = *w.gel->GetSpotsManager();
-    const NDynamicArray<BaseSpot*> spots = manager.GetSpots();
     const auto first = [&](int kind)
     {
+        const NDynamicArray<BaseSpot*>& spots = manager.GetSpots();
         return *std::find_if(spots.begin(), spots.end(),
                              [&](const BaseSpot* spot) { return spot->GetKind() == kind; });
     };
+    const auto growOutline = [&]
+    {
+        auto* member = static_cast<Isotope*>(first(BaseSpot::kCharge)->GetChildren()[0]);
+        const QRect box = member->GetBounds();
+        member->SetRects({QRect(box.left - 40, box.top - 9, box.right, box.bottom)});
+    };
+    for (const bool undo : {true, false})
+    {
+        list.UndoRedoBatch(undo, -1);
+        // The former peaks, the run's again, leave with an outdated group box.
+        if (undo && change == 7)
+            growOutline();
+        states.push_back(WholeState(*w.gel, host));
+    }
+    const NDynamicArray<BaseSpot*> spots = manager.GetSpots();
     BaseSpot* group = first(BaseSpot::kCharge);
     NDynamicArray<BaseSpot*> one;
     switch (change)
     {
     case 1: // a peak more
+    case 7:
         (void)one.Add(MakeIsotope(70, 70));
         w.gel->AddSpots(nullptr, one, true, false);
         break;
@@ -1041,12 +1052,11 @@ std::vector<std::string> ChangedRunStates(bool wholeRun, int change)
             }
         break;
     case 6: // a member's outline grows past its group's box
-    {
-        auto* member = static_cast<Isotope*>(group->GetChildren()[0]);
-        const QRect box = member->GetBounds();
-        member->SetRects({QRect(box.left - 40, box.top - 9, box.right, box.bottom)});
+        growOutline();
         break;
-    }
+    case 8: // a lone isotope names a group that does not list it
+        first(BaseSpot::kLoneIsotope)->SetParent(group);
+        break;
     default:
         break;
     }
@@ -1064,7 +1074,7 @@ std::vector<std::string> ChangedRunStates(bool wholeRun, int change)
 
 TEST(SpotsSnapShot, ARunChangedBehindTheRecordEndsAsThePeakByPeakPath)
 {
-    for (int change = 0; change <= 6; ++change)
+    for (int change = 0; change <= 8; ++change)
     {
         SCOPED_TRACE(testing::Message() << "change " << change);
         const int taken = SpotsSnapShot::GetWholeRunRestores();
