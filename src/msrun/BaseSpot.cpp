@@ -415,10 +415,27 @@ void BaseSpot::UnlinkAnnotations()
 void BaseSpot::Delete()
 {
     UnlinkAnnotations();
+    CutLinks();
+    SetAsideLinked();
+}
+
+void BaseSpot::SetAside()
+{
+    if (!m_annotations.empty())
+        UnlinkAnnotations();
+    SetAsideLinked();
+}
+
+void BaseSpot::CutLinks()
+{
     if (m_parent != nullptr)
         m_parent->RemoveChild(this);
     // Through the kind's own removal, so that a group forgets its main isotopes too.
     RemoveAllChildren();
+}
+
+void BaseSpot::SetAsideLinked()
+{
     if (m_gel != nullptr)
         GelHost::Get().DestroySpotOverlays(*m_gel, *this);
     if (m_enabled)

@@ -245,6 +245,11 @@ public:
     void Attach();
     /// Detaches the peak from its parent, children and MS-Run and drops one reference.
     void Delete();
+    /// Delete, the links to the parent and children kept: for a peak that leaves its MS-Run
+    /// together with every peak it is linked to.
+    void SetAside();
+    /// What Delete does to the links: the peak leaves its parent and lets its children go.
+    void CutLinks();
 
     // Annotations linked to the peak (not owned), in the order they were linked.
     [[nodiscard]] const std::vector<Annotation*>& GetLinkedAnnotations() const
@@ -292,6 +297,8 @@ protected:
     NDynamicArray<BaseSpot*>& Children() { return m_children; }
     /// Removes every child, leaving the peak as RemoveChild of each, from the last, would.
     virtual void RemoveAllChildren();
+    /// The rest of Delete once annotations and links are dealt with.
+    void SetAsideLinked();
 
 private:
     int m_refCount = 1;

@@ -274,6 +274,31 @@ bool Charge::ReadValues(SpotTextReader&, int)
     return true;
 }
 
+void Charge::UpdateFromMembers()
+{
+    const NDynamicArray<BaseSpot*>& members = GetChildren();
+    if (members.GetCount() > 0)
+    {
+        QRect box = kEmptyRect;
+        for (const BaseSpot* member : members)
+        {
+            const QRect& bounds = member->GetBounds();
+            if (box.IsEmpty())
+                box = bounds;
+            else if (!bounds.IsEmpty())
+            {
+                box.left = std::min(box.left, bounds.left);
+                box.top = std::min(box.top, bounds.top);
+                box.right = std::max(box.right, bounds.right);
+                box.bottom = std::max(box.bottom, bounds.bottom);
+            }
+        }
+        m_box = box;
+        GeometryChanged();
+    }
+    UpdateFromIsotopes();
+}
+
 void Charge::UpdateFromIsotopes()
 {
     DisplayChanged();

@@ -54,6 +54,10 @@ public:
     /// Chooses the main isotopes by the isotope model and takes position and values from the
     /// main one.
     void UpdateFromIsotopes();
+    /// The box made again from the members' boxes as joining them one by one makes it (kept
+    /// without members), then UpdateFromIsotopes: the group as a restore that links its
+    /// members again leaves it.
+    void UpdateFromMembers();
     /// The image row the group's links lie on.
     [[nodiscard]] int CentreRow() const;
     /// At least two members, each neighbour gap within 0.15/z of 1/z in m/z (false for a

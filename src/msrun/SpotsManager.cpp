@@ -660,7 +660,7 @@ void SpotsManager::DeleteSpots(const NDynamicArray<BaseSpot*>& list)
 }
 
 void SpotsManager::DeleteEvery(std::span<BaseSpot* const> groups,
-                               std::span<BaseSpot* const> others)
+                               std::span<BaseSpot* const> others, bool keepLinks)
 {
     // RemoveSpots over every peak: no peak stays, no parent is left to check. The top-level
     // list is rebuilt on its next read.
@@ -681,8 +681,24 @@ void SpotsManager::DeleteEvery(std::span<BaseSpot* const> groups,
     // The peaks lie anywhere in memory: each deletion asks for one a few places ahead.
     // A group lets go of its members: those of a group half as far ahead are asked for once
     // the group itself is at hand.
-    const auto deleteAll = [](std::span<BaseSpot* const> spots)
+    const auto deleteAll = [keepLinks](std::span<BaseSpot* const> spots)
     {
+        if (keepLinks)
+        {
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t i = 0; i < spots.size(); ++i)
+            {
+                if (i + kAhead < spots.size())
+                {
+                    // The fields it changes lie in its first and third lines.
+                    const auto* bytes = reinterpret_cast<const char*>(spots[i + kAhead]);
+                    __builtin_prefetch(bytes);
+                    __builtin_prefetch(bytes + 128);
+                }
+                spots[i]->SetAside();
+            }
+            return;
+        }
         constexpr std::size_t kAhead = 8;
         for (std::size_t i = 0; i < spots.size(); ++i)
         {

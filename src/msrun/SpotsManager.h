@@ -75,8 +75,10 @@ public:
     void DeleteSpots(const NDynamicArray<BaseSpot*>& list);
     /// DeleteSpots of a list that holds every peak once, each peak's parent one of them:
     /// groups are the peaks of the list with children and others the rest, each in the order
-    /// of the list.
-    void DeleteEvery(std::span<BaseSpot* const> groups, std::span<BaseSpot* const> others);
+    /// of the list. With keepLinks the peaks are set aside (BaseSpot::SetAside) instead: they
+    /// leave together, their links among them kept.
+    void DeleteEvery(std::span<BaseSpot* const> groups, std::span<BaseSpot* const> others,
+                     bool keepLinks = false);
     /// Deletes every peak.
     void DeleteAll();
 

@@ -437,6 +437,22 @@ private:
     std::unique_ptr<RestoreLists> m_lists;
 };
 
+/// QRect::Unite, inline: the restores unite the boxes of every peak.
+inline void Unite(QRect& bounds, const QRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    if (bounds.IsEmpty())
+    {
+        bounds = rect;
+        return;
+    }
+    bounds.left = std::min(bounds.left, rect.left);
+    bounds.top = std::min(bounds.top, rect.top);
+    bounds.right = std::max(bounds.right, rect.right);
+    bounds.bottom = std::max(bounds.bottom, rect.bottom);
+}
+
 /// The kind a snapshot reports: an isotope's follows its owner.
 int KindOf(std::uint16_t flags)
 {
@@ -709,6 +725,7 @@ struct SpotsSnapShot::WholeRun
     }
 
     bool on = false;
+    bool live = false; // the peaks of the MS-Run are taken out as they are, not packed
     std::int32_t low = INT32_MAX; // the identifiers of the peaks of the MS-Run
     std::int32_t high = INT32_MIN;
     // The peaks of the MS-Run in the order read: those with members, then the others, as
@@ -733,13 +750,23 @@ SpotsSnapShot::Bytes::~Bytes()
         SpareBlocks::Get().Give(m_data, m_capacity);
 }
 
-void SpotsSnapShot::Bytes::Reserve(std::size_t capacity)
+void SpotsSnapShot::ReservePacked(SpotsSnapShot& replaced) const
+{
+    replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(m_count) * 8);
+    replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(m_count) * 2);
+}
+
+void SpotsSnapShot::Bytes::Reserve(std::size_t capacity, bool prepare)
 {
     if (capacity <= m_capacity)
         return;
     std::uint8_t* data = SpareBlocks::Get().Take(capacity, capacity);
     if (data == nullptr)
+    {
         data = LargePageAllocator<std::uint8_t>().allocate(capacity);
+        if (prepare)
+            PreparePages(data, capacity);
+    }
     if (m_size > 0)
         std::memcpy(data, m_data, m_size);
     if (m_data != nullptr)
@@ -769,6 +796,20 @@ BaseSpotSnapShot BaseSpotSnapShot::CreateAbsent(std::int32_t id, int kind, BaseS
 
 SpotsSnapShot::~SpotsSnapShot()
 {
+    if (m_whole)
+    {
+        // The peaks taken out let go of each other before any of them may go.
+        const Entry* kept = Kept();
+        for (int i = 0; i < m_present; ++i)
+            kept[i].spot->CutLinks();
+        for (int i = 0; i < m_present; ++i)
+            kept[i].spot->Release();
+        const Entry* made = Made();
+        for (int i = 0; i < m_count - m_present; ++i)
+            if (made[i].spot != nullptr)
+                made[i].spot->Release();
+        return;
+    }
     const std::uint8_t* at = m_spots.GetData();
     for (int i = 0; i < m_count; i += kBlock)
     {
@@ -807,6 +848,16 @@ int SpotsSnapShot::ReadBlock(int block, std::vector<PeakState>& states, bool who
 
 BaseSpotSnapShot SpotsSnapShot::Get(int index) const
 {
+    if (m_whole)
+    {
+        if (index < m_present)
+        {
+            BaseSpot* spot = Kept()[index].spot;
+            return BaseSpotSnapShot(spot, spot->GetId(), spot->GetKind(), false);
+        }
+        const Entry& entry = Made()[index - m_present];
+        return BaseSpotSnapShot(entry.spot, entry.id, entry.kind, true);
+    }
     std::vector<PeakState> states;
     (void)ReadBlock(index / kBlock, states);
     const PeakState& state = states[std::size_t(index % kBlock)];
@@ -827,6 +878,8 @@ void SpotsSnapShot::Add(const BaseSpotSnapShot& snapshot)
 {
     if (snapshot.GetKind() == 0)
         return;
+    if (m_whole)
+        Pack();
     AddAbsent(snapshot.m_id, snapshot.m_kind, snapshot.m_spot);
 }
 
@@ -865,7 +918,8 @@ void SpotsSnapShot::AddAbsent(std::int32_t id, int kind, BaseSpot* spot, bool co
     EndItem(spot, counted);
 }
 
-bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
+inline bool SpotsSnapShot::AddFullWith(BaseSpot& spot, bool counted,
+                                       const std::vector<std::int32_t>* annotationIds)
 {
     const int kind = spot.GetKind();
     if (!HasSnapShot(kind))
@@ -883,8 +937,10 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
     const NDynamicArray<BaseSpot*>& children = spot.GetChildren();
     const std::vector<QRect>* rects =
         kind == BaseSpot::kCharge ? nullptr : &static_cast<const Isotope&>(spot).GetRects();
+    const std::size_t linkCount =
+        annotationIds != nullptr ? annotationIds->size() : annotations.size();
     const std::size_t most =
-        kMaxFixedBytes + kMaxLinkBytes * (annotations.size() + std::size_t(children.GetCount())) +
+        kMaxFixedBytes + kMaxLinkBytes * (linkCount + std::size_t(children.GetCount())) +
         kMaxRectBytes * (rects != nullptr ? rects->size() : 0);
     std::uint8_t* const begin = BeginItem(most);
     std::uint8_t* at = begin + 2;
@@ -939,7 +995,17 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
             at = PutSigned(at, std::int64_t(ResolvedId(*member)) - id);
         }
     }
-    if (!annotations.empty())
+    if (annotationIds != nullptr)
+    {
+        if (!annotationIds->empty())
+        {
+            flags |= kAnnotations;
+            at = Put(at, annotationIds->size());
+            for (const std::int32_t annotationId : *annotationIds)
+                at = PutSigned(at, annotationId);
+        }
+    }
+    else if (!annotations.empty())
     {
         GelHost& host = GelHost::Get();
         std::size_t linked = 0;
@@ -981,6 +1047,11 @@ bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
     EndItem(&spot, counted);
     ++m_present;
     return true;
+}
+
+bool SpotsSnapShot::AddFull(BaseSpot& spot, bool counted)
+{
+    return AddFullWith(spot, counted, nullptr);
 }
 
 void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot,
@@ -1072,12 +1143,15 @@ void SpotsSnapShot::Swap(SpotsSnapShot& other) noexcept
     std::swap(m_fullsFirst, other.m_fullsFirst);
     std::swap(m_fullLow, other.m_fullLow);
     std::swap(m_fullHigh, other.m_fullHigh);
+    std::swap(m_whole, other.m_whole);
+    m_annotations.swap(other.m_annotations);
 }
 
 namespace
 {
 bool s_wholeRunPath = true;
 int s_wholeRunRestores = 0;
+int s_wholeFormRestores = 0;
 
 /// How many peaks ahead a restore asks for the next peak objects: peaks lie anywhere in
 /// memory, and each is touched whole.
@@ -1143,8 +1217,13 @@ int SpotsSnapShot::GetWholeRunRestores()
     return s_wholeRunRestores;
 }
 
+int SpotsSnapShot::GetWholeFormRestores()
+{
+    return s_wholeFormRestores;
+}
+
 bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
-                                 WholeRun& whole) const
+                                 WholeRun& whole, std::vector<BaseSpot*>& taken) const
 {
     const int absent = m_count - m_present;
     if (!m_fullsFirst || m_count == 0 || absent != manager.GetCount())
@@ -1161,13 +1240,19 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
     // Groups from the front, the others from the back (turned round at the end).
     Fit(whole.peaks, std::size_t(absent));
     whole.peaks.assign(std::size_t(absent), nullptr);
+    Fit(taken, std::size_t(absent));
+    taken.clear();
     std::size_t othersFrom = whole.peaks.size();
     std::int32_t previous = 0;
     std::vector<PeakState> states;
+    std::vector<std::int32_t> annotations;
+    int members = 0;
+    int owned = 0;
+    bool keep = m_present > 0;
     bool rising = true;
-    bool taken = true;
+    bool ok = true;
     int at = 0;
-    for (int block = int(m_blocks.size()) - 1; block >= 0 && at < absent && taken; --block)
+    for (int block = int(m_blocks.size()) - 1; block >= 0 && at < absent && ok; --block)
     {
         const int inBlock = ReadBlock(block, states, false);
         for (int j = inBlock - 1; j >= std::max(0, inBlock - kAhead); --j)
@@ -1181,9 +1266,10 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
             // Every peak of the MS-Run once, under its identifier, its owner among them.
             if (!state.absent || spot == nullptr || spot->GetVisitStamp() != stamp ||
                 spot->GetId() != state.id ||
-                (spot->GetParent() != nullptr && spot->GetParent()->GetVisitStamp() != stamp))
+                (spot->GetParent() != nullptr && spot->GetParent()->GetVisitStamp() != stamp) ||
+                !HasSnapShot(spot->GetKind()))
             {
-                taken = false;
+                ok = false;
                 break;
             }
             // Identifiers strictly rising or falling are each one once: a lookup would find
@@ -1194,15 +1280,12 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
                     rising = state.id > previous;
                 if (rising ? state.id <= previous : state.id >= previous)
                 {
-                    taken = false;
+                    ok = false;
                     break;
                 }
             }
-            if (!replaced.AddFull(*spot, false))
-            {
-                taken = false;
-                break;
-            }
+            keep = keep && MayKeepWhole(*spot, at, members, owned, annotations);
+            taken.push_back(spot);
             previous = state.id;
             present.Add(spot);
             whole.low = std::min(whole.low, state.id);
@@ -1214,36 +1297,264 @@ bool SpotsSnapShot::TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced,
         }
     }
     // No full snapshot names a peak of the MS-Run, by identifier, link or object.
-    if (taken && absent > 0 && m_fullLow <= m_fullHigh &&
+    if (ok && absent > 0 && m_fullLow <= m_fullHigh &&
         !(m_fullHigh < whole.low || m_fullLow > whole.high))
-        taken = false;
+        ok = false;
     // The full snapshots come first in the stream.
-    if (taken && absent > 0)
-        for (std::size_t block = 0; block * kBlock < std::size_t(m_present) && taken; ++block)
+    if (ok && absent > 0)
+        for (std::size_t block = 0; block * kBlock < std::size_t(m_present) && ok; ++block)
         {
             const std::uint8_t* spotAt = m_spots.GetData() + m_blocks[block].spots;
             const int count = std::min(kBlock, m_present - int(block) * kBlock);
             std::uintptr_t spot = 0;
-            for (int j = 0; j < count && taken; ++j)
+            for (int j = 0; j < count && ok; ++j)
             {
                 spot += std::uintptr_t(TakeSigned(spotAt));
                 const auto* peak = reinterpret_cast<const BaseSpot*>(spot);
-                taken = peak == nullptr || !present.MayHave(peak) ||
-                        peak->GetVisitStamp() != stamp;
+                ok = peak == nullptr || !present.MayHave(peak) || peak->GetVisitStamp() != stamp;
             }
         }
-    if (!taken)
+    if (!ok)
     {
         whole.peaks.clear();
         whole.groups = 0;
-        replaced.HandOverReferences();
-        SpotsSnapShot fresh;
-        replaced.Swap(fresh);
+        taken.clear();
         return false;
+    }
+    if (keep && members == owned)
+    {
+        // Taken out as they are: the replaced snapshot lists them in the order read.
+        whole.live = true;
+        replaced.m_whole = true;
+        // Filled in full at once: fresh pages are provided in one call.
+        replaced.m_bytes.Reserve(taken.size() * sizeof(Entry), true);
+        replaced.m_spots.Reserve(std::size_t(m_present) * sizeof(Entry), true);
+        for (BaseSpot* spot : taken)
+            Append(replaced.m_bytes, {spot, 0, 0});
+        replaced.m_count = absent;
+        replaced.m_present = absent;
+        replaced.m_annotations.swap(annotations);
+        replaced.m_fullLow = whole.low;
+        replaced.m_fullHigh = whole.high;
+    }
+    else
+    {
+        ReservePacked(replaced);
+        for (BaseSpot* spot : taken)
+            (void)replaced.AddFull(*spot, false);
     }
     std::reverse(whole.peaks.begin() + std::ptrdiff_t(othersFrom), whole.peaks.end());
     whole.on = true;
     ++s_wholeRunRestores;
+    return true;
+}
+
+inline void SpotsSnapShot::Append(Bytes& entries, const Entry& entry)
+{
+    std::uint8_t* at = entries.Room(sizeof(Entry));
+    std::memcpy(at, &entry, sizeof(Entry));
+    entries.Commit(at + sizeof(Entry));
+}
+
+inline bool SpotsSnapShot::MayKeepWhole(BaseSpot& peak, int index, int& members, int& owned,
+                                 std::vector<std::int32_t>& annotations)
+{
+    const int kind = peak.GetKind();
+    const NDynamicArray<BaseSpot*>& children = peak.GetChildren();
+    if (kind == BaseSpot::kCharge)
+    {
+        if (peak.GetParent() != nullptr)
+            return false;
+        for (int i = 0; i < children.GetCount(); ++i)
+            if (children[i]->GetParent() != &peak ||
+                (i > 0 && children[i]->GetX() <= children[i - 1]->GetX()))
+                return false;
+        members += children.GetCount();
+    }
+    else if (kind == BaseSpot::kGroupedIsotope || kind == BaseSpot::kLoneIsotope)
+    {
+        if (children.GetCount() > 0)
+            return false;
+        if (peak.GetParent() != nullptr)
+            ++owned;
+        const auto& isotope = static_cast<const Isotope&>(peak);
+        QRect bounds = kEmptyRect;
+        for (const QRect& rect : isotope.GetRects())
+            Unite(bounds, rect);
+        if (bounds.IsEmpty() || bounds != isotope.GetBounds())
+            return false;
+    }
+    else
+        return false;
+    if (!peak.GetLinkedAnnotations().empty())
+        NoteAnnotations(peak, index, annotations);
+    return true;
+}
+
+void SpotsSnapShot::NoteAnnotations(const BaseSpot& peak, int index,
+                                    std::vector<std::int32_t>& annotations)
+{
+    GelHost& host = GelHost::Get();
+    const std::size_t head = annotations.size();
+    annotations.push_back(index);
+    annotations.push_back(0);
+    for (Annotation* annotation : peak.GetLinkedAnnotations())
+        if (const int id = host.GetAnnotationId(*annotation); id >= 0)
+        {
+            annotations.push_back(id);
+            ++annotations[head + 1];
+        }
+    if (annotations[head + 1] == 0)
+        annotations.resize(head);
+}
+
+std::vector<std::pair<int, std::size_t>> SpotsSnapShot::IndexAnnotations() const
+{
+    std::vector<std::pair<int, std::size_t>> index;
+    for (std::size_t at = 0; at + 1 < m_annotations.size();
+         at += 2 + std::size_t(m_annotations[at + 1]))
+        index.emplace_back(m_annotations[at], at + 1);
+    return index;
+}
+
+void SpotsSnapShot::PutBack(BaseSpot& spot, Gel& gel, std::span<const std::int32_t> ids)
+{
+    spot.Attach();
+    spot.SetGel(&gel);
+    if (!ids.empty())
+    {
+        NDynamicArray<int> list(int(ids.size()));
+        for (const std::int32_t id : ids)
+            (void)list.Add(id);
+        GelHost::Get().LinkAnnotations(gel, spot, list);
+    }
+    if (spot.GetKind() == BaseSpot::kCharge)
+        static_cast<Charge&>(spot).UpdateFromMembers();
+}
+
+void SpotsSnapShot::Pack()
+{
+    SpotsSnapShot packed;
+    packed.m_bytes.Reserve(std::size_t(m_present) * kReservedBytesPerPeak);
+    packed.m_spots.Reserve(std::size_t(m_count) * kReservedBytesPerSpot);
+    const Entry* kept = Kept();
+    const std::vector<std::pair<int, std::size_t>> index = IndexAnnotations();
+    auto next = index.begin();
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < m_present; ++i)
+    {
+        ids.clear();
+        if (next != index.end() && next->first == i)
+        {
+            const auto* count = m_annotations.data() + next->second;
+            ids.assign(count + 1, count + 1 + *count);
+            ++next;
+        }
+        (void)packed.AddFullWith(*kept[i].spot, false, &ids);
+    }
+    const Entry* made = Made();
+    for (int i = 0; i < m_count - m_present; ++i)
+        packed.AddAbsent(made[i].id, made[i].kind, made[i].spot, false);
+    // Now packed, the peaks taken out are left as a deletion leaves them.
+    for (int i = 0; i < m_present; ++i)
+        kept[i].spot->CutLinks();
+    HandOverReferences();
+    m_whole = false;
+    m_annotations.clear();
+    Swap(packed);
+}
+
+bool SpotsSnapShot::RestoreWhole(Gel& gel)
+{
+    SpotsManager& manager = *gel.GetSpotsManager();
+    const int kept = m_present;
+    const int made = m_count - m_present;
+    if (kept == 0 || made != manager.GetCount())
+        return false;
+    // The peaks stated absent are those of the MS-Run, in its list's order one way or the
+    // other.
+    const NDynamicArray<BaseSpot*>& spots = manager.GetSpots();
+    Entry* absent = Made();
+    const bool rising = made < 2 || spots[0] == absent[0].spot;
+    for (int i = 0; i < made; ++i)
+        if (spots[i] != absent[rising ? i : made - 1 - i].spot)
+            return false;
+
+    // Each may be taken out as it is; the order read is the stream's from the last.
+    const KeptRestoreLists lists;
+    std::vector<BaseSpot*>& peaks = lists->peaks;
+    Fit(peaks, std::size_t(made));
+    peaks.assign(std::size_t(made), nullptr);
+    std::size_t groups = 0;
+    std::size_t othersFrom = peaks.size();
+    std::vector<std::int32_t> annotations;
+    int members = 0;
+    int owned = 0;
+    std::int32_t low = INT32_MAX;
+    std::int32_t high = INT32_MIN;
+    const bool risingIds = made < 2 || absent[made - 2].id > absent[made - 1].id;
+    for (int j = made - 1, at = 0; j >= 0; --j, ++at)
+    {
+        if (j >= kAhead)
+            Prefetch(absent[j - kAhead].spot);
+        BaseSpot& spot = *absent[j].spot;
+        // Under its identifier, the identifiers strictly rising or falling: each one once.
+        const std::int32_t id = absent[j].id;
+        if (spot.GetId() != id ||
+            (j + 1 < made && (risingIds ? id <= absent[j + 1].id : id >= absent[j + 1].id)) ||
+            !MayKeepWhole(spot, at, members, owned, annotations))
+            return false;
+        low = std::min(low, id);
+        high = std::max(high, id);
+        if (spot.GetChildren().GetCount() > 0)
+            peaks[groups++] = &spot;
+        else
+            peaks[--othersFrom] = &spot;
+    }
+    // No peak taken out shares an identifier with a peak of the MS-Run.
+    if (members != owned ||
+        (made > 0 && m_fullLow <= m_fullHigh && !(m_fullHigh < low || m_fullLow > high)))
+        return false;
+    std::reverse(peaks.begin() + std::ptrdiff_t(othersFrom), peaks.end());
+
+    // The peaks taken out go back in the order read, and are stated absent in that order.
+    Entry* back = Kept();
+    std::reverse(back, back + kept);
+    const std::vector<std::pair<int, std::size_t>> index = IndexAnnotations();
+    auto next = index.rbegin();
+    NDynamicArray<BaseSpot*>& created = lists->created;
+    Fit(created, kept);
+    for (int j = 0; j < kept; ++j)
+    {
+        if (j + kAhead < kept)
+            Prefetch(back[j + kAhead].spot);
+        Entry& entry = back[j];
+        std::span<const std::int32_t> ids;
+        if (next != index.rend() && next->first == kept - 1 - j)
+        {
+            const std::int32_t* count = m_annotations.data() + next->second;
+            ids = std::span<const std::int32_t>(count + 1, std::size_t(*count));
+            ++next;
+        }
+        PutBack(*entry.spot, gel, ids);
+        entry.id = entry.spot->GetId();
+        entry.kind = entry.spot->GetKind();
+        (void)created.Add(entry.spot);
+    }
+    manager.DeleteEvery(std::span<BaseSpot* const>(peaks).first(groups),
+                        std::span<BaseSpot* const>(peaks).subspan(groups), true);
+    gel.AddSpots(nullptr, created, false, false);
+
+    // The peaks of the MS-Run are now those taken out, in the order read.
+    std::reverse(absent, absent + made);
+    m_bytes.Swap(m_spots);
+    m_present = made;
+    m_annotations.swap(annotations);
+    m_fullLow = low;
+    m_fullHigh = high;
+    ++s_wholeRunRestores;
+    ++s_wholeFormRestores;
+    GelHost::Get().SelectSpotsInSheet(gel, created);
     return true;
 }
 
@@ -1253,19 +1564,24 @@ void SpotsSnapShot::Restore(Gel& gel)
     host.ClearSheetSelectionShowing(gel);
     const PeakChangesScope batch(gel);
     SpotsManager& manager = *gel.GetSpotsManager();
+    if (m_whole)
+    {
+        if (s_wholeRunPath && RestoreWhole(gel))
+            return;
+        Pack();
+    }
 
     const int count = GetCount();
     SpotsSnapShot replaced;
-    replaced.m_bytes.Reserve(m_bytes.GetSize() + std::size_t(count) * 8);
-    replaced.m_spots.Reserve(m_spots.GetSize() + std::size_t(count) * 2);
     // The peaks found, in the order read; the whole-run path finds every peak of the MS-Run
     // for the snapshots stating peaks absent, and none for the others.
     const KeptRestoreLists lists;
     std::vector<BaseSpot*>& found = lists->found;
     std::vector<PeakState> states;
     WholeRun whole(lists->peaks, lists->filter);
-    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, whole))
+    if (!s_wholeRunPath || !TakeWholeRun(manager, replaced, whole, found))
     {
+        ReservePacked(replaced);
         Fit(found, std::size_t(count));
         found.assign(std::size_t(count), nullptr);
         // The replaced state is taken whole before anything changes: restoring a peak also
@@ -1346,7 +1662,12 @@ void SpotsSnapShot::Restore(Gel& gel)
             {
                 // The whole-run path states the peaks it makes absent as it goes, taking over
                 // this snapshot's reference.
-                if (whole.on)
+                if (whole.live)
+                {
+                    Append(replaced.m_spots, {state.spot, state.id, state.kind});
+                    ++replaced.m_count;
+                }
+                else if (whole.on)
                     replaced.AddAbsent(state.id, state.kind, state.spot, false);
                 spot = state.spot;
                 if (spot != nullptr)
@@ -1376,9 +1697,9 @@ void SpotsSnapShot::Restore(Gel& gel)
     if (whole.on)
         replaced.HandOverReferences();
 
-    if (whole.on && created.GetCount() > 0 && !whole.peaks.empty())
+    if (whole.on && (created.GetCount() > 0 || whole.live) && !whole.peaks.empty())
     {
-        manager.DeleteEvery(whole.GetGroups(), whole.GetOthers());
+        manager.DeleteEvery(whole.GetGroups(), whole.GetOthers(), whole.live);
         gel.AddSpots(nullptr, created, false, false);
     }
     else

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 class Gel;
@@ -48,6 +50,12 @@ private:
 /// change from the one before it in the block, and fields at their defaults take no room; the
 /// peak objects likewise, in a stream of their own. A snapshot of every peak of a large MS-Run
 /// fills fresh memory, and each fresh page costs.
+///
+/// A restore that replaces every peak of an MS-Run leaves the snapshot in a whole form instead:
+/// the peaks taken out stay as they are, links among them and all, and are only listed; the
+/// snapshot's next restore puts them back as they are. The whole form stands for the packed
+/// snapshot the restore would have left (GetCount and Get answer alike); any other use turns
+/// it into that.
 class SpotsSnapShot
 {
 public:
@@ -73,11 +81,22 @@ public:
     static void SetWholeRunPath(bool on);
     /// How many restores have taken that path.
     [[nodiscard]] static int GetWholeRunRestores();
+    /// How many of them have put back peaks of the whole form as they were.
+    [[nodiscard]] static int GetWholeFormRestores();
 
 private:
     class CreatedSpots;
     struct PeakState;
     struct WholeRun;
+
+    /// An entry of the whole form: a peak taken out (its identifier and kind are its own) or
+    /// one stated absent, with the identifier and kind it was stated with.
+    struct Entry
+    {
+        BaseSpot* spot;
+        std::int32_t id;
+        std::int32_t kind;
+    };
 
     /// Snapshots per block: a block unpacks on its own, in full.
     static constexpr int kBlock = 64;
@@ -91,11 +110,13 @@ private:
         Bytes& operator=(const Bytes&) = delete;
         ~Bytes();
 
-        void Reserve(std::size_t capacity);
+        /// prepare: the pages of new memory are provided at once (see PreparePages).
+        void Reserve(std::size_t capacity, bool prepare = false);
         /// Room for at least bytes more at the end; Commit sets where the written bytes end.
         [[nodiscard]] std::uint8_t* Room(std::size_t bytes);
         void Commit(const std::uint8_t* end) { m_size = std::size_t(end - m_data); }
         [[nodiscard]] const std::uint8_t* GetData() const { return m_data; }
+        [[nodiscard]] std::uint8_t* GetData() { return m_data; }
         [[nodiscard]] std::size_t GetSize() const { return m_size; }
         void Swap(Bytes& other) noexcept;
 
@@ -125,16 +146,27 @@ private:
     /// Appends a full snapshot of spot; false and nothing appended for a kind without
     /// snapshots.
     bool AddFull(BaseSpot& spot, bool counted = true);
+    /// AddFull, annotations (when given) being the identifiers of the annotations linked to
+    /// spot instead of those it is linked to now.
+    [[gnu::always_inline]] bool AddFullWith(BaseSpot& spot, bool counted,
+                                            const std::vector<std::int32_t>* annotations);
     void AddAbsent(std::int32_t id, int kind, BaseSpot* spot, bool counted = true);
     /// Lets the snapshots go without releasing their peaks: another snapshot took the
     /// references over.
-    void HandOverReferences() { m_count = 0; }
+    void HandOverReferences()
+    {
+        m_count = 0;
+        m_present = 0;
+    }
     /// The first pass of a restore that replaces every peak of the MS-Run of manager: when the
     /// snapshots stating peaks absent come first in the order read and name each peak of the
     /// MS-Run once, and no full snapshot names one of them (by identifier, link or object),
     /// takes their replaced states into replaced and the peaks into whole without a lookup.
     /// False, with replaced and the peaks as they were, when the snapshots are not such.
-    bool TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced, WholeRun& whole) const;
+    /// taken gets the peaks of the MS-Run in the order read. When each may be taken out as it
+    /// is, replaced is left in the whole form listing them instead of packed.
+    bool TakeWholeRun(SpotsManager& manager, SpotsSnapShot& replaced, WholeRun& whole,
+                      std::vector<BaseSpot*>& taken) const;
     /// Unpacks block into states, or only their peak objects, identifiers, kinds and whether
     /// absent unless whole; the count of its snapshots.
     int ReadBlock(int block, std::vector<PeakState>& states, bool whole = true) const;
@@ -144,6 +176,46 @@ private:
                             const CreatedSpots& created, const WholeRun& whole, int& hint,
                             std::vector<BaseSpot*>& members);
     void Swap(SpotsSnapShot& other) noexcept;
+    /// Room in replaced for the packed states of a restore of this snapshot.
+    void ReservePacked(SpotsSnapShot& replaced) const;
+
+    // The whole form.
+    [[nodiscard]] Entry* Kept() { return reinterpret_cast<Entry*>(m_bytes.GetData()); }
+    [[nodiscard]] Entry* Made() { return reinterpret_cast<Entry*>(m_spots.GetData()); }
+    [[nodiscard]] const Entry* Kept() const
+    {
+        return reinterpret_cast<const Entry*>(m_bytes.GetData());
+    }
+    [[nodiscard]] const Entry* Made() const
+    {
+        return reinterpret_cast<const Entry*>(m_spots.GetData());
+    }
+    /// Appends an entry to the stream.
+    [[gnu::always_inline]] static void Append(Bytes& entries, const Entry& entry);
+    /// Whether peak may be taken out as it is: a group without owner whose members are
+    /// isotopes linked back to it, each further right than the one before, or an isotope
+    /// without members whose outline is its rectangles; a restore would rebuild no link nor
+    /// box of it otherwise. Counts the members and the isotopes with owner. Its linked
+    /// annotations' identifiers are appended to annotations as the whole form keeps them.
+    [[gnu::always_inline]] static bool MayKeepWhole(BaseSpot& peak, int index, int& members,
+                                                    int& owned,
+                                                    std::vector<std::int32_t>& annotations);
+    /// Appends the identifiers of the annotations linked to peak as MayKeepWhole keeps them.
+    [[gnu::noinline]] static void NoteAnnotations(const BaseSpot& peak, int index,
+                                                  std::vector<std::int32_t>& annotations);
+    /// The restore of the whole form when the MS-Run's list holds just the peaks stated
+    /// absent, in their order one way or the other, under their identifiers (strictly rising
+    /// or falling, none of them one of a peak taken out), each such that it may be taken out
+    /// as it is; false, nothing changed, when not.
+    bool RestoreWhole(Gel& gel);
+    /// Puts the peak taken out back into gel as the packed path would (Attach, the annotations
+    /// of ids linked again, a group's box and main isotopes found again from its members).
+    static void PutBack(BaseSpot& spot, Gel& gel, std::span<const std::int32_t> ids);
+    /// The annotations of the whole form by index of the peaks taken out: (index, where their
+    /// count is in m_annotations), from the first.
+    [[nodiscard]] std::vector<std::pair<int, std::size_t>> IndexAnnotations() const;
+    /// Turns the whole form into the packed snapshot it stands for.
+    void Pack();
 
     struct Block
     {
@@ -161,4 +233,10 @@ private:
     // The identifiers of the full snapshots and those their links name, from low to high.
     std::int32_t m_fullLow = INT32_MAX;
     std::int32_t m_fullHigh = INT32_MIN;
+    // The whole form: m_bytes holds m_present entries of the peaks taken out, in the order of
+    // the stream they stand for; m_spots the others, stated absent. The identifiers of the
+    // annotations linked to the peaks taken out: for each such peak its index, their count,
+    // then them.
+    bool m_whole = false;
+    std::vector<std::int32_t> m_annotations;
 };

@@ -938,3 +938,209 @@ TEST(SpotsSnapShot, RestoresOfTwoRunsInTurnTakeNothingFromEachOther)
                     << "round " << round << (undo ? " undo" : " redo") << " run " << i;
             }
 }
+
+TEST(SpotsSnapShot, ARecordKeepingAWholeRunLetsItsPeaksGoUnlinked)
+{
+    TestCommandHost commands;
+    RecordingGelHost host;
+    TestClickCmd detect{"Detect Peaks"};
+    Ptr<Gel> gel = MakeGel("dropped");
+    gel->AddSpots(nullptr, GroupedPeaks(20, 1), true, true);
+    NUndoList::OpenBatch();
+    gel->ApplyDetection(&detect, GroupedPeaks(21, 2),
+                        MSDetectionParameters2::Create(MSDetectionValues2()));
+    NUndoList& list = gel->GetUndoList();
+    // A detected group and member, and a former pair, held past the record.
+    const auto heldPair = [&]
+    {
+        const NDynamicArray<BaseSpot*>& spots = gel->GetSpotsManager()->GetSpots();
+        const auto group = std::find_if(spots.begin(), spots.end(), [](const BaseSpot* spot)
+                                        { return spot->GetKind() == BaseSpot::kCharge; });
+        EXPECT_NE(group, spots.end());
+        BaseSpot* member = (*group)->GetChildren()[1];
+        (*group)->AddRef();
+        member->AddRef();
+        return std::make_pair(*group, member);
+    };
+    const auto [detectedGroup, detectedMember] = heldPair();
+    list.UndoRedoBatch(true, 16);
+    const auto [formerGroup, formerMember] = heldPair();
+    // Taken out by the restores, the peaks are kept as they are, links and all.
+    EXPECT_EQ(detectedMember->GetParent(), detectedGroup);
+    list.UndoRedoBatch(false, 16);
+    EXPECT_EQ(formerMember->GetParent(), formerGroup);
+    list.UndoRedoBatch(true, 16);
+    EXPECT_EQ(detectedMember->GetParent(), detectedGroup);
+    // The record holds the detected peaks taken out; it goes with the undo list.
+    list.Clear();
+    EXPECT_EQ(detectedMember->GetParent(), nullptr);
+    EXPECT_EQ(detectedGroup->GetChildren().GetCount(), 0);
+    EXPECT_EQ(detectedGroup->GetRefCount(), 1);
+    EXPECT_EQ(detectedMember->GetRefCount(), 1);
+    // The former peaks are the MS-Run's again, links and all.
+    EXPECT_EQ(formerMember->GetParent(), formerGroup);
+    EXPECT_EQ(formerGroup->GetRefCount(), 2);
+    for (BaseSpot* spot : {detectedGroup, detectedMember, formerGroup, formerMember})
+        spot->Release();
+}
+
+namespace
+{
+/// The states of a detection's undo and redo when the MS-Run was changed behind the record's
+/// back (change 1 to 8) while it held the former peaks, taking the whole-run path or not.
+std::vector<std::string> ChangedRunStates(bool wholeRun, int change)
+{
+    SpotsSnapShot::SetWholeRunPath(wholeRun);
+    VariedRun w;
+    LoggingGelHost host(w.host);
+    TestClickCmd detect("Detect Peaks");
+    std::mt19937 random(unsigned(change) + 11);
+    NUndoList::OpenBatch();
+    w.gel->ApplyDetection(&detect, DetectedPeaks(random, 90, host),
+                          MSDetectionParameters2::Create(MSDetectionValues2()));
+    NUndoList& list = w.gel->GetUndoList();
+    std::vector<std::string> states{WholeState(*w.gel, host)};
+    SpotsManager& manager = *w.gel->GetSpotsManager();
+    const auto first = [&](int kind)
+    {
+        const NDynamicArray<BaseSpot*>& spots = manager.GetSpots();
+        return *std::find_if(spots.begin(), spots.end(),
+                             [&](const BaseSpot* spot) { return spot->GetKind() == kind; });
+    };
+    const auto growOutline = [&]
+    {
+        auto* member = static_cast<Isotope*>(first(BaseSpot::kCharge)->GetChildren()[0]);
+        const QRect box = member->GetBounds();
+        member->SetRects({QRect(box.left - 40, box.top - 9, box.right, box.bottom)});
+    };
+    for (const bool undo : {true, false})
+    {
+        list.UndoRedoBatch(undo, -1);
+        // The former peaks, the run's again, leave with an outdated group box.
+        if (undo && change == 7)
+            growOutline();
+        states.push_back(WholeState(*w.gel, host));
+    }
+    const NDynamicArray<BaseSpot*> spots = manager.GetSpots();
+    BaseSpot* group = first(BaseSpot::kCharge);
+    NDynamicArray<BaseSpot*> one;
+    switch (change)
+    {
+    case 1: // a peak more
+    case 7:
+        (void)one.Add(MakeIsotope(70, 70));
+        w.gel->AddSpots(nullptr, one, true, false);
+        break;
+    case 2: // a peak less
+        (void)one.Add(first(BaseSpot::kLoneIsotope));
+        w.gel->AddSpots(&one, NDynamicArray<BaseSpot*>(), false, false);
+        break;
+    case 3: // every identifier shifted, in order
+        for (BaseSpot* spot : spots)
+            spot->SetId(spot->GetId() + 100000);
+        break;
+    case 4: // two members of a group at one x
+        group->GetChildren()[1]->SetPosition(group->GetChildren()[0]->GetX(),
+                                             group->GetChildren()[1]->GetY());
+        break;
+    case 5: // a member leaves its group, which keeps two or more
+        for (BaseSpot* spot : spots)
+            if (spot->GetChildren().GetCount() > 2)
+            {
+                spot->RemoveChild(spot->GetChildren()[0]);
+                break;
+            }
+        break;
+    case 6: // a member's outline grows past its group's box
+        growOutline();
+        break;
+    case 8: // a lone isotope names a group that does not list it
+        first(BaseSpot::kLoneIsotope)->SetParent(group);
+        break;
+    default:
+        break;
+    }
+    states.push_back(WholeState(*w.gel, host));
+    for (int round = 0; round < 2; ++round)
+        for (const bool undo : {true, false})
+        {
+            list.UndoRedoBatch(undo, -1);
+            states.push_back(WholeState(*w.gel, host));
+        }
+    SpotsSnapShot::SetWholeRunPath(true);
+    return states;
+}
+} // namespace
+
+TEST(SpotsSnapShot, ARunChangedBehindTheRecordEndsAsThePeakByPeakPath)
+{
+    for (int change = 0; change <= 8; ++change)
+    {
+        SCOPED_TRACE(testing::Message() << "change " << change);
+        const int taken = SpotsSnapShot::GetWholeRunRestores();
+        const int asTheyWere = SpotsSnapShot::GetWholeFormRestores();
+        const std::vector<std::string> whole = ChangedRunStates(true, change);
+        // Unchanged, every restore takes the whole-run path, and all but the first put the
+        // peaks back as they were taken out.
+        if (change == 0)
+        {
+            EXPECT_EQ(SpotsSnapShot::GetWholeRunRestores() - taken, 6);
+            EXPECT_EQ(SpotsSnapShot::GetWholeFormRestores() - asTheyWere, 5);
+        }
+        const std::vector<std::string> each = ChangedRunStates(false, change);
+        ASSERT_EQ(whole.size(), each.size());
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(whole[i], each[i]) << "state " << i;
+    }
+}
+
+TEST(SpotsSnapShot, ASnapShotLeftByAWholeRunRestoreListsAsThePeakByPeakOne)
+{
+    // Each snapshot item as (identifier, kind, absent, which peak of the MS-Run's lists).
+    const auto listing = [](bool wholeRun)
+    {
+        SpotsSnapShot::SetWholeRunPath(wholeRun);
+        TestCommandHost commands;
+        RecordingGelHost host;
+        Ptr<Gel> gel = MakeGel("listed");
+        gel->AddSpots(nullptr, GroupedPeaks(6, 5), true, true);
+        const NDynamicArray<BaseSpot*> former = gel->GetSpotsManager()->GetSpots();
+        SpotsSnapShot snapshot;
+        snapshot.Capture(former);
+        gel->ReplaceSpots(GroupedPeaks(5, 6), false);
+        const NDynamicArray<BaseSpot*> detected = gel->GetSpotsManager()->GetSpots();
+        for (int i = detected.GetCount() - 1; i >= 0; --i)
+            snapshot.Add(BaseSpotSnapShot::CreateAbsent(detected[i]->GetId(),
+                                                        detected[i]->GetKind(), detected[i]));
+        std::ostringstream text;
+        for (int round = 0; round < 3; ++round)
+        {
+            snapshot.Restore(*gel);
+            // A peak of the MS-Run changes kind: the snapshot keeps the one it stated.
+            if (round == 0)
+                for (BaseSpot* spot : gel->GetSpotsManager()->GetSpots())
+                    if (spot->GetChildren().GetCount() > 2)
+                    {
+                        spot->RemoveChild(spot->GetChildren()[2]);
+                        break;
+                    }
+            text << "count " << snapshot.GetCount() << '\n';
+            for (int i = 0; i < snapshot.GetCount(); ++i)
+            {
+                const BaseSpotSnapShot item = snapshot.Get(i);
+                text << item.GetId() << " k" << item.GetKind() << " a" << item.IsAbsent() << " f"
+                     << former.IndexOf(item.GetSpot()) << " d"
+                     << detected.IndexOf(item.GetSpot()) << '\n';
+            }
+        }
+        SpotsSnapShot::SetWholeRunPath(true);
+        return text.str();
+    };
+    const int taken = SpotsSnapShot::GetWholeRunRestores();
+    const int asTheyWere = SpotsSnapShot::GetWholeFormRestores();
+    const std::string whole = listing(true);
+    EXPECT_EQ(SpotsSnapShot::GetWholeRunRestores() - taken, 3);
+    // All but the first put the peaks back as they were taken out.
+    EXPECT_EQ(SpotsSnapShot::GetWholeFormRestores() - asTheyWere, 2);
+    EXPECT_EQ(whole, listing(false));
+}
