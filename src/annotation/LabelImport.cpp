@@ -470,6 +470,8 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     const NDynamicArray<GelPane*>& panes = gel.GetPanes();
     // Thousands of new overlays: past the first areas, each pane redraws once as a whole.
     const AnnotationChangeBatches batches(panes);
+    // Each label touches its category several times: the categories tell once, at the end.
+    const AnnotationManager::TouchBatch touches(*manager);
     SetAnnotationLayersState(panes, NVisualObject::kClearSelected);
     SpotsManager* spots = gel.GetSpotsManager();
     AnnotationContainer& container = manager->GetContainer();

@@ -7,6 +7,7 @@
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
 #include "base/NHashString.h"
+#include "base/NModificationNotifier.h"
 #include "base/NStringArray.h"
 #include "command/NUndoList.h"
 #include "msrun/Isotope.h"
@@ -448,6 +449,43 @@ TEST_F(LabelImportWorld, OneUndoTakesTheImportBack)
     EXPECT_EQ(State(), before);
     gel->GetUndoList().UndoRedoBatch(false, -1);
     EXPECT_EQ(State(), after);
+}
+
+namespace
+{
+struct CountingListener : NModificationNotifier::Listener
+{
+    using Listener::Listener;
+    void OnNotify() override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+TEST_F(LabelImportWorld, AnImportTellsTheManagerAndEachCategoryItChangedOnce)
+{
+    (void)Annotation::CreateAt(*manager, QRect(10, 5, 10, 5), nullptr)
+        ->SetLabel(NStr("Comment"), NStr("x"));
+    AnnotationCategory* comment = manager->FindCategory(NStr("Comment"));
+    ASSERT_NE(comment, nullptr);
+    CountingListener toldManager(&manager->GetNotifier());
+    CountingListener toldComment(&comment->GetNotifier());
+    MessageRecorder boxes;
+    TableFileReader table;
+    ASSERT_TRUE(table.Parse(NStr("Real X\tReal Y\tComment\tBookmark\n401\t15\ta\tk\n"
+                                 "402\t16\tb\t-\n403\t17\tc\tm\n"),
+                            false));
+    NStringArray names;
+    std::vector<LabelData> labels;
+    ASSERT_TRUE(ReadLabelTable(table, names, labels));
+    NStringArray rejected;
+    std::vector<AnnotationLabel*> created;
+    EXPECT_TRUE(
+        gel->ImportLabels(NStr("Import Annotations"), names, labels, rejected, created, nullptr));
+    ASSERT_EQ(created.size(), 5u);
+    EXPECT_EQ(toldManager.count, 1);
+    EXPECT_EQ(toldComment.count, 1);
+    EXPECT_FALSE(manager->IsBatchingTouches());
+    EXPECT_TRUE(gel->AreAnnotationsModified());
 }
 
 namespace
