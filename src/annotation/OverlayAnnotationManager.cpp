@@ -1492,11 +1492,20 @@ bool OverlayAnnotationManager::InvalidateObject(NDrawable& drawable)
     return true;
 }
 
+struct OverlayAnnotationManager::PeakBatch
+{
+    explicit PeakBatch(SpotOverlayManager& peaks) : batch(peaks) {}
+    const SpotOverlayManager::RedrawBatch batch;
+};
+
 void OverlayAnnotationManager::BeginChanges()
 {
     BeginPass();
     if (m_batchDepth++ == 0)
+    {
         m_batchRedraws = 0;
+        m_peakBatch = std::make_unique<PeakBatch>(GetPane().GetSpotOverlays());
+    }
 }
 
 void OverlayAnnotationManager::EndChanges()
@@ -1511,6 +1520,8 @@ void OverlayAnnotationManager::EndChanges()
         m_deferredSorts.clear();
         m_flushingSorts = false;
     }
+    if (m_batchDepth == 1)
+        m_peakBatch.reset();
     --m_batchDepth;
     EndPass();
 }

@@ -415,7 +415,8 @@ public:
     void EndPass() { --m_passDepth; }
 
     /// Many overlays changing state at once: one pass, and past the first kPreciseRedraws
-    /// areas the pane is invalidated once as a whole instead of area by area.
+    /// areas the pane is invalidated once as a whole instead of area by area. The peaks that
+    /// follow the annotations' selection change in a batch of the pane's peak layer.
     class ChangeBatch
     {
     public:
@@ -462,6 +463,8 @@ private:
     int m_passDepth = 0;
     int m_batchDepth = 0;
     int m_batchRedraws = 0; // areas invalidated in the outermost batch
+    struct PeakBatch;
+    std::unique_ptr<PeakBatch> m_peakBatch; // open while the outermost batch lives
     std::vector<OverlayAnnotation*> m_deferredSorts; // sorted when the outermost batch ends;
                                                      // null: gone
     bool m_flushingSorts = false;

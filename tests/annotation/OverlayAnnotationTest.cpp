@@ -845,3 +845,47 @@ TEST_F(OverlayWorld, LabelBlocksSortedWhenABatchEndsMatchTheBlocksSortedLabelByL
     }
     EXPECT_EQ(describe(*batched.back()), "1 4x3 Cat C:1@0 Cat A:1@1");
 }
+
+TEST_F(OverlayWorld, PeaksFollowingABatchOfSelectedAnnotationsTellTheirSheetOnce)
+{
+    PaneGelHost peakLayers;
+    GelHost* previousHost = GelHost::Install(&peakLayers);
+    NoticeCounter counter;
+    constexpr int kCount = 100; // past the precise redraws of the peak layer
+    NDynamicArray<BaseSpot*> peaks;
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto* peak = new Isotope();
+        const QPoint at(2 + 3 * (i % 20), 2 + 4 * (i / 20));
+        peak->SetPositionAndBox(at, QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1));
+        (void)peaks.Add(peak);
+    }
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    std::vector<Annotation*> annotations;
+    for (BaseSpot* peak : peaks)
+    {
+        const QPoint at = peak->GetPosition();
+        annotations.push_back(Annotation::CreateAt(*manager, QRect(at.x, at.y, at.x, at.y), peak));
+        (void)annotations.back()->SetLabel(NStr("Comment"), NStr("linked"));
+    }
+    panes.push_back(std::make_unique<GelPane>(*gel, FakeSheet()));
+    GelPane& shown = *panes.back();
+    (void)DrawPane(shown);
+    ASSERT_TRUE(shown.GetPendingImageRect().IsEmpty());
+    {
+        const OverlayAnnotationManager::ChangeBatch batch(Layer(shown));
+        for (Annotation* annotation : annotations)
+            Overlay(shown, *annotation).ChangeState(NVisualObject::kSetSelected);
+        // One notice per annotation so far; the peaks' wait for the end of the batch.
+        EXPECT_EQ(counter.notices, kCount);
+    }
+    EXPECT_EQ(counter.notices, kCount + 1);
+    for (BaseSpot* peak : peaks)
+    {
+        const BaseSpotOverlay* overlay = shown.GetSpotOverlays().GetOverlayOf(*peak);
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(overlay->IsSelected());
+    }
+    EXPECT_EQ(shown.GetPendingImageRect(), shown.GetLocalBounds());
+    (void)GelHost::Install(previousHost);
+}
