@@ -486,6 +486,8 @@ void OverlayAnnotation::SortChildren()
     m_sortDeferred = false; // a deferred sort finds it done
     ++m_sorts;
     m_drawLabels.RemoveLast(m_drawLabels.GetCount());
+    // Room for a few labels at once costs the heap's smallest block, as one does.
+    (void)m_drawLabels.Reserve(std::max(int(m_labels.size()), Annotation::kFewLabels));
     bool wanted = false;
     for (auto it = m_labels.rbegin(); it != m_labels.rend(); ++it)
     {
