@@ -1,6 +1,7 @@
 #include "annotation/LabelImport.h"
 
 #include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
@@ -137,6 +138,35 @@ public:
 private:
     static constexpr std::size_t kKept = 16;
     std::vector<std::pair<const NHashString*, bool>> m_known; // names in the records
+};
+
+/// The manager's categories of the few names of an import, each looked up until it exists.
+class ImportCategories
+{
+public:
+    explicit ImportCategories(AnnotationManager& manager) : m_manager(manager) {}
+    [[nodiscard]] AnnotationCategory* Of(const NHashString& name)
+    {
+        const NString& text = name.GetText();
+        for (auto& [known, category] : m_known)
+            if (known == &text ||
+                (known->GetLength() == text.GetLength() &&
+                 std::memcmp(known->GetText(), text.GetText(), std::size_t(text.GetLength())) == 0))
+            {
+                if (category == nullptr)
+                    category = m_manager.FindCategory(text);
+                return category;
+            }
+        AnnotationCategory* category = m_manager.FindCategory(text);
+        if (m_known.size() < kKept)
+            m_known.emplace_back(&text, category);
+        return category;
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    AnnotationManager& m_manager;
+    std::vector<std::pair<const NString*, AnnotationCategory*>> m_known; // names in the records
 };
 
 /// The annotations of a container by rectangle, in container order: the last of a rectangle is
@@ -487,6 +517,7 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     BaseSpot* rowPeak = nullptr;
     bool offRowPeak = false;
     SetStyles setStyles;
+    ImportCategories categories(*manager);
     for (auto it = labels.rbegin(); it != labels.rend(); ++it)
     {
         Record& label = *it;
@@ -515,7 +546,10 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
                 continue; // only "1" sets a label of a set: any other value is no failure
         }
         const NBaseString& text = *value;
-        if (text.IsEmpty() || !manager->CheckValue(category, text))
+        // As AnnotationManager::CheckValue, with the category found once.
+        AnnotationCategory* known = categories.Of(categoryName);
+        if (text.IsEmpty() || !(known != nullptr ? known->CheckValue(text, true, nullptr)
+                                                 : manager->CheckValue(category, text)))
         {
             (void)rejected.AddUnique(category);
             result = false;
@@ -593,7 +627,9 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
             undo->Record(*annotation);
         }
 
-        if (AnnotationLabel* set = annotation->SetLabel(category, text))
+        AnnotationLabel* set = known != nullptr ? annotation->SetLabel(*known, text)
+                                                : annotation->SetLabel(category, text);
+        if (set != nullptr)
         {
             set->SetOverlaysState(panes, NVisualObject::kSetSelected);
             created.push_back(set);
