@@ -47,6 +47,36 @@ bool IsBlankCell(const NString* cell)
     return cell == nullptr || cell->IsEmpty() || cell->Matches(NStr("-"));
 }
 
+/// A plain decimal of at most 15 digits with digits on both sides of its point, if any: the
+/// digits as an integer divided by a power of ten. Both are exact doubles and the quotient is
+/// rounded once, so the value is the one strtod reads.
+bool ReadShortDecimal(const char* text, int n, double& value)
+{
+    constexpr int kMaxDigits = 15; // below 2^53
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = text[0] == '-';
+    std::uint64_t digits = 0;
+    int count = 0;
+    int point = -1; // digits before the point
+    for (int i = negative ? 1 : 0; i < n; ++i)
+    {
+        if (text[i] == '.')
+        {
+            point = count;
+            continue;
+        }
+        if (++count > kMaxDigits)
+            return false;
+        digits = digits * 10 + std::uint64_t(text[i] - '0');
+    }
+    if (point == 0 || point == count)
+        return false; // ".5" and "5." are left to the library
+    const double magnitude = double(digits) / kTens[point < 0 ? 0 : count - point];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 /// A cell holding only a plain decimal ("-12.5"): read as strtod reads it, without its set-up.
 bool ReadPlainDecimal(const NBaseString& cell, double& value)
 {
@@ -67,6 +97,8 @@ bool ReadPlainDecimal(const NBaseString& cell, double& value)
     }
     if (digits == 0)
         return false;
+    if (ReadShortDecimal(text, n, value))
+        return true;
     const std::from_chars_result read = std::from_chars(text, text + n, value);
     return read.ec == std::errc() && read.ptr == text + n;
 }

@@ -28,6 +28,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,6 +251,43 @@ TEST(ReadLabelTable, PositionsAreReadAsTheCLibraryReadsThem)
             c.read != nullptr ? std::strtod(c.read, nullptr) : LabelData::kNoPosition;
         EXPECT_EQ(std::memcmp(&labels[0].x, &expected, sizeof expected), 0)
             << labels[0].x << " against " << expected;
+    }
+}
+
+TEST(ReadLabelTable, ManyPlainDecimalsAreReadAsTheCLibraryReadsThem)
+{
+    // Up to 17 digits, the point anywhere or nowhere, either sign: short ones and long ones.
+    std::mt19937 random(85);
+    std::vector<std::string> cells;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const int count = 1 + int(random() % 17);
+        std::string digits;
+        for (int d = 0; d < count; ++d)
+            digits += char('0' + random() % 10);
+        const int point = int(random() % std::uint32_t(count + 2)) - 1; // -1: none
+        if (point >= 0)
+            digits.insert(std::size_t(point), ".");
+        if (digits == ".")
+            digits = "0";
+        cells.push_back((random() % 3 == 0 ? "-" : "") + digits);
+    }
+    std::string text = "Real X\tReal Y\tComment\n";
+    for (const std::string& cell : cells)
+        text += cell + "\t15\ta\n";
+    TableFileReader table;
+    ASSERT_TRUE(table.Parse(NStr(text.c_str()), false));
+    NStringArray names;
+    std::vector<LabelData> labels;
+    ASSERT_TRUE(ReadLabelTable(table, names, labels));
+    ASSERT_EQ(labels.size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+    {
+        // Rows are read from the last.
+        const std::string& cell = cells[cells.size() - 1 - i];
+        const double expected = std::strtod(cell.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&labels[i].x, &expected, sizeof expected), 0)
+            << cell << ": " << labels[i].x << " against " << expected;
     }
 }
 
