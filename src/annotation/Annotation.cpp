@@ -113,7 +113,20 @@ AnnotationLabel* Annotation::SetLabel(const NBaseString& categoryName, const NBa
     AnnotationLabel* existing = FindLabel(categoryName);
     if (existing != nullptr && existing->GetValue().GetHashText().IsEqual(NHashString(text)))
         return existing;
-    AnnotationCategory& category = m_manager.FindOrCreateCategory(categoryName);
+    return SetValueOf(m_manager.FindOrCreateCategory(categoryName), existing, text);
+}
+
+AnnotationLabel* Annotation::SetLabel(AnnotationCategory& category, const NBaseString& text)
+{
+    AnnotationLabel* existing = FindLabelOfCategory(category);
+    if (existing != nullptr && existing->GetValue().GetHashText().IsEqual(NHashString(text)))
+        return existing;
+    return SetValueOf(category, existing, text);
+}
+
+AnnotationLabel* Annotation::SetValueOf(AnnotationCategory& category, AnnotationLabel* existing,
+                                        const NBaseString& text)
+{
     CategoryLabel* value = category.FindOrCreateValue(text);
     if (value == nullptr)
         return nullptr;
@@ -142,7 +155,8 @@ AnnotationLabel* Annotation::AddLabel(AnnotationCategory& category, CategoryLabe
         ForEachPane(GetGel(), [label](AnnotationOverlayHost& host, GelPane& pane) {
             host.AddLabel(pane, *label);
         });
-    if (category.HasName(NStr("Landmark")))
+    static const NStr landmark("Landmark");
+    if (category.HasName(landmark))
         m_landmark = 1;
     value.AddUser(*label);
     return label;

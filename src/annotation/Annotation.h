@@ -66,6 +66,8 @@ public:
     /// The value text in the named category, replacing the value of an existing label of that
     /// category (at most one label per category). Null when the category gives no value.
     AnnotationLabel* SetLabel(const NBaseString& categoryName, const NBaseString& text);
+    /// The same in a category of the annotation's manager, found already.
+    AnnotationLabel* SetLabel(AnnotationCategory& category, const NBaseString& text);
     /// A new value of text in the named category (no search, no check) and a label for it.
     AnnotationLabel* AddLabelValue(const NBaseString& categoryName, const NBaseString& text);
     /// A label for an existing value; several labels of one category are allowed.
@@ -97,6 +99,10 @@ public:
 private:
     friend class AnnotationLabel;
     friend class AnnotationContainer;
+
+    /// SetLabel once the label of the category (null: none) has another value.
+    AnnotationLabel* SetValueOf(AnnotationCategory& category, AnnotationLabel* existing,
+                                const NBaseString& text);
 
     /// Redraws, stores the rectangle, redraws, touches each label's category and tells the
     /// labels, from the last.

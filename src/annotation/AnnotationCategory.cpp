@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <typeinfo>
 
 namespace
 {
@@ -35,6 +36,19 @@ std::string_view View(const NBaseString& s)
 bool IsBlankChar(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/// The text without the blanks around it, as TrimLabelText gives it, without a copy: values
+/// are made by the thousand on imports.
+NStr Trimmed(const NBaseString& text)
+{
+    int begin = 0;
+    int end = text.GetLength();
+    while (begin < end && IsBlankChar(text[begin]))
+        ++begin;
+    while (end > begin && IsBlankChar(text[end - 1]))
+        --end;
+    return NStr(text.GetText() + begin, end - begin);
 }
 
 /// A value's entry in the number index: no number counts as 0.
@@ -211,20 +225,12 @@ bool AnnotationCategory::CheckLabelText(const NBaseString& text, NString& normal
         break;
     }
     default:
-    {
-        // As TrimLabelText, without copies: values are made by the thousand on imports.
-        int begin = 0;
-        int end = text.GetLength();
-        while (begin < end && IsBlankChar(text[begin]))
-            ++begin;
-        while (end > begin && IsBlankChar(text[end - 1]))
-            --end;
-        normalised = NStr(text.GetText() + begin, end - begin);
+        normalised = Trimmed(text);
         break;
-    }
     }
     return true;
 }
+
 
 void AnnotationCategory::Touch()
 {
@@ -330,20 +336,31 @@ CategoryLabel* AnnotationCategory::CreateValue(const NBaseString& text)
 
 CategoryLabel* AnnotationCategory::FindOrCreateValue(const NBaseString& text)
 {
-    NString normalised;
-    if (!CheckLabelText(text, normalised))
+    NString copy;
+    NStr trimmed;
+    const NBaseString* normalised = &copy;
+    // The check of this class takes the text of a kind without its own rule as it is but for
+    // the blanks around it: seen in place, not copied.
+    const int type = m_definition->GetType();
+    if (typeid(*this) == typeid(AnnotationCategory) && type != CategoryDataBase::kSet &&
+        type != CategoryDataBase::kAutoNumbering)
+    {
+        trimmed = Trimmed(text);
+        normalised = &trimmed;
+    }
+    else if (!CheckLabelText(text, copy))
         return nullptr;
-    const std::uint64_t hash = ValueTextIndex::HashOf(View(normalised));
-    const std::span<CategoryLabel* const> same = m_byText.Find(View(normalised), hash);
+    const std::uint64_t hash = ValueTextIndex::HashOf(View(*normalised));
+    const std::span<CategoryLabel* const> same = m_byText.Find(View(*normalised), hash);
     if (!same.empty())
         return same.back();
     // The text is hashed once: the new value joins the index with this hash.
-    m_pendingText = &normalised;
+    m_pendingText = normalised;
     m_pendingHash = hash;
     CategoryLabel* value = nullptr;
     try
     {
-        value = CreateCategoryLabel(normalised);
+        value = CreateCategoryLabel(*normalised);
     }
     catch (...)
     {

@@ -1,6 +1,7 @@
 #include "annotation/LabelImport.h"
 
 #include "annotation/Annotation.h"
+#include "annotation/AnnotationCategory.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationLabel.h"
 #include "annotation/AnnotationManager.h"
@@ -46,6 +47,36 @@ bool IsBlankCell(const NString* cell)
     return cell == nullptr || cell->IsEmpty() || cell->Matches(NStr("-"));
 }
 
+/// A plain decimal of at most 15 digits with digits on both sides of its point, if any: the
+/// digits as an integer divided by a power of ten. Both are exact doubles and the quotient is
+/// rounded once, so the value is the one strtod reads.
+bool ReadShortDecimal(const char* text, int n, double& value)
+{
+    constexpr int kMaxDigits = 15; // below 2^53
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = text[0] == '-';
+    std::uint64_t digits = 0;
+    int count = 0;
+    int point = -1; // digits before the point
+    for (int i = negative ? 1 : 0; i < n; ++i)
+    {
+        if (text[i] == '.')
+        {
+            point = count;
+            continue;
+        }
+        if (++count > kMaxDigits)
+            return false;
+        digits = digits * 10 + std::uint64_t(text[i] - '0');
+    }
+    if (point == 0 || point == count)
+        return false; // ".5" and "5." are left to the library
+    const double magnitude = double(digits) / kTens[point < 0 ? 0 : count - point];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 /// A cell holding only a plain decimal ("-12.5"): read as strtod reads it, without its set-up.
 bool ReadPlainDecimal(const NBaseString& cell, double& value)
 {
@@ -66,6 +97,8 @@ bool ReadPlainDecimal(const NBaseString& cell, double& value)
     }
     if (digits == 0)
         return false;
+    if (ReadShortDecimal(text, n, value))
+        return true;
     const std::from_chars_result read = std::from_chars(text, text + n, value);
     return read.ec == std::errc() && read.ptr == text + n;
 }
@@ -137,6 +170,35 @@ public:
 private:
     static constexpr std::size_t kKept = 16;
     std::vector<std::pair<const NHashString*, bool>> m_known; // names in the records
+};
+
+/// The manager's categories of the few names of an import, each looked up until it exists.
+class ImportCategories
+{
+public:
+    explicit ImportCategories(AnnotationManager& manager) : m_manager(manager) {}
+    [[nodiscard]] AnnotationCategory* Of(const NHashString& name)
+    {
+        const NString& text = name.GetText();
+        for (auto& [known, category] : m_known)
+            if (known == &text ||
+                (known->GetLength() == text.GetLength() &&
+                 std::memcmp(known->GetText(), text.GetText(), std::size_t(text.GetLength())) == 0))
+            {
+                if (category == nullptr)
+                    category = m_manager.FindCategory(text);
+                return category;
+            }
+        AnnotationCategory* category = m_manager.FindCategory(text);
+        if (m_known.size() < kKept)
+            m_known.emplace_back(&text, category);
+        return category;
+    }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    AnnotationManager& m_manager;
+    std::vector<std::pair<const NString*, AnnotationCategory*>> m_known; // names in the records
 };
 
 /// The annotations of a container by rectangle, in container order: the last of a rectangle is
@@ -470,6 +532,8 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     const NDynamicArray<GelPane*>& panes = gel.GetPanes();
     // Thousands of new overlays: past the first areas, each pane redraws once as a whole.
     const AnnotationChangeBatches batches(panes);
+    // Each label touches its category several times: the categories tell once, at the end.
+    const AnnotationManager::TouchBatch touches(*manager);
     SetAnnotationLayersState(panes, NVisualObject::kClearSelected);
     SpotsManager* spots = gel.GetSpotsManager();
     AnnotationContainer& container = manager->GetContainer();
@@ -485,6 +549,7 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     BaseSpot* rowPeak = nullptr;
     bool offRowPeak = false;
     SetStyles setStyles;
+    ImportCategories categories(*manager);
     for (auto it = labels.rbegin(); it != labels.rend(); ++it)
     {
         Record& label = *it;
@@ -513,7 +578,10 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
                 continue; // only "1" sets a label of a set: any other value is no failure
         }
         const NBaseString& text = *value;
-        if (text.IsEmpty() || !manager->CheckValue(category, text))
+        // As AnnotationManager::CheckValue, with the category found once.
+        AnnotationCategory* known = categories.Of(categoryName);
+        if (text.IsEmpty() || !(known != nullptr ? known->CheckValue(text, true, nullptr)
+                                                 : manager->CheckValue(category, text)))
         {
             (void)rejected.AddUnique(category);
             result = false;
@@ -591,7 +659,9 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
             undo->Record(*annotation);
         }
 
-        if (AnnotationLabel* set = annotation->SetLabel(category, text))
+        AnnotationLabel* set = known != nullptr ? annotation->SetLabel(*known, text)
+                                                : annotation->SetLabel(category, text);
+        if (set != nullptr)
         {
             set->SetOverlaysState(panes, NVisualObject::kSetSelected);
             created.push_back(set);

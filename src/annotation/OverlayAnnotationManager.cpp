@@ -211,6 +211,8 @@ OverlayAnnotation::OverlayAnnotation(OverlayAnnotationContainer& container, Anno
 
 OverlayAnnotation::~OverlayAnnotation()
 {
+    if (m_deferredAt >= 0)
+        m_container.GetManager().ForgetSort(m_deferredAt);
     if (!m_dying)
         (void)GetBoundsIn(GetPane()); // the area to redraw once the overlay is gone
     m_dying = true;
@@ -241,6 +243,12 @@ void OverlayAnnotation::ChangeState(int event)
             label->ChangeState(kSetSelected);
 }
 
+bool OverlayAnnotation::InvalidateObject(NDrawable& drawable)
+{
+    // The parent, while there is one, is the container, under the display layer of the layer.
+    return GetParent() != nullptr && m_container.GetManager().InvalidateObject(drawable);
+}
+
 void OverlayAnnotation::SetChildOrderPending(bool pending)
 {
     if (!pending)
@@ -254,8 +262,9 @@ void OverlayAnnotation::SetChildOrderPending(bool pending)
     NOverlay::SetChildOrderPending(true);
     if (m_sorting)
         return;
-    SortChildren();
-    Invalidate();
+    SortSoon();
+    if (!m_sortDeferred)
+        Invalidate();
 }
 
 void OverlayAnnotation::OnStateChanged(int previousState)
@@ -436,11 +445,49 @@ NDrawable* OverlayAnnotation::FindChildDrawableAt(const QPoint& point, NBaseView
     return NOverlay::FindChildDrawableAt(point, view, minimumState);
 }
 
+bool OverlayAnnotation::WantsVisible() const
+{
+    for (const NVisualObject* object : m_labels)
+    {
+        const auto* label = static_cast<const OverlayAnnotationLabel*>(object);
+        const OverlayAnnotationCategory* category = label->GetOverlayCategory();
+        if (label->IsSelected() || (category != nullptr && category->IsVisible()))
+            return true;
+    }
+    return false;
+}
+
+void OverlayAnnotation::SortSoon()
+{
+    OverlayAnnotationManager& manager = m_container.GetManager();
+    if (!manager.DefersSorts() || WantsVisible() != IsVisible())
+    {
+        SortChildren();
+        return;
+    }
+    ++m_sorts;
+    m_sortDeferred = true;
+    if (m_deferredAt < 0)
+        m_deferredAt = manager.DeferSort(*this);
+}
+
+void OverlayAnnotation::EndDeferredSort()
+{
+    m_deferredAt = -1;
+    if (!m_sortDeferred)
+        return;
+    SortChildren();
+    Invalidate();
+}
+
 void OverlayAnnotation::SortChildren()
 {
     m_sorting = true;
+    m_sortDeferred = false; // a deferred sort finds it done
     ++m_sorts;
     m_drawLabels.RemoveLast(m_drawLabels.GetCount());
+    // Room for a few labels at once costs the heap's smallest block, as one does.
+    (void)m_drawLabels.Reserve(std::max(int(m_labels.size()), Annotation::kFewLabels));
     bool wanted = false;
     for (auto it = m_labels.rbegin(); it != m_labels.rend(); ++it)
     {
@@ -468,10 +515,10 @@ OverlayAnnotationLabel& OverlayAnnotation::AddLabelOverlay(AnnotationLabel& labe
         const unsigned char sorts = m_sorts;
         const int state = GetState();
         overlay->ChangeState(category->HidesLabels() ? kClearBoth : kVisibleNotSelected);
-        // A label that appeared has sorted the block already; again only when that sort
-        // changed this overlay's state, which changes the labels'.
+        // A label that appeared has sorted the block already (or deferred its sort); again
+        // only when that sort changed this overlay's state, which changes the labels'.
         if (m_sorts == sorts || GetState() != state)
-            SortChildren();
+            SortSoon();
     }
     return *overlay;
 }
@@ -919,6 +966,11 @@ void OverlayAnnotationLabel::OnStateChanged(int previousState)
         m_annotation.SetChildOrderPending(true);
     else if (((previousState ^ state) & kSelected) != 0)
         (void)InvalidateObject(*this);
+}
+
+bool OverlayAnnotationLabel::InvalidateObject(NDrawable& drawable)
+{
+    return GetParent() != nullptr && m_annotation.InvalidateObject(drawable);
 }
 
 QRect OverlayAnnotationLabel::GetBoundsIn(NBaseView& /*view*/) const
@@ -1442,15 +1494,36 @@ bool OverlayAnnotationManager::InvalidateObject(NDrawable& drawable)
     return true;
 }
 
+struct OverlayAnnotationManager::PeakBatch
+{
+    explicit PeakBatch(SpotOverlayManager& peaks) : batch(peaks) {}
+    const SpotOverlayManager::RedrawBatch batch;
+};
+
 void OverlayAnnotationManager::BeginChanges()
 {
     BeginPass();
     if (m_batchDepth++ == 0)
+    {
         m_batchRedraws = 0;
+        m_peakBatch = std::make_unique<PeakBatch>(GetPane().GetSpotOverlays());
+    }
 }
 
 void OverlayAnnotationManager::EndChanges()
 {
+    if (m_batchDepth == 1 && !m_deferredSorts.empty())
+    {
+        // In the order the sorts were asked for; a sort done meanwhile is not repeated.
+        m_flushingSorts = true;
+        for (OverlayAnnotation* overlay : m_deferredSorts)
+            if (overlay != nullptr)
+                overlay->EndDeferredSort();
+        m_deferredSorts.clear();
+        m_flushingSorts = false;
+    }
+    if (m_batchDepth == 1)
+        m_peakBatch.reset();
     --m_batchDepth;
     EndPass();
 }

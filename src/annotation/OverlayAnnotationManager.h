@@ -97,6 +97,8 @@ public:
     ~OverlayAnnotation() override;
 
     void ChangeState(int event) override;
+    /// Straight to the layer: the container and the display layer above only pass it on.
+    bool InvalidateObject(NDrawable& drawable) override;
     [[nodiscard]] bool CanOrderChildren() const override { return true; }
     void SetChildOrderPending(bool pending) override;
     void OnStateChanged(int previousState) override;
@@ -111,6 +113,9 @@ public:
                                                  int minimumState) override;
     /// Rebuilds the label block: visibility, order by category, layout.
     void SortChildren() override;
+    /// SortChildren now, or at the end of the layer's batch when the layer defers sorts and
+    /// the sort would not change the overlay's visibility.
+    void SortSoon();
     /// HandlePress.
     bool OnClicked(const NMouseEvent& event) override;
     /// Runs the drag the press point chooses (label block, anchor or edges), then spreads the
@@ -164,6 +169,9 @@ public:
             const_cast<OverlayAnnotation*>(this)->LayoutLabelBlock();
     }
     [[nodiscard]] bool IsAnchorVisible() const;
+    [[nodiscard]] bool IsSortDeferred() const { return m_sortDeferred; }
+    /// The end of the layer's batch: the deferred sort, when still due.
+    void EndDeferredSort();
     [[nodiscard]] bool IsNearAnchor(const QPoint& point) const;
 
     [[nodiscard]] Annotation& GetAnnotation() const { return m_annotation; }
@@ -191,6 +199,9 @@ private:
     void Locate(QPoint& p, QPoint* q, QRect* mapped) const;
     void ComputeAnchorIn(const QRect& b, const QRect& v, const QRect& r, const QRect& mapped,
                          QPoint& p, QPoint* q) const;
+    /// Whether SortChildren would make the overlay visible: a label selected or of a shown
+    /// category.
+    [[nodiscard]] bool WantsVisible() const;
 
     OverlayAnnotationContainer& m_container;
     std::vector<NVisualObject*> m_labels; // owned OverlayAnnotationLabels
@@ -206,7 +217,9 @@ private:
     bool m_sorting = false;
     bool m_dying = false;
     bool m_layoutPending = false;
-    unsigned char m_sorts = 0; // SortChildren calls, wrapping: tells whether a call sorted
+    bool m_sortDeferred = false; // the layer sorts it when its batch ends
+    int m_deferredAt = -1;       // its place in the layer's deferred sorts; -1: not listed
+    unsigned char m_sorts = 0; // sorts done or deferred, wrapping: tells whether a call sorted
     // What Locate found in the pass of the manager's mapping stamp.
     mutable int m_locatedStamp = -1;
     mutable QRect m_locatedRect;
@@ -230,6 +243,8 @@ public:
     ~OverlayAnnotationLabel() override;
 
     void OnStateChanged(int previousState) override;
+    /// Through its annotation's overlay.
+    bool InvalidateObject(NDrawable& drawable) override;
     [[nodiscard]] QRect GetBoundsIn(NBaseView& view) const override;
     [[nodiscard]] bool HitTest(const QPoint& point, NBaseView& view) const override;
     void Draw(QDrawContext& context, const QDrawArea& area) override;
@@ -400,7 +415,8 @@ public:
     void EndPass() { --m_passDepth; }
 
     /// Many overlays changing state at once: one pass, and past the first kPreciseRedraws
-    /// areas the pane is invalidated once as a whole instead of area by area.
+    /// areas the pane is invalidated once as a whole instead of area by area. The peaks that
+    /// follow the annotations' selection change in a batch of the pane's peak layer.
     class ChangeBatch
     {
     public:
@@ -419,6 +435,19 @@ public:
     void BeginChanges();
     void EndChanges();
     static constexpr int kPreciseRedraws = 256;
+    /// Past the precise redraws of a batch, label blocks are sorted once, when it ends.
+    [[nodiscard]] bool DefersSorts() const
+    {
+        return m_batchDepth > 0 && m_batchRedraws > kPreciseRedraws && !m_flushingSorts;
+    }
+    /// The overlay's sort waits for the end of the batch; its place in the list.
+    int DeferSort(OverlayAnnotation& overlay)
+    {
+        m_deferredSorts.push_back(&overlay);
+        return int(m_deferredSorts.size()) - 1;
+    }
+    /// An overlay going before the end of the batch leaves the list at its place.
+    void ForgetSort(int at) { m_deferredSorts[std::size_t(at)] = nullptr; }
     [[nodiscard]] NDrawable* FindDrawableAt(const QPoint& point, NBaseView& view,
                                             int minimumState) override;
     /// Grows with every invalidation and state report in the layer: what was measured at an
@@ -434,6 +463,11 @@ private:
     int m_passDepth = 0;
     int m_batchDepth = 0;
     int m_batchRedraws = 0; // areas invalidated in the outermost batch
+    struct PeakBatch;
+    std::unique_ptr<PeakBatch> m_peakBatch; // open while the outermost batch lives
+    std::vector<OverlayAnnotation*> m_deferredSorts; // sorted when the outermost batch ends;
+                                                     // null: gone
+    bool m_flushingSorts = false;
     unsigned m_changes = 0;
 };
 

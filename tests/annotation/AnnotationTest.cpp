@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 using AnnotationModel = AnnotationWorld;
@@ -25,6 +28,42 @@ TEST_F(AnnotationModel, SameTextInAnotherCaseTouchesNothing)
     EXPECT_EQ(Std(label->GetValueText()), "Alpha");
     EXPECT_EQ(notified.count, 0);
     EXPECT_FALSE(gel->AreAnnotationsModified());
+}
+
+TEST_F(AnnotationModel, SettingALabelInAFoundCategoryGivesWhatSettingItByNameGives)
+{
+    // Steps on one annotation each way: the category's name, or the category found already.
+    const std::vector<std::vector<const char*>> cases = {
+        {"Alpha", "ALPHA", "  alpha "},
+        {"old", "new", "old"},
+        {"x", "", "y"},
+    };
+    (void)manager->FindOrCreateCategory(NStr("Comment"));
+    AnnotationCategory& comment = *manager->FindCategory(NStr("Comment"));
+    const auto state = [](const Annotation& a, const AnnotationLabel* label) {
+        std::string text = std::to_string(a.GetLabelCount());
+        if (label != nullptr)
+            text += " " + Std(label->GetCategory().GetName()) + "=" + Std(label->GetValueText()) +
+                    " " + std::to_string(label->GetValue().GetUserCount());
+        return text;
+    };
+    int x = 10;
+    for (const std::vector<const char*>& steps : cases)
+    {
+        Annotation* byName = AnnotationAt(x, 10);
+        Annotation* found = AnnotationAt(x, 30);
+        x += 10;
+        for (const char* step : steps)
+        {
+            SCOPED_TRACE(step);
+            AnnotationLabel* a = byName->SetLabel(NStr("COMMENT"), NStr(step));
+            AnnotationLabel* b = found->SetLabel(comment, NStr(step));
+            EXPECT_EQ(a == nullptr, b == nullptr);
+            EXPECT_EQ(state(*byName, a), state(*found, b));
+            EXPECT_EQ(byName->FindLabel(NStr("Comment")) == a, found->FindLabel(NStr("Comment")) == b);
+        }
+    }
+    overlays.ExpectMirrors(*manager, panes);
 }
 
 TEST_F(AnnotationModel, NewTextReplacesTheValueAndTheUnusedOldValueGoes)

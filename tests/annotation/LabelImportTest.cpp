@@ -7,6 +7,7 @@
 #include "annotation/AnnotationOverlayHost.h"
 #include "annotation/AnnotationUndo.h"
 #include "base/NHashString.h"
+#include "base/NModificationNotifier.h"
 #include "base/NStringArray.h"
 #include "command/NUndoList.h"
 #include "msrun/Isotope.h"
@@ -27,6 +28,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +254,43 @@ TEST(ReadLabelTable, PositionsAreReadAsTheCLibraryReadsThem)
     }
 }
 
+TEST(ReadLabelTable, ManyPlainDecimalsAreReadAsTheCLibraryReadsThem)
+{
+    // Up to 17 digits, the point anywhere or nowhere, either sign: short ones and long ones.
+    std::mt19937 random(85);
+    std::vector<std::string> cells;
+    for (int i = 0; i < 4000; ++i)
+    {
+        const int count = 1 + int(random() % 17);
+        std::string digits;
+        for (int d = 0; d < count; ++d)
+            digits += char('0' + random() % 10);
+        const int point = int(random() % std::uint32_t(count + 2)) - 1; // -1: none
+        if (point >= 0)
+            digits.insert(std::size_t(point), ".");
+        if (digits == ".")
+            digits = "0";
+        cells.push_back((random() % 3 == 0 ? "-" : "") + digits);
+    }
+    std::string text = "Real X\tReal Y\tComment\n";
+    for (const std::string& cell : cells)
+        text += cell + "\t15\ta\n";
+    TableFileReader table;
+    ASSERT_TRUE(table.Parse(NStr(text.c_str()), false));
+    NStringArray names;
+    std::vector<LabelData> labels;
+    ASSERT_TRUE(ReadLabelTable(table, names, labels));
+    ASSERT_EQ(labels.size(), cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i)
+    {
+        // Rows are read from the last.
+        const std::string& cell = cells[cells.size() - 1 - i];
+        const double expected = std::strtod(cell.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&labels[i].x, &expected, sizeof expected), 0)
+            << cell << ": " << labels[i].x << " against " << expected;
+    }
+}
+
 TEST(ReadLabelTable, EachNamedMSRunIsListedOnceInTheOrderMet)
 {
     TableFileReader table;
@@ -448,6 +487,43 @@ TEST_F(LabelImportWorld, OneUndoTakesTheImportBack)
     EXPECT_EQ(State(), before);
     gel->GetUndoList().UndoRedoBatch(false, -1);
     EXPECT_EQ(State(), after);
+}
+
+namespace
+{
+struct CountingListener : NModificationNotifier::Listener
+{
+    using Listener::Listener;
+    void OnNotify() override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+TEST_F(LabelImportWorld, AnImportTellsTheManagerAndEachCategoryItChangedOnce)
+{
+    (void)Annotation::CreateAt(*manager, QRect(10, 5, 10, 5), nullptr)
+        ->SetLabel(NStr("Comment"), NStr("x"));
+    AnnotationCategory* comment = manager->FindCategory(NStr("Comment"));
+    ASSERT_NE(comment, nullptr);
+    CountingListener toldManager(&manager->GetNotifier());
+    CountingListener toldComment(&comment->GetNotifier());
+    MessageRecorder boxes;
+    TableFileReader table;
+    ASSERT_TRUE(table.Parse(NStr("Real X\tReal Y\tComment\tBookmark\n401\t15\ta\tk\n"
+                                 "402\t16\tb\t-\n403\t17\tc\tm\n"),
+                            false));
+    NStringArray names;
+    std::vector<LabelData> labels;
+    ASSERT_TRUE(ReadLabelTable(table, names, labels));
+    NStringArray rejected;
+    std::vector<AnnotationLabel*> created;
+    EXPECT_TRUE(
+        gel->ImportLabels(NStr("Import Annotations"), names, labels, rejected, created, nullptr));
+    ASSERT_EQ(created.size(), 5u);
+    EXPECT_EQ(toldManager.count, 1);
+    EXPECT_EQ(toldComment.count, 1);
+    EXPECT_FALSE(manager->IsBatchingTouches());
+    EXPECT_TRUE(gel->AreAnnotationsModified());
 }
 
 namespace

@@ -784,3 +784,108 @@ TEST_F(OverlayWorld, EachLabelAddedInAShownCategoryLeavesTheBlockAsAFreshSortGiv
         overlay.ChangeState(NVisualObject::kClearSelected);
     }
 }
+
+TEST_F(OverlayWorld, LabelBlocksSortedWhenABatchEndsMatchTheBlocksSortedLabelByLabel)
+{
+    for (const char* name : {"Cat C", "Cat A", "Cat B"})
+        (void)manager->FindOrCreateCategory(NStr(name));
+    OverlayAnnotationManager& layer = Layer(*pane);
+    // Labels of a hidden category show only while selected.
+    layer.FindOverlayCategory(NStr("Cat B"))->SetState(NVisualObject::kClearVisible);
+    constexpr int kCount = 300; // past the precise redraws of a batch
+    const auto labelAll = [&](int top, std::vector<Annotation*>& out)
+    {
+        for (int i = 0; i < kCount; ++i)
+        {
+            Annotation* annotation = PointAt(2 + i % 40, top + i / 40);
+            AnnotationLabel* hidden = annotation->SetLabel(NStr("Cat B"), NStr("b"));
+            (void)annotation->SetLabel(NStr("Cat A"), NStr("alpha"));
+            if (i % 3 != 0)
+                (void)annotation->SetLabel(NStr("Cat C"), NStr("gamma"));
+            if (i % 5 == 0)
+                hidden->SetOverlaysState(gel->GetPanes(), NVisualObject::kSetSelected);
+            out.push_back(annotation);
+        }
+    };
+    const auto describe = [&](const Annotation& annotation)
+    {
+        OverlayAnnotation& overlay = Overlay(*pane, annotation);
+        std::string text = std::to_string(overlay.GetState()) + " " +
+                           std::to_string(overlay.GetBlockSize().x) + "x" +
+                           std::to_string(overlay.GetBlockSize().y);
+        const NDynamicArray<NVisualObject*>& drawn = overlay.GetDrawLabels();
+        for (int l = 0; l < drawn.GetCount(); ++l)
+        {
+            const auto* label = static_cast<const OverlayAnnotationLabel*>(drawn[l]);
+            const NString& name = label->GetCategory().GetName();
+            text += " " + std::string(name.GetText(), std::size_t(name.GetLength())) + ":" +
+                    std::to_string(label->GetState()) + "@" +
+                    std::to_string(label->GetOffsets().y);
+        }
+        return text;
+    };
+    std::vector<Annotation*> oneByOne;
+    labelAll(2, oneByOne);
+    std::vector<Annotation*> batched;
+    {
+        const OverlayAnnotationManager::ChangeBatch batch(layer);
+        labelAll(20, batched);
+        EXPECT_TRUE(Overlay(*pane, *batched.back()).IsSortDeferred());
+        // An overlay whose sort waits may go before the batch ends.
+        Annotation* gone = PointAt(60, 40);
+        (void)gone->SetLabel(NStr("Cat A"), NStr("alpha"));
+        EXPECT_TRUE(Overlay(*pane, *gone).IsSortDeferred());
+        manager->GetContainer().DeleteAnnotations({gone});
+    }
+    for (int i = 0; i < kCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(Overlay(*pane, *batched[std::size_t(i)]).IsSortDeferred());
+        EXPECT_EQ(describe(*batched[std::size_t(i)]), describe(*oneByOne[std::size_t(i)]));
+    }
+    EXPECT_EQ(describe(*batched.back()), "1 4x3 Cat C:1@0 Cat A:1@1");
+}
+
+TEST_F(OverlayWorld, PeaksFollowingABatchOfSelectedAnnotationsTellTheirSheetOnce)
+{
+    PaneGelHost peakLayers;
+    GelHost* previousHost = GelHost::Install(&peakLayers);
+    NoticeCounter counter;
+    constexpr int kCount = 100; // past the precise redraws of the peak layer
+    NDynamicArray<BaseSpot*> peaks;
+    for (int i = 0; i < kCount; ++i)
+    {
+        auto* peak = new Isotope();
+        const QPoint at(2 + 3 * (i % 20), 2 + 4 * (i / 20));
+        peak->SetPositionAndBox(at, QRect(at.x - 1, at.y - 1, at.x + 1, at.y + 1));
+        (void)peaks.Add(peak);
+    }
+    gel->GetSpotsManager()->AddSpots(peaks, false);
+    std::vector<Annotation*> annotations;
+    for (BaseSpot* peak : peaks)
+    {
+        const QPoint at = peak->GetPosition();
+        annotations.push_back(Annotation::CreateAt(*manager, QRect(at.x, at.y, at.x, at.y), peak));
+        (void)annotations.back()->SetLabel(NStr("Comment"), NStr("linked"));
+    }
+    panes.push_back(std::make_unique<GelPane>(*gel, FakeSheet()));
+    GelPane& shown = *panes.back();
+    (void)DrawPane(shown);
+    ASSERT_TRUE(shown.GetPendingImageRect().IsEmpty());
+    {
+        const OverlayAnnotationManager::ChangeBatch batch(Layer(shown));
+        for (Annotation* annotation : annotations)
+            Overlay(shown, *annotation).ChangeState(NVisualObject::kSetSelected);
+        // One notice per annotation so far; the peaks' wait for the end of the batch.
+        EXPECT_EQ(counter.notices, kCount);
+    }
+    EXPECT_EQ(counter.notices, kCount + 1);
+    for (BaseSpot* peak : peaks)
+    {
+        const BaseSpotOverlay* overlay = shown.GetSpotOverlays().GetOverlayOf(*peak);
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_TRUE(overlay->IsSelected());
+    }
+    EXPECT_EQ(shown.GetPendingImageRect(), shown.GetLocalBounds());
+    (void)GelHost::Install(previousHost);
+}
