@@ -93,6 +93,22 @@ inline void ClearValues(std::int32_t* from, std::int32_t* to)
     }
 }
 
+/// The first element at or below bound of the descending list from .. to (to when none),
+/// without a branch on the elements: which way each step goes is not foreseeable.
+inline const int* FirstAtOrBelow(const int* from, const int* to, int bound)
+{
+    std::size_t n = std::size_t(to - from);
+    if (n == 0)
+        return to;
+    while (n > 1)
+    {
+        const std::size_t half = n / 2;
+        from = from[half] > bound ? from + half : from;
+        n -= half;
+    }
+    return from + (*from > bound ? 1 : 0);
+}
+
 /// Bits of a value of bit length b coded with parameter k, the sign included.
 std::int64_t CodeLength(int b, int k)
 {
@@ -1196,14 +1212,16 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     }
     if (first == 0)
         v[-1] = v[1];
-    // The list runs from the last pair down: those right of the span, then the span's.
-    const int* const end = m_active.data() + m_activeCount;
-    const int* active =
-        std::partition_point(static_cast<const int*>(m_active.data()), end,
-                             [last](int k) { return k > last; });
-    const int* stop = std::partition_point(active, end, [first](int k) { return k >= first; });
-    const int* const needed =
-        std::partition_point(active, stop, [need](int k) { return k > need; });
+    // The list runs from the last pair down: those right of the span, then the span's. The
+    // level above made it from the pairs it needed, which reach at most two beyond the span on
+    // either side: those ends are found by stepping.
+    const int* stop = m_active.data() + m_activeCount;
+    const int* active = m_active.data();
+    while (active < stop && *active > last)
+        ++active;
+    while (stop > active && stop[-1] < first)
+        --stop;
+    const int* const needed = FirstAtOrBelow(active, stop, need);
     // The codes are one chain, each starting where the last ended: a second chain from the
     // checkpoint nearest the middle of the pairs read runs beside the first, so that the
     // processor works on both at once. Its pairs' children go aside and after the first's.
@@ -1216,8 +1234,7 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         boundary = ((middle + step / 2) >> shift) << shift;
         if (boundary > first && boundary <= need)
         {
-            split = std::partition_point(needed, stop,
-                                         [boundary](int k) { return k >= boundary; });
+            split = FirstAtOrBelow(needed, stop, boundary - 1);
             if (split - needed < 16 || stop - split < 16)
                 split = stop;
         }
