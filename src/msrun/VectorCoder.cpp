@@ -1296,11 +1296,9 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         pass(at, bits, active[2]);
         pass(at, bits, active[3]);
     }
-    for (; active < needed; ++active)
-    {
-        std::uint64_t bits = load(at);
-        pass(at, bits, *active);
-    }
+    // The last few codes read past are decoded with those needed rather than one by one: their
+    // values lie right of what the next level reads, and their children right of its span,
+    // which it steps over.
     if (split == stop)
     {
         run(at, next, active, stop);
