@@ -733,7 +733,8 @@ inline bool VectorCoder::Reader::ReadCode(Cursor& cursor, bool marker, std::int3
         const std::uint32_t negative = std::uint32_t(cursor.bits) & std::uint32_t(sign);
         cursor.bits >>= sign;
         cursor.count -= prefix + low + sign;
-        value = std::int32_t(negative != 0 ? 0u - m : m);
+        // The sign without a branch: it is not foreseeable.
+        value = std::int32_t((m ^ (0u - negative)) + negative);
         return false;
     }
     const Decoded decoded = DecodeLong(cursor, marker);
@@ -1148,8 +1149,10 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
                                                     std::uint64_t& bits, bool marker,
                                                     std::int32_t& coded)
 {
-    // The half of the table after a marker bit, chosen without a branch.
-    const std::uint32_t* const half = marker ? table + (1u << kPeekBits) : table;
+    // The half of the table after a marker bit, chosen without a branch: told that either is
+    // as likely, the compiler no longer makes it a (mispredicted) branch in some callers.
+    const std::uint32_t* const half =
+        __builtin_expect_with_probability(marker, true, 0.5) ? table + (1u << kPeekBits) : table;
     const std::uint32_t entry = half[std::uint32_t(bits) & kPeekMask];
     const int used = int(entry & kLengthMask);
     // Bit 7 spread over the word: -1 for a value, 0 for a zero-tree marker.
@@ -1176,7 +1179,8 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
         const int sign = m != 0 ? 1 : 0;
         const std::uint32_t negative = std::uint32_t(code) & std::uint32_t(sign);
         at += std::uint64_t(prefix + low + sign);
-        value = std::int32_t(negative != 0 ? 0u - m : m);
+        // The sign without a branch: it is not foreseeable.
+        value = std::int32_t((m ^ (0u - negative)) + negative);
     }
     else
     {
