@@ -1217,7 +1217,7 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     if (first == 0)
         v[-1] = v[1];
     // The list runs from the last pair down: those right of the span, then the span's. The
-    // level above made it from the pairs it needed, which reach at most two beyond the span on
+    // level above made it from the pairs it decoded, which reach only a few beyond the span on
     // either side: those ends are found by stepping.
     const int* stop = m_active.data() + m_activeCount;
     const int* active = m_active.data();
