@@ -93,6 +93,22 @@ inline void ClearValues(std::int32_t* from, std::int32_t* to)
     }
 }
 
+/// The first element at or below bound of the descending list from .. to (to when none),
+/// without a branch on the elements: which way each step goes is not foreseeable.
+inline const int* FirstAtOrBelow(const int* from, const int* to, int bound)
+{
+    std::size_t n = std::size_t(to - from);
+    if (n == 0)
+        return to;
+    while (n > 1)
+    {
+        const std::size_t half = n / 2;
+        from = from[half] > bound ? from + half : from;
+        n -= half;
+    }
+    return from + (*from > bound ? 1 : 0);
+}
+
 /// Bits of a value of bit length b coded with parameter k, the sign included.
 std::int64_t CodeLength(int b, int k)
 {
@@ -717,7 +733,8 @@ inline bool VectorCoder::Reader::ReadCode(Cursor& cursor, bool marker, std::int3
         const std::uint32_t negative = std::uint32_t(cursor.bits) & std::uint32_t(sign);
         cursor.bits >>= sign;
         cursor.count -= prefix + low + sign;
-        value = std::int32_t(negative != 0 ? 0u - m : m);
+        // The sign without a branch: it is not foreseeable.
+        value = std::int32_t((m ^ (0u - negative)) + negative);
         return false;
     }
     const Decoded decoded = DecodeLong(cursor, marker);
@@ -1132,8 +1149,10 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
                                                     std::uint64_t& bits, bool marker,
                                                     std::int32_t& coded)
 {
-    // The half of the table after a marker bit, chosen without a branch.
-    const std::uint32_t* const half = marker ? table + (1u << kPeekBits) : table;
+    // The half of the table after a marker bit, chosen without a branch: told that either is
+    // as likely, the compiler no longer makes it a (mispredicted) branch in some callers.
+    const std::uint32_t* const half =
+        __builtin_expect_with_probability(marker, true, 0.5) ? table + (1u << kPeekBits) : table;
     const std::uint32_t entry = half[std::uint32_t(bits) & kPeekMask];
     const int used = int(entry & kLengthMask);
     // Bit 7 spread over the word: -1 for a value, 0 for a zero-tree marker.
@@ -1160,7 +1179,8 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
         const int sign = m != 0 ? 1 : 0;
         const std::uint32_t negative = std::uint32_t(code) & std::uint32_t(sign);
         at += std::uint64_t(prefix + low + sign);
-        value = std::int32_t(negative != 0 ? 0u - m : m);
+        // The sign without a branch: it is not foreseeable.
+        value = std::int32_t((m ^ (0u - negative)) + negative);
     }
     else
     {
@@ -1196,14 +1216,16 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     }
     if (first == 0)
         v[-1] = v[1];
-    // The list runs from the last pair down: those right of the span, then the span's.
-    const int* const end = m_active.data() + m_activeCount;
-    const int* active =
-        std::partition_point(static_cast<const int*>(m_active.data()), end,
-                             [last](int k) { return k > last; });
-    const int* stop = std::partition_point(active, end, [first](int k) { return k >= first; });
-    const int* const needed =
-        std::partition_point(active, stop, [need](int k) { return k > need; });
+    // The list runs from the last pair down: those right of the span, then the span's. The
+    // level above made it from the pairs it decoded, which reach only a few beyond the span on
+    // either side: those ends are found by stepping.
+    const int* stop = m_active.data() + m_activeCount;
+    const int* active = m_active.data();
+    while (active < stop && *active > last)
+        ++active;
+    while (stop > active && stop[-1] < first)
+        --stop;
+    const int* const needed = FirstAtOrBelow(active, stop, need);
     // The codes are one chain, each starting where the last ended: a second chain from the
     // checkpoint nearest the middle of the pairs read runs beside the first, so that the
     // processor works on both at once. Its pairs' children go aside and after the first's.
@@ -1216,8 +1238,7 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         boundary = ((middle + step / 2) >> shift) << shift;
         if (boundary > first && boundary <= need)
         {
-            split = std::partition_point(needed, stop,
-                                         [boundary](int k) { return k >= boundary; });
+            split = FirstAtOrBelow(needed, stop, boundary - 1);
             if (split - needed < 16 || stop - split < 16)
                 split = stop;
         }
@@ -1279,11 +1300,9 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         pass(at, bits, active[2]);
         pass(at, bits, active[3]);
     }
-    for (; active < needed; ++active)
-    {
-        std::uint64_t bits = load(at);
-        pass(at, bits, *active);
-    }
+    // The last few codes read past are decoded with those needed rather than one by one: their
+    // values lie right of what the next level reads, and their children right of its span,
+    // which it steps over.
     if (split == stop)
     {
         run(at, next, active, stop);
