@@ -4,6 +4,8 @@
 #include "native/XPixelBuffer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -286,75 +288,51 @@ void FillPixels(std::uint32_t* out, std::size_t n, std::uint32_t colour)
 }
 } // namespace
 
+namespace
+{
+std::size_t Load16(const std::uint8_t* at)
+{
+    std::uint16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void Store16(std::uint8_t* at, std::size_t value)
+{
+    const auto narrow = std::uint16_t(value);
+    std::memcpy(at, &narrow, sizeof narrow);
+}
+
+/// Writes spans listed spans of sizeof...(I) pixels each from at; answers where they end.
+template <std::size_t... I>
+const std::uint8_t* WriteSpans(const std::uint8_t* at, std::size_t spans, std::uint32_t* out,
+                               const std::uint32_t* palette, std::index_sequence<I...>)
+{
+    for (; spans != 0; --spans, at += 2 + sizeof...(I))
+    {
+        std::uint32_t* const to = out + Load16(at);
+        ((to[I] = palette[at[2 + I]]), ...);
+    }
+    return at;
+}
+} // namespace
+
 void KeptComposition::WriteRow(std::size_t r, std::uint32_t* out) const
 {
-    const std::uint32_t* palette = m_palette.data();
     const std::vector<std::uint8_t>& row = m_rows[r];
-    const std::uint8_t* span = row.data();
-    const std::uint8_t* const end = span + row.size();
-    while (span != end)
+    if (row.empty())
+        return;
+    const std::uint32_t* palette = m_palette.data();
+    const std::uint8_t* const counts = row.data();
+    const std::uint8_t* at = counts + kRowHead;
+    [&]<std::size_t... C>(std::index_sequence<C...>)
     {
-        out += span[0];
-        const std::size_t count = span[1];
-        const std::uint8_t* colours = span + 2;
-        span = colours + count;
-        // Short spans (most) are written without a loop.
-        switch (count)
-        {
-        case 8:
-            out[7] = palette[colours[7]];
-            [[fallthrough]];
-        case 7:
-            out[6] = palette[colours[6]];
-            [[fallthrough]];
-        case 6:
-            out[5] = palette[colours[5]];
-            [[fallthrough]];
-        case 5:
-            out[4] = palette[colours[4]];
-            [[fallthrough]];
-        case 4:
-            out[3] = palette[colours[3]];
-            [[fallthrough]];
-        case 3:
-            out[2] = palette[colours[2]];
-            [[fallthrough]];
-        case 2:
-            out[1] = palette[colours[1]];
-            [[fallthrough]];
-        case 1:
-            out[0] = palette[colours[0]];
-            [[fallthrough]];
-        case 0:
-            break;
-        default:
-        {
-            if ((count & kFill) != 0)
-            {
-                // One colour; the last four pixels overlap the others.
-                const std::size_t n = (count & ~std::size_t(kFill)) + kMinFill;
-                span = colours + 1;
-                FillPixels(out, n, palette[colours[0]]);
-                out += n;
-                continue;
-            }
-            // Four pixels at a time, then the rest.
-            std::uint32_t* to = out;
-            const std::uint8_t* const stop = colours + (count & ~std::size_t(3));
-            for (; colours != stop; colours += 4, to += 4)
-            {
-                to[0] = palette[colours[0]];
-                to[1] = palette[colours[1]];
-                to[2] = palette[colours[2]];
-                to[3] = palette[colours[3]];
-            }
-            for (std::size_t i = 0; i < (count & 3); ++i)
-                to[i] = palette[colours[i]];
-            break;
-        }
-        }
-        out += count;
-    }
+        ((at = WriteSpans(at, Load16(counts + 2 * C), out, palette,
+                          std::make_index_sequence<C + 1>())),
+         ...);
+    }(std::make_index_sequence<kClasses>());
+    for (std::size_t fills = Load16(counts + 2 * kClasses); fills != 0; --fills, at += 4)
+        FillPixels(out + Load16(at), std::size_t(at[2]) + kMinFill, palette[at[3]]);
 }
 
 void KeptReplayBatch::Add(const KeptLayerDrawing& drawing, XBufferDrawContext& target,
@@ -382,9 +360,23 @@ bool KeptReplayBatch::ComposeRow(int y)
     for (const Entry& entry : m_entries)
         if (y >= entry.first && y <= entry.last)
             entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin, entry.clip);
-    static std::vector<std::uint8_t> spans;
+    // The spans in the order of the row; a fill's count is negative.
+    struct Span
+    {
+        int x;
+        int count;
+    };
+    static std::vector<Span> spans;
+    static std::vector<std::uint8_t> indices; // of the listed pixels and the fills, by x
     spans.clear();
-    int end = 0; // of the last span
+    indices.resize(std::size_t(width));
+    std::size_t counts[KeptComposition::kClasses + 1] = {};
+    const auto index = [&](int i)
+    {
+        const int found = composition.IndexOf(line[std::size_t(i)]);
+        indices[std::size_t(i)] = std::uint8_t(found);
+        return found >= 0;
+    };
     int x = 0;
     while (x < width)
     {
@@ -396,11 +388,6 @@ bool KeptReplayBatch::ComposeRow(int y)
         const int start = x;
         while (x < width && (line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) == 0)
             ++x;
-        for (; start - end > 255; end += 255)
-        {
-            spans.push_back(255);
-            spans.push_back(0);
-        }
         // Runs of one colour of kMinFill pixels or more are filled, the rest listed.
         int at = start;
         while (at < x)
@@ -417,43 +404,64 @@ bool KeptReplayBatch::ComposeRow(int y)
             }
             while (at < stop)
             {
-                const int count = std::min(stop - at, KeptComposition::kMaxList);
-                spans.push_back(std::uint8_t(at - end));
-                spans.push_back(std::uint8_t(count));
+                const int count = std::min(stop - at, KeptComposition::kClasses);
+                spans.push_back({at, count});
+                ++counts[count - 1];
                 for (int i = at; i < at + count; ++i)
-                {
-                    const int index = composition.IndexOf(line[std::size_t(i)]);
-                    if (index < 0)
+                    if (!index(i))
                         return false;
-                    spans.push_back(std::uint8_t(index));
-                }
                 at += count;
-                end = at;
             }
             if (at == x)
                 break;
             int same = at + 1;
             while (same < x && line[std::size_t(same)] == line[std::size_t(at)])
                 ++same;
-            const int index = composition.IndexOf(line[std::size_t(at)]);
-            if (index < 0)
-                return false;
             while (same - at >= KeptComposition::kMinFill)
             {
                 const int count = std::min(same - at, KeptComposition::kMaxFill);
-                spans.push_back(std::uint8_t(at - end));
-                spans.push_back(
-                    std::uint8_t(KeptComposition::kFill | (count - KeptComposition::kMinFill)));
-                spans.push_back(std::uint8_t(index));
+                spans.push_back({at, -count});
+                ++counts[KeptComposition::kClasses];
+                if (!index(at))
+                    return false;
                 at += count;
-                end = at;
             }
         }
     }
     std::vector<std::uint8_t>& row = composition.m_rows[std::size_t(y - composition.m_first)];
     composition.m_bytes -= row.capacity();
     // Exact sizes: a composition holds no spare room.
-    row = std::vector<std::uint8_t>(spans.begin(), spans.end());
+    row = std::vector<std::uint8_t>();
+    if (!spans.empty())
+    {
+        // Where each class starts.
+        std::size_t ends[KeptComposition::kClasses + 1];
+        std::size_t end = KeptComposition::kRowHead;
+        for (int c = 0; c <= KeptComposition::kClasses; ++c)
+        {
+            ends[c] = end;
+            end += counts[c] * (c < KeptComposition::kClasses ? std::size_t(2 + c + 1) : 4);
+        }
+        row.resize(end);
+        std::uint8_t* const bytes = row.data();
+        for (int c = 0; c <= KeptComposition::kClasses; ++c)
+            Store16(bytes + 2 * c, counts[c]);
+        for (const Span& span : spans)
+        {
+            const bool fill = span.count < 0;
+            std::size_t& at = ends[fill ? KeptComposition::kClasses : span.count - 1];
+            Store16(bytes + at, std::size_t(span.x));
+            if (fill)
+            {
+                bytes[at + 2] = std::uint8_t(-span.count - KeptComposition::kMinFill);
+                bytes[at + 3] = indices[std::size_t(span.x)];
+                at += 4;
+                continue;
+            }
+            std::memcpy(bytes + at + 2, &indices[std::size_t(span.x)], std::size_t(span.count));
+            at += 2 + std::size_t(span.count);
+        }
+    }
     composition.m_bytes += row.capacity();
     return true;
 }
@@ -462,6 +470,12 @@ bool KeptReplayBatch::WriteComposed()
 {
     KeptComposition& composition = *m_composition;
     const QPoint size(m_buffer->GetWidth(), m_buffer->GetHeight());
+    // Spans stand at 16-bit x.
+    if (size.x > 0xFFFF)
+    {
+        composition.Clear();
+        return false;
+    }
     static std::vector<KeptComposition::Part> parts;
     parts.clear();
     int first = m_entries.front().first;

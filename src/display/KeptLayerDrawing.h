@@ -136,10 +136,12 @@ private:
         int last;
         bool operator==(const Part&) const = default;
     };
-    static constexpr int kFill = 0x80;
+    /// Listed spans hold 1 to kClasses pixels; longer runs of several colours are cut.
+    static constexpr int kClasses = 8;
     static constexpr int kMinFill = 16;
-    static constexpr int kMaxFill = kMinFill + 0x7F;
-    static constexpr int kMaxList = 0x7F;
+    static constexpr int kMaxFill = kMinFill + 0xFF;
+    /// Bytes before a row's spans: the count of spans of each class, then of fills (16 bits).
+    static constexpr std::size_t kRowHead = 2 * (kClasses + 1);
     /// The index of colour, added when new; -1 when the table is full.
     int IndexOf(std::uint32_t colour);
     /// Writes composed row r into out (a buffer row).
@@ -148,9 +150,11 @@ private:
     std::vector<Part> m_parts; // composed, or seen once
     QPoint m_size;             // of the buffer
     int m_first = 0;           // buffer row of m_rows[0]
-    /// Per buffer row, spans: the step from the end of the last span (byte), then either the
-    /// count of pixels (byte up to kMaxList; 0 writes nothing) and their colour indices, or
-    /// kFill with the count less kMinFill (byte) and the one colour index of them all.
+    /// Per buffer row (empty when nothing is written there): the counts of kRowHead, then the
+    /// listed spans class by class, each its x (16 bits) and the colour index of each pixel,
+    /// then the fills, each its x (16 bits), its count less kMinFill (byte) and the one colour
+    /// index of them all. The spans of a row do not meet, so the order they are written in
+    /// does not matter; grouped by length, they are written without a branch per span.
     std::vector<std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint32_t> m_palette;
     std::uint32_t m_lastColour = 0;
