@@ -248,27 +248,42 @@ void KeptComposition::Clear()
     m_parts.clear();
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_palette.clear();
-    m_lastIndex = -1;
+    ForgetColours();
     m_bytes = 0;
     m_composed = false;
     m_refused = false;
 }
 
-int KeptComposition::IndexOf(std::uint32_t colour)
+void KeptComposition::ForgetColours()
 {
-    if (m_lastIndex >= 0 && colour == m_lastColour)
-        return m_lastIndex;
-    auto found = std::find(m_palette.begin(), m_palette.end(), colour);
-    if (found == m_palette.end())
+    m_palette.clear();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_lastIndex = -1;
+}
+
+int KeptComposition::Find(std::uint32_t colour)
+{
+    if (m_slots.empty())
+        m_slots.assign(kSlots, 0);
+    // Open addressing from the colour's hash.
+    std::size_t slot = std::size_t((colour * 0x9E3779B1u) >> (32 - kSlotBits));
+    for (;; slot = (slot + 1) & (kSlots - 1))
     {
-        if (m_palette.size() >= 256)
-            return -1;
-        m_palette.push_back(colour);
-        found = m_palette.end() - 1;
+        const std::size_t held = m_slots[slot];
+        if (held == 0)
+        {
+            if (m_palette.size() >= 256)
+                return -1;
+            m_palette.push_back(colour);
+            m_slots[slot] = std::uint16_t(m_palette.size());
+            break;
+        }
+        if (m_palette[held - 1] == colour)
+            break;
     }
     m_lastColour = colour;
-    m_lastIndex = int(found - m_palette.begin());
+    m_lastIndex = int(m_slots[slot]) - 1;
     return m_lastIndex;
 }
 
@@ -523,8 +538,7 @@ bool KeptReplayBatch::WriteComposed()
         // Until the drawings are drawn anew.
         composition.m_rows.clear();
         composition.m_rows.shrink_to_fit();
-        composition.m_palette.clear();
-        composition.m_lastIndex = -1;
+        composition.ForgetColours();
         composition.m_bytes = 0;
         composition.m_composed = false;
         composition.m_refused = true;
@@ -535,7 +549,8 @@ bool KeptReplayBatch::WriteComposed()
         composition.m_rows.resize(std::size_t(last - first + 1));
         composition.m_first = first;
         composition.m_bytes = composition.m_rows.capacity() * sizeof(std::vector<std::uint8_t>) +
-                              256 * sizeof(std::uint32_t);
+                              256 * sizeof(std::uint32_t) +
+                              KeptComposition::kSlots * sizeof(std::uint16_t);
         composition.m_composed = true;
         from = first;
         to = last;

@@ -142,8 +142,18 @@ private:
     static constexpr int kMaxFill = kMinFill + 0xFF;
     /// Bytes before a row's spans: the count of spans of each class, then of fills (16 bits).
     static constexpr std::size_t kRowHead = 2 * (kClasses + 1);
+    /// Slots of the hash of colours (a quarter used at most).
+    static constexpr int kSlotBits = 10;
+    static constexpr std::size_t kSlots = std::size_t(1) << kSlotBits;
     /// The index of colour, added when new; -1 when the table is full.
-    int IndexOf(std::uint32_t colour);
+    int IndexOf(std::uint32_t colour)
+    {
+        return m_lastIndex >= 0 && colour == m_lastColour ? m_lastIndex : Find(colour);
+    }
+    /// IndexOf past the last colour found.
+    int Find(std::uint32_t colour);
+    /// Empties the colour table.
+    void ForgetColours();
     /// Writes composed row r into out (a buffer row).
     void WriteRow(std::size_t r, std::uint32_t* out) const;
 
@@ -157,6 +167,7 @@ private:
     /// does not matter; grouped by length, they are written without a branch per span.
     std::vector<std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint32_t> m_palette;
+    std::vector<std::uint16_t> m_slots; // index + 1 of the colour hashed there, 0 when free
     std::uint32_t m_lastColour = 0;
     int m_lastIndex = -1;
     std::size_t m_bytes = 0;
