@@ -4,6 +4,7 @@
 #include "native/XPixelBuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -337,8 +338,20 @@ void KeptComposition::WriteRow(std::size_t r, std::uint32_t* out) const
     const std::vector<std::uint8_t>& row = m_rows[r];
     if (row.empty())
         return;
+    const std::uint8_t* const counts = row.data() + kCounts;
+    const volatile std::uint32_t* const read = out;
+    const std::size_t to = Load16(row.data() + kReadTo);
+    std::size_t x = Load16(row.data() + kReadFrom);
+    for (; x + 3 * kLinePixels < to; x += 4 * kLinePixels)
+    {
+        (void)read[x];
+        (void)read[x + kLinePixels];
+        (void)read[x + 2 * kLinePixels];
+        (void)read[x + 3 * kLinePixels];
+    }
+    for (; x < to; x += kLinePixels)
+        (void)read[x];
     const std::uint32_t* palette = m_palette.data();
-    const std::uint8_t* const counts = row.data();
     const std::uint8_t* at = counts + kRowHead;
     [&]<std::size_t... C>(std::index_sequence<C...>)
     {
@@ -460,7 +473,25 @@ bool KeptReplayBatch::ComposeRow(int y)
         row.resize(end);
         std::uint8_t* const bytes = row.data();
         for (int c = 0; c <= KeptComposition::kClasses; ++c)
-            Store16(bytes + 2 * c, counts[c]);
+            Store16(bytes + KeptComposition::kCounts + 2 * c, counts[c]);
+        // The cache lines written, as lines of pixels counted from x 0.
+        constexpr int line = KeptComposition::kLinePixels;
+        int lines = 0;
+        int last = -1;
+        for (const Span& span : spans)
+        {
+            const int first = span.x / line;
+            const int end = (span.x + std::abs(span.count) - 1) / line;
+            lines += end - first + (first == last ? 0 : 1);
+            last = end;
+        }
+        const int from = spans.front().x;
+        const int to = spans.back().x + std::abs(spans.back().count);
+        if (2 * lines >= (to - from + line - 1) / line)
+        {
+            Store16(bytes + KeptComposition::kReadFrom, std::size_t(from));
+            Store16(bytes + KeptComposition::kReadTo, std::size_t(to));
+        }
         for (const Span& span : spans)
         {
             const bool fill = span.count < 0;

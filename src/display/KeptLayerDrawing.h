@@ -140,8 +140,14 @@ private:
     static constexpr int kClasses = 8;
     static constexpr int kMinFill = 16;
     static constexpr int kMaxFill = kMinFill + 0xFF;
-    /// Bytes before a row's spans: the count of spans of each class, then of fills (16 bits).
-    static constexpr std::size_t kRowHead = 2 * (kClasses + 1);
+    /// Bytes before a row's spans (16-bit numbers): the count of spans of each class, then of
+    /// fills, then the pixels [from, to) read before the row is written (none when equal).
+    static constexpr std::size_t kCounts = 0;
+    static constexpr std::size_t kReadFrom = 2 * (kClasses + 1);
+    static constexpr std::size_t kReadTo = kReadFrom + 2;
+    static constexpr std::size_t kRowHead = kReadTo + 2;
+    /// Pixels of a cache line.
+    static constexpr int kLinePixels = 16;
     /// Slots of the hash of colours (a quarter used at most).
     static constexpr int kSlotBits = 10;
     static constexpr std::size_t kSlots = std::size_t(1) << kSlotBits;
@@ -160,11 +166,13 @@ private:
     std::vector<Part> m_parts; // composed, or seen once
     QPoint m_size;             // of the buffer
     int m_first = 0;           // buffer row of m_rows[0]
-    /// Per buffer row (empty when nothing is written there): the counts of kRowHead, then the
+    /// Per buffer row (empty when nothing is written there): the head of kRowHead, then the
     /// listed spans class by class, each its x (16 bits) and the colour index of each pixel,
     /// then the fills, each its x (16 bits), its count less kMinFill (byte) and the one colour
     /// index of them all. The spans of a row do not meet, so the order they are written in
-    /// does not matter; grouped by length, they are written without a branch per span.
+    /// does not matter; grouped by length, they are written without a branch per span. Where
+    /// they write at least every other cache line, the row is read first from left to right:
+    /// the processor then fetches it ahead, which it does not for writes that come by length.
     std::vector<std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint32_t> m_palette;
     std::vector<std::uint16_t> m_slots; // index + 1 of the colour hashed there, 0 when free
