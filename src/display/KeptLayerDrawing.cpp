@@ -384,7 +384,11 @@ bool KeptReplayBatch::ComposeRow(int y)
     KeptComposition& composition = *m_composition;
     const int width = composition.m_size.x;
     static std::vector<std::uint32_t> line;
-    line.assign(std::size_t(width), KeptLayerDrawing::kUnwritten);
+    line.resize(std::size_t(width));
+    if (width >= 4)
+        FillPixels(line.data(), std::size_t(width), KeptLayerDrawing::kUnwritten);
+    else
+        std::fill(line.begin(), line.end(), KeptLayerDrawing::kUnwritten);
     for (const Entry& entry : m_entries)
         if (y >= entry.first && y <= entry.last)
             entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin, entry.clip);
@@ -408,6 +412,15 @@ bool KeptReplayBatch::ComposeRow(int y)
     int x = 0;
     while (x < width)
     {
+#if defined(__SSE2__)
+        // Four unwritten pixels at a time: their top bits are set, those of the others clear.
+        while (x + 4 <= width &&
+               _mm_movemask_ps(_mm_castsi128_ps(_mm_loadu_si128(
+                   reinterpret_cast<const __m128i*>(line.data() + x)))) == 0xF)
+            x += 4;
+        if (x == width)
+            break;
+#endif
         if ((line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) != 0)
         {
             ++x;
