@@ -4,6 +4,9 @@
 #include "native/XPixelBuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -246,27 +249,42 @@ void KeptComposition::Clear()
     m_parts.clear();
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_palette.clear();
-    m_lastIndex = -1;
+    ForgetColours();
     m_bytes = 0;
     m_composed = false;
     m_refused = false;
 }
 
-int KeptComposition::IndexOf(std::uint32_t colour)
+void KeptComposition::ForgetColours()
 {
-    if (m_lastIndex >= 0 && colour == m_lastColour)
-        return m_lastIndex;
-    auto found = std::find(m_palette.begin(), m_palette.end(), colour);
-    if (found == m_palette.end())
+    m_palette.clear();
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_lastIndex = -1;
+}
+
+int KeptComposition::Find(std::uint32_t colour)
+{
+    if (m_slots.empty())
+        m_slots.assign(kSlots, 0);
+    // Open addressing from the colour's hash.
+    std::size_t slot = std::size_t((colour * 0x9E3779B1u) >> (32 - kSlotBits));
+    for (;; slot = (slot + 1) & (kSlots - 1))
     {
-        if (m_palette.size() >= 256)
-            return -1;
-        m_palette.push_back(colour);
-        found = m_palette.end() - 1;
+        const std::size_t held = m_slots[slot];
+        if (held == 0)
+        {
+            if (m_palette.size() >= 256)
+                return -1;
+            m_palette.push_back(colour);
+            m_slots[slot] = std::uint16_t(m_palette.size());
+            break;
+        }
+        if (m_palette[held - 1] == colour)
+            break;
     }
     m_lastColour = colour;
-    m_lastIndex = int(found - m_palette.begin());
+    m_lastIndex = int(m_slots[slot]) - 1;
     return m_lastIndex;
 }
 
@@ -286,75 +304,63 @@ void FillPixels(std::uint32_t* out, std::size_t n, std::uint32_t colour)
 }
 } // namespace
 
+namespace
+{
+std::size_t Load16(const std::uint8_t* at)
+{
+    std::uint16_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void Store16(std::uint8_t* at, std::size_t value)
+{
+    const auto narrow = std::uint16_t(value);
+    std::memcpy(at, &narrow, sizeof narrow);
+}
+
+/// Writes spans listed spans of sizeof...(I) pixels each from at; answers where they end.
+template <std::size_t... I>
+const std::uint8_t* WriteSpans(const std::uint8_t* at, std::size_t spans, std::uint32_t* out,
+                               const std::uint32_t* palette, std::index_sequence<I...>)
+{
+    for (; spans != 0; --spans, at += 2 + sizeof...(I))
+    {
+        std::uint32_t* const to = out + Load16(at);
+        ((to[I] = palette[at[2 + I]]), ...);
+    }
+    return at;
+}
+} // namespace
+
 void KeptComposition::WriteRow(std::size_t r, std::uint32_t* out) const
 {
-    const std::uint32_t* palette = m_palette.data();
     const std::vector<std::uint8_t>& row = m_rows[r];
-    const std::uint8_t* span = row.data();
-    const std::uint8_t* const end = span + row.size();
-    while (span != end)
+    if (row.empty())
+        return;
+    const std::uint8_t* const counts = row.data() + kCounts;
+    const volatile std::uint32_t* const read = out;
+    const std::size_t to = Load16(row.data() + kReadTo);
+    std::size_t x = Load16(row.data() + kReadFrom);
+    for (; x + 3 * kLinePixels < to; x += 4 * kLinePixels)
     {
-        out += span[0];
-        const std::size_t count = span[1];
-        const std::uint8_t* colours = span + 2;
-        span = colours + count;
-        // Short spans (most) are written without a loop.
-        switch (count)
-        {
-        case 8:
-            out[7] = palette[colours[7]];
-            [[fallthrough]];
-        case 7:
-            out[6] = palette[colours[6]];
-            [[fallthrough]];
-        case 6:
-            out[5] = palette[colours[5]];
-            [[fallthrough]];
-        case 5:
-            out[4] = palette[colours[4]];
-            [[fallthrough]];
-        case 4:
-            out[3] = palette[colours[3]];
-            [[fallthrough]];
-        case 3:
-            out[2] = palette[colours[2]];
-            [[fallthrough]];
-        case 2:
-            out[1] = palette[colours[1]];
-            [[fallthrough]];
-        case 1:
-            out[0] = palette[colours[0]];
-            [[fallthrough]];
-        case 0:
-            break;
-        default:
-        {
-            if ((count & kFill) != 0)
-            {
-                // One colour; the last four pixels overlap the others.
-                const std::size_t n = (count & ~std::size_t(kFill)) + kMinFill;
-                span = colours + 1;
-                FillPixels(out, n, palette[colours[0]]);
-                out += n;
-                continue;
-            }
-            // Four pixels at a time, then the rest.
-            std::uint32_t* to = out;
-            const std::uint8_t* const stop = colours + (count & ~std::size_t(3));
-            for (; colours != stop; colours += 4, to += 4)
-            {
-                to[0] = palette[colours[0]];
-                to[1] = palette[colours[1]];
-                to[2] = palette[colours[2]];
-                to[3] = palette[colours[3]];
-            }
-            for (std::size_t i = 0; i < (count & 3); ++i)
-                to[i] = palette[colours[i]];
-            break;
-        }
-        }
-        out += count;
+        (void)read[x];
+        (void)read[x + kLinePixels];
+        (void)read[x + 2 * kLinePixels];
+        (void)read[x + 3 * kLinePixels];
     }
+    for (; x < to; x += kLinePixels)
+        (void)read[x];
+    const std::uint32_t* palette = m_palette.data();
+    const std::uint8_t* at = counts + kRowHead;
+    [&]<std::size_t... C>(std::index_sequence<C...>)
+    {
+        ((at = WriteSpans(at, Load16(counts + 2 * C), out, palette,
+                          std::make_index_sequence<C + 1>())),
+         ...);
+    }(std::make_index_sequence<kClasses>());
+    for (std::size_t fills = Load16(counts + 2 * kClasses); fills != 0; --fills, at += 4)
+        FillPixels(out + Load16(at), std::size_t(at[2]) + kMinFill, palette[at[3]]);
 }
 
 void KeptReplayBatch::Add(const KeptLayerDrawing& drawing, XBufferDrawContext& target,
@@ -378,16 +384,43 @@ bool KeptReplayBatch::ComposeRow(int y)
     KeptComposition& composition = *m_composition;
     const int width = composition.m_size.x;
     static std::vector<std::uint32_t> line;
-    line.assign(std::size_t(width), KeptLayerDrawing::kUnwritten);
+    line.resize(std::size_t(width));
+    if (width >= 4)
+        FillPixels(line.data(), std::size_t(width), KeptLayerDrawing::kUnwritten);
+    else
+        std::fill(line.begin(), line.end(), KeptLayerDrawing::kUnwritten);
     for (const Entry& entry : m_entries)
         if (y >= entry.first && y <= entry.last)
             entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin, entry.clip);
-    static std::vector<std::uint8_t> spans;
+    // The spans in the order of the row; a fill's count is negative.
+    struct Span
+    {
+        int x;
+        int count;
+    };
+    static std::vector<Span> spans;
+    static std::vector<std::uint8_t> indices; // of the listed pixels and the fills, by x
     spans.clear();
-    int end = 0; // of the last span
+    indices.resize(std::size_t(width));
+    std::size_t counts[KeptComposition::kClasses + 1] = {};
+    const auto index = [&](int i)
+    {
+        const int found = composition.IndexOf(line[std::size_t(i)]);
+        indices[std::size_t(i)] = std::uint8_t(found);
+        return found >= 0;
+    };
     int x = 0;
     while (x < width)
     {
+#if defined(__SSE2__)
+        // Four unwritten pixels at a time: their top bits are set, those of the others clear.
+        while (x + 4 <= width &&
+               _mm_movemask_ps(_mm_castsi128_ps(_mm_loadu_si128(
+                   reinterpret_cast<const __m128i*>(line.data() + x)))) == 0xF)
+            x += 4;
+        if (x == width)
+            break;
+#endif
         if ((line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) != 0)
         {
             ++x;
@@ -396,11 +429,6 @@ bool KeptReplayBatch::ComposeRow(int y)
         const int start = x;
         while (x < width && (line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) == 0)
             ++x;
-        for (; start - end > 255; end += 255)
-        {
-            spans.push_back(255);
-            spans.push_back(0);
-        }
         // Runs of one colour of kMinFill pixels or more are filled, the rest listed.
         int at = start;
         while (at < x)
@@ -417,43 +445,82 @@ bool KeptReplayBatch::ComposeRow(int y)
             }
             while (at < stop)
             {
-                const int count = std::min(stop - at, KeptComposition::kMaxList);
-                spans.push_back(std::uint8_t(at - end));
-                spans.push_back(std::uint8_t(count));
+                const int count = std::min(stop - at, KeptComposition::kClasses);
+                spans.push_back({at, count});
+                ++counts[count - 1];
                 for (int i = at; i < at + count; ++i)
-                {
-                    const int index = composition.IndexOf(line[std::size_t(i)]);
-                    if (index < 0)
+                    if (!index(i))
                         return false;
-                    spans.push_back(std::uint8_t(index));
-                }
                 at += count;
-                end = at;
             }
             if (at == x)
                 break;
             int same = at + 1;
             while (same < x && line[std::size_t(same)] == line[std::size_t(at)])
                 ++same;
-            const int index = composition.IndexOf(line[std::size_t(at)]);
-            if (index < 0)
-                return false;
             while (same - at >= KeptComposition::kMinFill)
             {
                 const int count = std::min(same - at, KeptComposition::kMaxFill);
-                spans.push_back(std::uint8_t(at - end));
-                spans.push_back(
-                    std::uint8_t(KeptComposition::kFill | (count - KeptComposition::kMinFill)));
-                spans.push_back(std::uint8_t(index));
+                spans.push_back({at, -count});
+                ++counts[KeptComposition::kClasses];
+                if (!index(at))
+                    return false;
                 at += count;
-                end = at;
             }
         }
     }
     std::vector<std::uint8_t>& row = composition.m_rows[std::size_t(y - composition.m_first)];
     composition.m_bytes -= row.capacity();
     // Exact sizes: a composition holds no spare room.
-    row = std::vector<std::uint8_t>(spans.begin(), spans.end());
+    row = std::vector<std::uint8_t>();
+    if (!spans.empty())
+    {
+        // Where each class starts.
+        std::size_t ends[KeptComposition::kClasses + 1];
+        std::size_t end = KeptComposition::kRowHead;
+        for (int c = 0; c <= KeptComposition::kClasses; ++c)
+        {
+            ends[c] = end;
+            end += counts[c] * (c < KeptComposition::kClasses ? std::size_t(2 + c + 1) : 4);
+        }
+        row.resize(end);
+        std::uint8_t* const bytes = row.data();
+        for (int c = 0; c <= KeptComposition::kClasses; ++c)
+            Store16(bytes + KeptComposition::kCounts + 2 * c, counts[c]);
+        // The cache lines written, as lines of pixels counted from x 0.
+        constexpr int line = KeptComposition::kLinePixels;
+        int lines = 0;
+        int last = -1;
+        for (const Span& span : spans)
+        {
+            const int first = span.x / line;
+            const int end = (span.x + std::abs(span.count) - 1) / line;
+            lines += end - first + (first == last ? 0 : 1);
+            last = end;
+        }
+        const int from = spans.front().x;
+        const int to = spans.back().x + std::abs(spans.back().count);
+        if (2 * lines >= (to - from + line - 1) / line)
+        {
+            Store16(bytes + KeptComposition::kReadFrom, std::size_t(from));
+            Store16(bytes + KeptComposition::kReadTo, std::size_t(to));
+        }
+        for (const Span& span : spans)
+        {
+            const bool fill = span.count < 0;
+            std::size_t& at = ends[fill ? KeptComposition::kClasses : span.count - 1];
+            Store16(bytes + at, std::size_t(span.x));
+            if (fill)
+            {
+                bytes[at + 2] = std::uint8_t(-span.count - KeptComposition::kMinFill);
+                bytes[at + 3] = indices[std::size_t(span.x)];
+                at += 4;
+                continue;
+            }
+            std::memcpy(bytes + at + 2, &indices[std::size_t(span.x)], std::size_t(span.count));
+            at += 2 + std::size_t(span.count);
+        }
+    }
     composition.m_bytes += row.capacity();
     return true;
 }
@@ -462,6 +529,12 @@ bool KeptReplayBatch::WriteComposed()
 {
     KeptComposition& composition = *m_composition;
     const QPoint size(m_buffer->GetWidth(), m_buffer->GetHeight());
+    // Spans stand at 16-bit x.
+    if (size.x > 0xFFFF)
+    {
+        composition.Clear();
+        return false;
+    }
     static std::vector<KeptComposition::Part> parts;
     parts.clear();
     int first = m_entries.front().first;
@@ -509,8 +582,7 @@ bool KeptReplayBatch::WriteComposed()
         // Until the drawings are drawn anew.
         composition.m_rows.clear();
         composition.m_rows.shrink_to_fit();
-        composition.m_palette.clear();
-        composition.m_lastIndex = -1;
+        composition.ForgetColours();
         composition.m_bytes = 0;
         composition.m_composed = false;
         composition.m_refused = true;
@@ -521,7 +593,8 @@ bool KeptReplayBatch::WriteComposed()
         composition.m_rows.resize(std::size_t(last - first + 1));
         composition.m_first = first;
         composition.m_bytes = composition.m_rows.capacity() * sizeof(std::vector<std::uint8_t>) +
-                              256 * sizeof(std::uint32_t);
+                              256 * sizeof(std::uint32_t) +
+                              KeptComposition::kSlots * sizeof(std::uint16_t);
         composition.m_composed = true;
         from = first;
         to = last;

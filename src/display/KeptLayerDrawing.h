@@ -136,23 +136,46 @@ private:
         int last;
         bool operator==(const Part&) const = default;
     };
-    static constexpr int kFill = 0x80;
+    /// Listed spans hold 1 to kClasses pixels; longer runs of several colours are cut.
+    static constexpr int kClasses = 8;
     static constexpr int kMinFill = 16;
-    static constexpr int kMaxFill = kMinFill + 0x7F;
-    static constexpr int kMaxList = 0x7F;
+    static constexpr int kMaxFill = kMinFill + 0xFF;
+    /// Bytes before a row's spans (16-bit numbers): the count of spans of each class, then of
+    /// fills, then the pixels [from, to) read before the row is written (none when equal).
+    static constexpr std::size_t kCounts = 0;
+    static constexpr std::size_t kReadFrom = 2 * (kClasses + 1);
+    static constexpr std::size_t kReadTo = kReadFrom + 2;
+    static constexpr std::size_t kRowHead = kReadTo + 2;
+    /// Pixels of a cache line.
+    static constexpr int kLinePixels = 16;
+    /// Slots of the hash of colours (a quarter used at most).
+    static constexpr int kSlotBits = 10;
+    static constexpr std::size_t kSlots = std::size_t(1) << kSlotBits;
     /// The index of colour, added when new; -1 when the table is full.
-    int IndexOf(std::uint32_t colour);
+    int IndexOf(std::uint32_t colour)
+    {
+        return m_lastIndex >= 0 && colour == m_lastColour ? m_lastIndex : Find(colour);
+    }
+    /// IndexOf past the last colour found.
+    int Find(std::uint32_t colour);
+    /// Empties the colour table.
+    void ForgetColours();
     /// Writes composed row r into out (a buffer row).
     void WriteRow(std::size_t r, std::uint32_t* out) const;
 
     std::vector<Part> m_parts; // composed, or seen once
     QPoint m_size;             // of the buffer
     int m_first = 0;           // buffer row of m_rows[0]
-    /// Per buffer row, spans: the step from the end of the last span (byte), then either the
-    /// count of pixels (byte up to kMaxList; 0 writes nothing) and their colour indices, or
-    /// kFill with the count less kMinFill (byte) and the one colour index of them all.
+    /// Per buffer row (empty when nothing is written there): the head of kRowHead, then the
+    /// listed spans class by class, each its x (16 bits) and the colour index of each pixel,
+    /// then the fills, each its x (16 bits), its count less kMinFill (byte) and the one colour
+    /// index of them all. The spans of a row do not meet, so the order they are written in
+    /// does not matter; grouped by length, they are written without a branch per span. Where
+    /// they write at least every other cache line, the row is read first from left to right:
+    /// the processor then fetches it ahead, which it does not for writes that come by length.
     std::vector<std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint32_t> m_palette;
+    std::vector<std::uint16_t> m_slots; // index + 1 of the colour hashed there, 0 when free
     std::uint32_t m_lastColour = 0;
     int m_lastIndex = -1;
     std::size_t m_bytes = 0;

@@ -140,7 +140,17 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
         {"nothing", false},
         {"one anew", false},
         {"no budget", true},
+        // Hundreds of spans of one length in a row, and of one colour beside them.
+        {"every other pixel", true},
+        {"nothing", true},
+        // Drawings past x 65535: written one by one.
+        {"a wide buffer", false},
+        {"nothing", false},
+        {"a narrow buffer", false},
+        {"nothing", true},
     };
+    int width = size.x;
+    const std::vector<Placement> narrow = places;
     for (std::size_t s = 0; s < std::size(steps); ++s)
     {
         const std::string change = steps[s].change;
@@ -179,6 +189,28 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
             Retake(drawings[0], QRect(0, 0, 699, 9), random, 200, 0x30001);
             Retake(drawings[1], QRect(0, 0, 699, 9), random, 200);
         }
+        else if (change == "every other pixel")
+        {
+            XPixelBuffer comb(700, 3, KeptLayerDrawing::kUnwritten);
+            for (int x = 0; x < 700; x += 2)
+            {
+                comb.GetRow(0)[x] = 0x10203 * (1 + std::uint32_t(x) % 3);
+                comb.GetRow(1)[x] = 0x30201;
+                comb.GetRow(2)[x + 1] = 0x30201;
+            }
+            ASSERT_TRUE(drawings[1].Take(comb, QPoint(0, 30), QRect(0, 30, 699, 32)));
+        }
+        else if (change == "a wide buffer")
+        {
+            width = 70000;
+            for (std::size_t i = 0; i < places.size(); ++i)
+                places[i] = {{65900 + 80 * int(i), int(i)}, {0, 0, width - 1, size.y - 1}};
+        }
+        else if (change == "a narrow buffer")
+        {
+            width = size.x;
+            places = narrow;
+        }
         else if (change == "a clip")
             places[1].clip = QRect(5, 4, 600, 50);
         else if (change == "an origin")
@@ -190,8 +222,8 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
         else if (change == "no budget")
             composition.SetBudget(~std::size_t(0));
 
-        XPixelBuffer oneByOne(size.x, size.y, 0x123456);
-        XPixelBuffer together(size.x, size.y, 0x123456);
+        XPixelBuffer oneByOne(width, size.y, 0x123456);
+        XPixelBuffer together(width, size.y, 0x123456);
         {
             XBufferDrawContext a(oneByOne, nullptr);
             XBufferDrawContext b(together, nullptr);
