@@ -209,6 +209,15 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
         for (int y = 0; y < height; ++y)
             sources.Apply(image[y]);
     }
+    // The kept pixels go to narrower rows in the same buffer (a new one would be mapped page by
+    // page again on every read), each toward the buffer's start, and the image takes the new
+    // size keeping its elements in buffer order. Rows resampled down are written there at once:
+    // output row j lies before input row i >= j, ending before row i + 1 starts, and each of its
+    // values is stored after the value of row i at its column is read.
+    const int margin = image.GetMargin();
+    std::int32_t* buffer = image[-margin] - margin;
+    const std::int64_t stride = columns + 2 * margin;
+    const auto kept = [&](int y) { return buffer + (y + margin) * stride + margin; };
     if (rows < height)
     {
         const double step = double(height - 1) / rows;
@@ -216,7 +225,7 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
         for (int j = 0; j < rows; ++j, p += step)
         {
             const int i = int(p);
-            std::int32_t* out = image[j];
+            std::int32_t* out = kept(j);
             if (i + 1 >= height)
             {
                 std::copy(image[height - 1], image[height - 1] + columns, out);
@@ -225,7 +234,7 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
             const std::int32_t* a = image[i];
             const std::int32_t* b = image[i + 1];
             const double fraction = p - i;
-            // out is row a itself or another row.
+            // out starts at or before row a, and after the rows before it.
             const Double4 f{fraction, fraction, fraction, fraction};
             int x = 0;
 #if defined(__x86_64__)
@@ -238,15 +247,11 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
                 out[x] = Interpolate(a[x], b[x], fraction);
         }
     }
-    // Cut to the kept pixels in the same buffer (a new one would be mapped page by page again
-    // on every read): they move to the narrower rows, each toward the buffer's start, and the
-    // image takes the new size keeping its elements in buffer order.
-    const int margin = image.GetMargin();
-    std::int32_t* buffer = image[-margin] - margin;
-    const std::int64_t stride = columns + 2 * margin;
-    if (columns < width)
+    else if (columns < width)
+    {
         for (int y = 0; y < rows; ++y)
-            std::copy(image[y], image[y] + columns, buffer + (y + margin) * stride + margin);
+            std::copy(image[y], image[y] + columns, kept(y));
+    }
     if (!image.Allocate(QPoint(columns, rows), margin, true))
         throw QMemoryException();
 }
