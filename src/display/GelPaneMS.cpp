@@ -11,8 +11,10 @@
 #include "prefs/NLCMSPreferences.h"
 #include "view/QDrawContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -406,20 +408,56 @@ bool GelPaneMS::ExtractFrame(const ExtractFrameParam& request)
     }
     // A frame's buffer is taken again: a new one would be mapped page by page on every frame.
     std::unique_ptr<NImage<int>> frame;
+    std::unique_ptr<GalvImage> display;
     {
         std::scoped_lock lock(m_frameLock);
         frame = std::move(m_spareFrame);
+        display = std::move(m_spareDisplay);
     }
     if (frame == nullptr)
         frame = std::make_unique<NImage<int>>();
     float mergeFactor = 1.0f;
     bool read = false;
+    bool direct = false;
     try
     {
         MSDataAccess* access = GetGel().GetDataAccess();
-        read = access != nullptr &&
-               access->ReadRegion(request.rect.left, request.rect.top, request.rect.right,
-                                  request.rect.bottom, asked, *frame, &mergeFactor);
+        const QRect& r = request.rect;
+        // A frame of an image file read as it is, shown untransposed, is its display image
+        // clamped: each row goes there on the thread that read it while it is in the cache,
+        // and the frame is only scratch. The display image is then the one GelMS::
+        // BuildDisplayImage makes.
+        direct = access != nullptr && !access->IsSpectraFile() && !m_transposed &&
+                 r.left <= r.right && r.top <= r.bottom && r.right - r.left + 1 <= asked.x &&
+                 r.bottom - r.top + 1 <= asked.y && access->GetWidth() > 0 &&
+                 access->GetHeight() > 0;
+        if (direct)
+        {
+            const QRect clamped(std::clamp(r.left, 0, access->GetWidth() - 1),
+                                std::clamp(r.top, 0, access->GetHeight() - 1),
+                                std::clamp(r.right, 0, access->GetWidth() - 1),
+                                std::clamp(r.bottom, 0, access->GetHeight() - 1));
+            if (display == nullptr)
+                display = std::make_unique<GalvImage>();
+            if (!display->Allocate(clamped.GetSize(), display->GetMargin(), false))
+                throw QMemoryException();
+            std::atomic<bool> misplaced{false};
+            GalvImage& out = *display;
+            const MSImageFile::RowVisitor rows = [&](int y, std::int32_t* values, int count)
+            {
+                if (y < 0 || y >= out.GetHeight() || count != out.GetWidth())
+                    misplaced.store(true, std::memory_order_relaxed);
+                else
+                    NImage<int>::ClampRow(values, out[y], count);
+            };
+            read = access->ReadRegion(r.left, r.top, r.right, r.bottom, asked, *frame,
+                                      &mergeFactor, &rows, true);
+            // Never expected: the read's rows are not those of the display image.
+            direct = !misplaced.load();
+        }
+        if (!direct)
+            read = access != nullptr && access->ReadRegion(r.left, r.top, r.right, r.bottom,
+                                                           asked, *frame, &mergeFactor);
     }
     catch (const NException&)
     {
@@ -428,6 +466,13 @@ bool GelPaneMS::ExtractFrame(const ExtractFrameParam& request)
     }
     if (!read)
     {
+        {
+            std::scoped_lock lock(m_frameLock);
+            if (m_spareFrame == nullptr)
+                m_spareFrame = std::move(frame);
+            if (m_spareDisplay == nullptr)
+                m_spareDisplay = std::move(display);
+        }
         m_deferred.resetPreview.store(true);
         DelayedCallback::Post(&m_deferred);
         return false;
@@ -438,6 +483,14 @@ bool GelPaneMS::ExtractFrame(const ExtractFrameParam& request)
     m_extractedRect = request.rect;
     m_mergeFactor = mergeFactor;
     m_pendingFrame = std::move(frame);
+    if (direct)
+        m_pendingDisplay = std::move(display);
+    else
+    {
+        m_pendingDisplay.reset();
+        if (m_spareDisplay == nullptr)
+            m_spareDisplay = std::move(display);
+    }
     return true;
 }
 
@@ -467,20 +520,35 @@ bool GelPaneMS::InstallFrame(const QRect& rect, const QPoint& size, const QPoint
     if (size.x == 0 || size.y == 0 || bounds.x == 0 || bounds.y == 0)
         return false;
     std::unique_ptr<NImage<int>> frame;
+    std::unique_ptr<GalvImage> display;
     {
         std::scoped_lock lock(m_frameLock);
         if (m_pendingFrame == nullptr)
             return false;
         frame = std::move(m_pendingFrame);
+        display = std::move(m_pendingDisplay);
+    }
+    if (display != nullptr && m_transposed)
+    {
+        // Read untransposed, and the pane has turned since: the next frame shows it.
+        std::scoped_lock lock(m_frameLock);
+        m_spareFrame = std::move(frame);
+        m_spareDisplay = std::move(display);
+        return false;
     }
     Gel& gel = GetGel();
-    // The display image keeps its buffer from frame to frame.
+    // The display image keeps its buffer from frame to frame (and stays the same object).
     if (m_displayImage == nullptr)
         m_displayImage = std::make_unique<GalvImage>();
-    gel.BuildDisplayImage(rect, *frame, true, m_transposed, *m_displayImage);
+    if (display != nullptr)
+        m_displayImage->Swap(*display);
+    else
+        gel.BuildDisplayImage(rect, *frame, true, m_transposed, *m_displayImage);
     {
         std::scoped_lock lock(m_frameLock);
         m_spareFrame = std::move(frame);
+        if (display != nullptr)
+            m_spareDisplay = std::move(display);
     }
 
     MappingImageToPixmap mapping;

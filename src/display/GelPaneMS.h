@@ -246,6 +246,10 @@ private:
     mutable std::mutex m_frameLock;
     std::unique_ptr<NImage<int>> m_pendingFrame;
     std::unique_ptr<NImage<int>> m_spareFrame; // the last installed frame's buffer, for the next
+    // The display image of the pending frame when its rows went there as they were read (the
+    // frame is then only scratch), and the buffer of the display image before, for the next.
+    std::unique_ptr<GalvImage> m_pendingDisplay;
+    std::unique_ptr<GalvImage> m_spareDisplay;
     QRect m_extractedRect = kEmptyRect;
     QPoint m_extractedSize;
     QPoint m_extractedOrigin;

@@ -1,6 +1,10 @@
 #include "msrun/DecodedRowCache.h"
 
+#include "numeric/StreamingStores.h"
+
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace
 {
@@ -20,49 +24,58 @@ std::uint64_t DecodedRowCache::NewFileId()
     return next.fetch_add(1);
 }
 
-std::shared_ptr<const DecodedRowCache::Row> DecodedRowCache::Find(std::uint64_t file, int level,
-                                                                  int entry, int first,
-                                                                  int last)
+DecodedRowCache::Row DecodedRowCache::Find(std::uint64_t file, int level, int entry, int first,
+                                           int last)
 {
     std::scoped_lock lock(m_lock);
     const auto found = m_index.find(MakeKey(file, level, entry));
-    if (found == m_index.end() || found->second->row->first > first ||
-        found->second->row->GetLast() < last)
-        return nullptr;
+    if (found == m_index.end() || found->second->row.first > first ||
+        found->second->row.GetLast() < last)
+        return Row();
     m_order.splice(m_order.begin(), m_order, found->second);
     return found->second->row;
 }
 
-std::shared_ptr<const DecodedRowCache::Row> DecodedRowCache::FindAny(std::uint64_t file,
-                                                                     int level, int entry)
+DecodedRowCache::Row DecodedRowCache::FindAny(std::uint64_t file, int level, int entry)
 {
     std::scoped_lock lock(m_lock);
     const auto found = m_index.find(MakeKey(file, level, entry));
     if (found == m_index.end())
-        return nullptr;
+        return Row();
     m_order.splice(m_order.begin(), m_order, found->second);
     return found->second->row;
 }
 
 void DecodedRowCache::Insert(std::uint64_t file, int level, int entry, int first,
-                             const std::int32_t* values, std::size_t count)
+                             const std::int32_t* values, std::size_t count, bool stream)
 {
     const std::size_t bytes = count * sizeof(std::int32_t) + kEntryOverhead;
+    if (count > std::size_t(INT_MAX))
+        return;
     {
         std::scoped_lock lock(m_lock);
         if (bytes > m_budget)
             return;
     }
-    // The copy is made outside the lock, always into a fresh row: a row dropped from the cache
-    // may still be read by a reader that found it.
-    auto row = std::make_shared<Row>();
-    row->first = first;
-    row->values.assign(values, values + count);
+    // The copy is made outside the lock, always into a fresh buffer: a row dropped from the
+    // cache may still be read by a reader that found it. The values and their shared count
+    // take one allocation.
+    std::shared_ptr<std::int32_t[]> copy = std::make_shared_for_overwrite<std::int32_t[]>(count);
+    std::int32_t* to = copy.get();
+    if (stream)
+    {
+        streaming::Copy(to, values, count * sizeof(std::int32_t));
+        streaming::StreamFence();
+    }
+    else
+    {
+        std::copy(values, values + count, to);
+    }
     const Key key = MakeKey(file, level, entry);
     std::scoped_lock lock(m_lock);
     if (const auto found = m_index.find(key); found != m_index.end())
         EraseLocked(found->second);
-    m_order.push_front(Entry{key, std::move(row), bytes});
+    m_order.push_front(Entry{key, Row{first, int(count), std::move(copy)}, bytes});
     m_index.emplace(key, m_order.begin());
     m_bytes += bytes;
     TrimLocked();

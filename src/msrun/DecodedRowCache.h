@@ -15,12 +15,14 @@
 class DecodedRowCache
 {
 public:
-    /// What the cache holds of one row: values[i] is column first + i.
+    /// What the cache holds of one row: values[i] is column first + i. The values stay while
+    /// the row is held, even once the cache has dropped it; null values: no row.
     struct Row
     {
         int first = 0;
-        std::vector<std::int32_t> values;
-        [[nodiscard]] int GetLast() const { return first + int(values.size()) - 1; }
+        int count = 0;
+        std::shared_ptr<const std::int32_t[]> values;
+        [[nodiscard]] int GetLast() const { return first + count - 1; }
     };
 
     /// Budget of a new cache: 128 MB.
@@ -33,15 +35,15 @@ public:
     [[nodiscard]] static std::uint64_t NewFileId();
 
     /// Row entry of the file at resolution level when it holds columns first .. last; else
-    /// null.
-    [[nodiscard]] std::shared_ptr<const Row> Find(std::uint64_t file, int level, int entry,
-                                                  int first, int last);
-    /// Row entry of the file at resolution level over whatever columns it holds; else null.
-    [[nodiscard]] std::shared_ptr<const Row> FindAny(std::uint64_t file, int level, int entry);
+    /// no row.
+    [[nodiscard]] Row Find(std::uint64_t file, int level, int entry, int first, int last);
+    /// Row entry of the file at resolution level over whatever columns it holds; else no row.
+    [[nodiscard]] Row FindAny(std::uint64_t file, int level, int entry);
     /// Keeps values (column first on) as row entry of the file at resolution level, replacing
-    /// what was kept of it.
+    /// what was kept of it. With stream, the copy goes around the processor's cache: for the
+    /// rows of a read too large for the cache to hold them until they are read again.
     void Insert(std::uint64_t file, int level, int entry, int first, const std::int32_t* values,
-                std::size_t count);
+                std::size_t count, bool stream = false);
     /// Drops every row of the file.
     void Forget(std::uint64_t file);
     /// Drops every row; a budget of 0 keeps nothing.
@@ -66,7 +68,7 @@ private:
     struct Entry
     {
         Key key;
-        std::shared_ptr<Row> row;
+        Row row;
         std::size_t bytes = 0;
     };
     using Order = std::list<Entry>; // most recently used first

@@ -16,7 +16,9 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -60,6 +62,63 @@ void Store4(std::int32_t* values, Int4 v)
     std::memcpy(values, &v, sizeof v);
 }
 
+#if defined(__x86_64__)
+const bool s_hasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+/// ColumnSources::Apply four columns at a time, for processors with AVX2: the same operations
+/// on each value, so the same results. Answers the first column it left.
+__attribute__((target("avx2"))) int ApplyWide(std::int32_t* row, const int* source,
+                                              const double* fraction, int columns)
+{
+    int j = 0;
+    for (; j + 4 <= columns; j += 4)
+    {
+        // (a, b) of each column side by side, then the four a and the four b apart.
+        const __m128d first = _mm_loadh_pd(
+            _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + source[j]))),
+            reinterpret_cast<const double*>(row + source[j + 1]));
+        const __m128d second = _mm_loadh_pd(
+            _mm_castsi128_pd(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + source[j + 2]))),
+            reinterpret_cast<const double*>(row + source[j + 3]));
+        const __m128i a = _mm_castps_si128(_mm_shuffle_ps(
+            _mm_castpd_ps(first), _mm_castpd_ps(second), _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i b = _mm_castps_si128(_mm_shuffle_ps(
+            _mm_castpd_ps(first), _mm_castpd_ps(second), _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256d low = _mm256_cvtepi32_pd(a);
+        const __m256d high = _mm256_cvtepi32_pd(b);
+        const __m256d value = _mm256_add_pd(
+            low, _mm256_mul_pd(_mm256_sub_pd(high, low), _mm256_loadu_pd(fraction + j)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm256_cvttpd_epi32(value));
+    }
+    return j;
+}
+
+/// The rows between a and b at fraction into out, four columns at a time, for processors with
+/// AVX2; answers the first column it left.
+__attribute__((target("avx2"))) int InterpolateRowWide(const std::int32_t* a,
+                                                       const std::int32_t* b, std::int32_t* out,
+                                                       int columns, double fraction)
+{
+    const __m256d f = _mm256_set1_pd(fraction);
+    int x = 0;
+    for (; x + 4 <= columns; x += 4)
+    {
+        const __m256d low =
+            _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)));
+        const __m256d high =
+            _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)));
+        const __m256d value = _mm256_add_pd(low, _mm256_mul_pd(_mm256_sub_pd(high, low), f));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_cvttpd_epi32(value));
+    }
+    return x;
+}
+#endif
+
 /// Where each output column of a row resampled to fewer columns takes its value: the source
 /// column and the fraction toward the next one, worked out once for all rows.
 class ColumnSources
@@ -91,6 +150,10 @@ public:
         // Written in place: output j never lies after source column j, and outputs are stored
         // only after their sources are read.
         int j = 0;
+#if defined(__x86_64__)
+        if (s_hasAvx2)
+            j = ApplyWide(row, source, fraction, columns);
+#endif
 #if defined(__SSE2__)
         // Two at a time: each source pair is one load and one conversion to (a, b).
         for (; j + 2 <= columns; j += 2)
@@ -146,6 +209,15 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
         for (int y = 0; y < height; ++y)
             sources.Apply(image[y]);
     }
+    // The kept pixels go to narrower rows in the same buffer (a new one would be mapped page by
+    // page again on every read), each toward the buffer's start, and the image takes the new
+    // size keeping its elements in buffer order. Rows resampled down are written there at once:
+    // output row j lies before input row i >= j, ending before row i + 1 starts, and each of its
+    // values is stored after the value of row i at its column is read.
+    const int margin = image.GetMargin();
+    std::int32_t* buffer = image[-margin] - margin;
+    const std::int64_t stride = columns + 2 * margin;
+    const auto kept = [&](int y) { return buffer + (y + margin) * stride + margin; };
     if (rows < height)
     {
         const double step = double(height - 1) / rows;
@@ -153,7 +225,7 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
         for (int j = 0; j < rows; ++j, p += step)
         {
             const int i = int(p);
-            std::int32_t* out = image[j];
+            std::int32_t* out = kept(j);
             if (i + 1 >= height)
             {
                 std::copy(image[height - 1], image[height - 1] + columns, out);
@@ -162,24 +234,24 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
             const std::int32_t* a = image[i];
             const std::int32_t* b = image[i + 1];
             const double fraction = p - i;
-            // out is row a itself or another row.
+            // out starts at or before row a, and after the rows before it.
             const Double4 f{fraction, fraction, fraction, fraction};
             int x = 0;
+#if defined(__x86_64__)
+            if (s_hasAvx2)
+                x = InterpolateRowWide(a, b, out, columns, fraction);
+#endif
             for (; x + 4 <= columns; x += 4)
                 Store4(out + x, Interpolate4(Load4(a + x), Load4(b + x), f));
             for (; x < columns; ++x)
                 out[x] = Interpolate(a[x], b[x], fraction);
         }
     }
-    // Cut to the kept pixels in the same buffer (a new one would be mapped page by page again
-    // on every read): they move to the narrower rows, each toward the buffer's start, and the
-    // image takes the new size keeping its elements in buffer order.
-    const int margin = image.GetMargin();
-    std::int32_t* buffer = image[-margin] - margin;
-    const std::int64_t stride = columns + 2 * margin;
-    if (columns < width)
+    else if (columns < width)
+    {
         for (int y = 0; y < rows; ++y)
-            std::copy(image[y], image[y] + columns, buffer + (y + margin) * stride + margin);
+            std::copy(image[y], image[y] + columns, kept(y));
+    }
     if (!image.Allocate(QPoint(columns, rows), margin, true))
         throw QMemoryException();
 }

@@ -394,4 +394,5 @@ private:
     std::int64_t m_fileStart = 0;
     std::int64_t m_fileEnd = 0;
     std::int64_t m_fileFloor = -1; // see SetFileFloor; -1 when not known
+    bool m_streamRows = false; // rows go into the decoded-row cache around the processor's cache
 };

@@ -5,6 +5,7 @@
 #include "msrun/DecodedRowCache.h"
 #include "msrun/MSImageRowIndex.h"
 #include "msrun/WrappingInt.h"
+#include "numeric/StreamingStores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -327,6 +328,7 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
         m_xFirst = region.xFirst;
         m_xLast = region.xLast;
         PlanFileBytes(kFileBytesLevels, 0, 0);
+        m_streamRows = false;
         const int extra = region.v - top;
         const std::int64_t first = std::int64_t(region.yFirst) << extra;
         const std::int64_t end = std::min<std::int64_t>(
@@ -394,6 +396,10 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
     if (!m_spare.SetCount(columns))
         throw QMemoryException();
     PlanFileBytes(region.v, from, to);
+    // The rows of a read far larger than the processor's cache are kept around it: they would
+    // only push out what the read still works on.
+    m_streamRows = streaming::Pays(std::size_t(to - from + 1) * std::size_t(columns) *
+                                   sizeof(std::int32_t));
     // The rows of level v go straight into out; a row of a pair that lies outside the rows is
     // rebuilt aside.
     const int v = region.v;
@@ -707,11 +713,11 @@ const std::int32_t* MSImageFile::Reader::ReadRowValues(int entry)
         }
         DecodedRowCache& cache = DecodedRowCache::Get();
         const std::uint64_t file = m_info.m_rowCacheId;
-        std::shared_ptr<const DecodedRowCache::Row> kept = cache.FindAny(file, m_level, entry);
-        if (kept != nullptr && kept->first <= m_xFirst && kept->GetLast() >= m_xLast)
+        DecodedRowCache::Row kept = cache.FindAny(file, m_level, entry);
+        if (kept.values != nullptr && kept.first <= m_xFirst && kept.GetLast() >= m_xLast)
         {
-            const std::int32_t* source = kept->values.data() + (m_xFirst - kept->first);
-            m_keptRow = std::move(kept);
+            const std::int32_t* source = kept.values.get() + (m_xFirst - kept.first);
+            m_keptRow = std::move(kept.values);
             return source;
         }
         LoadFileBytes(row.offset, row.size);
@@ -726,32 +732,32 @@ const std::int32_t* MSImageFile::Reader::ReadRowValues(int entry)
             // so that a pan decodes only the strip it uncovers.
             int first = m_xFirst;
             int last = m_xLast;
-            if (kept != nullptr && kept->first > m_xFirst && kept->first <= m_xLast + 1 &&
-                kept->GetLast() >= m_xLast)
-                last = kept->first - 1;
-            else if (kept != nullptr && kept->GetLast() < m_xLast &&
-                     kept->GetLast() >= m_xFirst - 1 && kept->first <= m_xFirst)
-                first = kept->GetLast() + 1;
+            if (kept.values != nullptr && kept.first > m_xFirst && kept.first <= m_xLast + 1 &&
+                kept.GetLast() >= m_xLast)
+                last = kept.first - 1;
+            else if (kept.values != nullptr && kept.GetLast() < m_xLast &&
+                     kept.GetLast() >= m_xFirst - 1 && kept.first <= m_xFirst)
+                first = kept.GetLast() + 1;
             else
-                kept.reset();
+                kept.values.reset();
             m_coder.DecodeRangeIndexed(m_row, m_level, m_file, row.offset, row.size, first,
                                        last, found);
             int keptFirst = first;
             int keptLast = std::min(last, m_row.GetCount() - 1);
-            if (kept != nullptr)
+            if (kept.values != nullptr)
             {
-                keptFirst = std::max(std::min(first, kept->first), m_xFirst - count);
-                keptLast = std::min({std::max(last, kept->GetLast()), m_xLast + count,
+                keptFirst = std::max(std::min(first, kept.first), m_xFirst - count);
+                keptLast = std::min({std::max(last, kept.GetLast()), m_xLast + count,
                                      m_row.GetCount() - 1});
-                const int from = std::max(kept->first, keptFirst);
-                const int to = std::min(kept->GetLast(), keptLast);
-                std::copy(kept->values.data() + (from - kept->first),
-                          kept->values.data() + (to - kept->first + 1),
+                const int from = std::max(kept.first, keptFirst);
+                const int to = std::min(kept.GetLast(), keptLast);
+                std::copy(kept.values.get() + (from - kept.first),
+                          kept.values.get() + (to - kept.first + 1),
                           m_row.GetElements() + from);
             }
             if (keep)
                 cache.Insert(file, m_level, entry, keptFirst, m_row.GetElements() + keptFirst,
-                             std::size_t(keptLast - keptFirst + 1));
+                             std::size_t(keptLast - keptFirst + 1), m_streamRows);
             return m_row.GetElements() + m_xFirst;
         }
         // Kept with the region's width on either side: a pan by less than a screen, or a
@@ -783,7 +789,7 @@ const std::int32_t* MSImageFile::Reader::ReadRowValues(int entry)
         {
             const int end = std::min(last, m_row.GetCount() - 1);
             cache.Insert(file, m_level, entry, first, m_row.GetElements() + first,
-                         std::size_t(end - first + 1));
+                         std::size_t(end - first + 1), m_streamRows);
         }
     }
     return m_row.GetElements() + m_xFirst;

@@ -355,6 +355,60 @@ public:
         }
     }
 
+    /// out[x] takes in[x] clamped to 0 .. 65535, for x from 0 to width - 1: a row as
+    /// CopyTransposed copies it without transposing.
+    static void ClampRow(const int* in, std::uint16_t* out, int width)
+        requires std::is_same_v<T, int>
+    {
+        constexpr TRange<int> range = ValueRange<std::uint16_t>();
+        // Eight values at a time (the compiler keeps this loop scalar).
+        using Int4 = std::int32_t __attribute__((vector_size(16)));
+        using Short8 = std::uint16_t __attribute__((vector_size(16)));
+        int x = 0;
+#if defined(__SSE2__)
+        // Negatives to 0, then 0 .. 65535 shifted down by 32768 into the signed 16-bit range,
+        // which the pack saturates to, and back up: the clamp in five steps.
+        const __m128i half = _mm_set1_epi32(32768);
+        const __m128i flip = _mm_set1_epi16(std::int16_t(-32768));
+        for (; x + 8 <= width; x += 8)
+        {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 4));
+            a = _mm_sub_epi32(_mm_andnot_si128(_mm_srai_epi32(a, 31), a), half);
+            b = _mm_sub_epi32(_mm_andnot_si128(_mm_srai_epi32(b, 31), b), half);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_xor_si128(_mm_packs_epi32(a, b), flip));
+        }
+#endif
+        for (; x + 8 <= width; x += 8)
+        {
+            Int4 a;
+            Int4 b;
+            std::memcpy(&a, in + x, sizeof a);
+            std::memcpy(&b, in + x + 4, sizeof b);
+            a = a < range.first ? range.first : a;
+            a = a > range.last ? range.last : a;
+            b = b < range.first ? range.first : b;
+            b = b > range.last ? range.last : b;
+            const Short8 low =
+                __builtin_shufflevector(Short8(a), Short8(b), 0, 2, 4, 6, 8, 10, 12, 14);
+            std::memcpy(out + x, &low, sizeof low);
+        }
+        for (; x < width; ++x)
+            out[x] = std::uint16_t(std::clamp(in[x], range.first, range.last));
+    }
+
+    /// Exchanges size, margin and pixels with other; neither is copied.
+    void Swap(NImage& other)
+    {
+        std::swap(this->m_width, other.m_width);
+        std::swap(this->m_height, other.m_height);
+        std::swap(this->m_margin, other.m_margin);
+        std::swap(this->m_stride, other.m_stride);
+        this->m_rows.Swap(other.m_rows);
+        m_pixels.Swap(other.m_pixels);
+    }
+
     /// destination (keeping its margin) takes source's size, or the exchanged size with
     /// transpose, and each pixel source (x, y), or source (y, x), clamped to 0 .. 65535.
     /// Throws QMemoryException when destination cannot be allocated.
@@ -374,46 +428,8 @@ public:
         };
         if (!transpose)
         {
-            // Eight values at a time (the compiler keeps this loop scalar).
-            using Int4 = std::int32_t __attribute__((vector_size(16)));
-            using Short8 = std::uint16_t __attribute__((vector_size(16)));
             for (int y = 0; y < height; ++y)
-            {
-                const int* in = source[y];
-                std::uint16_t* out = destination[y];
-                int x = 0;
-#if defined(__SSE2__)
-                // Negatives to 0, then 0 .. 65535 shifted down by 32768 into the signed 16-bit
-                // range, which the pack saturates to, and back up: the clamp in five steps.
-                const __m128i half = _mm_set1_epi32(32768);
-                const __m128i flip = _mm_set1_epi16(std::int16_t(-32768));
-                for (; x + 8 <= width; x += 8)
-                {
-                    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-                    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x + 4));
-                    a = _mm_sub_epi32(_mm_andnot_si128(_mm_srai_epi32(a, 31), a), half);
-                    b = _mm_sub_epi32(_mm_andnot_si128(_mm_srai_epi32(b, 31), b), half);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
-                                     _mm_xor_si128(_mm_packs_epi32(a, b), flip));
-                }
-#endif
-                for (; x + 8 <= width; x += 8)
-                {
-                    Int4 a;
-                    Int4 b;
-                    std::memcpy(&a, in + x, sizeof a);
-                    std::memcpy(&b, in + x + 4, sizeof b);
-                    a = a < range.first ? range.first : a;
-                    a = a > range.last ? range.last : a;
-                    b = b < range.first ? range.first : b;
-                    b = b > range.last ? range.last : b;
-                    const Short8 low = __builtin_shufflevector(Short8(a), Short8(b), 0, 2, 4, 6,
-                                                               8, 10, 12, 14);
-                    std::memcpy(out + x, &low, sizeof low);
-                }
-                for (; x < width; ++x)
-                    out[x] = convert(in[x]);
-            }
+                ClampRow(source[y], destination[y], width);
             return;
         }
         // Tiles keep both the reads and the writes within the cache.
@@ -505,16 +521,6 @@ private:
             std::copy(in - m, in + width + m, (*this)[y] - m);
         }
         return true;
-    }
-
-    void Swap(NImage& other)
-    {
-        std::swap(this->m_width, other.m_width);
-        std::swap(this->m_height, other.m_height);
-        std::swap(this->m_margin, other.m_margin);
-        std::swap(this->m_stride, other.m_stride);
-        this->m_rows.Swap(other.m_rows);
-        m_pixels.Swap(other.m_pixels);
     }
 
     NDynamicArray<T> m_pixels; // (height + 2 x margin) x stride elements, row after row

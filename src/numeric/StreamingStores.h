@@ -4,6 +4,7 @@
 // than the cache holds: the processor then need not read each line before writing it. After a
 // pass, StreamFence orders them before the stores that follow.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +59,26 @@ inline void Store16(void* to, const void* from)
 #else
     std::memcpy(to, from, 16);
 #endif
+}
+
+/// Copies bytes from from to to, around the cache 64 bytes at a time from the first 16-byte
+/// boundary of to; the bytes before it and after the last 64 as memcpy. StreamFence after the
+/// pass.
+inline void Copy(void* to, const void* from, std::size_t bytes)
+{
+    auto* out = static_cast<std::uint8_t*>(to);
+    const auto* in = static_cast<const std::uint8_t*>(from);
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(out) & 15;
+    std::size_t i = std::min<std::size_t>(bytes, (16 - misaligned) & 15);
+    std::memcpy(out, in, i);
+    for (; i + 64 <= bytes; i += 64)
+    {
+        Store16(out + i, in + i);
+        Store16(out + i + 16, in + i + 16);
+        Store16(out + i + 32, in + i + 32);
+        Store16(out + i + 48, in + i + 48);
+    }
+    std::memcpy(out + i, in + i, bytes - i);
 }
 
 /// Orders the streamed stores before those that follow; once after every streaming pass.

@@ -3,6 +3,8 @@
 #include "display/RefreshMSImageManager.h"
 #include "msrun/GalvImage.h"
 #include "msrun/Gel.h"
+#include "msrun/MSDataAccess.h"
+#include "numeric/NImage.h"
 
 #include "LinearWarp.h"
 #include "PaneWorld.h"
@@ -29,6 +31,9 @@ protected:
         WriteIms(*s_folder / "large.ims", 1000, 500);
         WriteIms(*s_folder / "wide.ims", 100, 20);
         WriteIms(*s_folder / "small.ims", 40, 30);
+        // Values below 0 and above 65535, which the display image clamps.
+        WriteIms(*s_folder / "clamped.ims", 1000, 500,
+                 [](int x, int y) { return (x * 977 + y * 131) % 140000 - 20000; });
     }
     static void TearDownTestSuite()
     {
@@ -165,6 +170,74 @@ TEST_F(GelPaneMSTest, ReadsAndInstallsAFrameOnlyWhenItChanged)
     EXPECT_EQ(pane.GetState(), GelPaneMS::kIdle);
     EXPECT_FALSE(pane.HasPendingFrame());
     EXPECT_TRUE(RefreshMSImageManager::Get().GetDone().empty());
+}
+
+// Whatever way a frame comes to the display image (rows clamped as they are read, or the read
+// frame copied after), it is the read frame clamped to 0 .. 65535, transposed with the pane, in
+// the same display image object from frame to frame.
+TEST_F(GelPaneMSTest, DisplayImageIsTheReadFrameClamped)
+{
+    Ptr<Gel> gel = OpenRun(File("clamped.ims"));
+    ClipView clip(QPoint(300, 200));
+    TestPane pane(&clip, *gel);
+    MSDataAccess& access = *gel->GetDataAccess();
+    struct Case
+    {
+        const char* name;
+        ZoomScale zoom;
+        QPoint offset;
+        bool transposed;
+        int threads;
+    };
+    const GalvImage* first = nullptr;
+    for (const Case& c : {Case{"1:1", {1.0f, 1.0f}, {-20, -30}, false, 1},
+                          Case{"1:1 on 3 threads", {1.0f, 1.0f}, {-600, -250}, false, 3},
+                          Case{"2:1", {2.0f, 2.0f}, {-100, -40}, false, 3},
+                          Case{"at the image's corner", {1.0f, 1.0f}, {-800, -400}, false, 1},
+                          Case{"reduced", {0.25f, 0.25f}, {0, 0}, false, 1},
+                          Case{"transposed", {1.0f, 1.0f}, {-10, -50}, true, 1},
+                          Case{"1:1 again", {1.0f, 1.0f}, {-5, -7}, false, 3}})
+    {
+        SCOPED_TRACE(c.name);
+        MSImageFile::ReaderInfo::SetReadThreads(c.threads);
+        pane.SetTransposed(c.transposed, false);
+        const GelPaneMS::FrameGeometry g = pane.ComputeFrameGeometry(c.zoom, c.offset);
+        GelPaneMS::ExtractFrameParam request;
+        request.pane = &pane;
+        request.rect = g.extraction;
+        request.size = g.size;
+        request.origin = g.origin;
+        request.force = true;
+        ASSERT_TRUE(pane.ExtractFrame(request));
+        ASSERT_TRUE(pane.InstallFrame(g.extraction, g.size, g.origin));
+        QRect rect;
+        QPoint size;
+        QPoint origin;
+        pane.GetExtracted(rect, size, origin);
+        NImage<int> frame;
+        ASSERT_TRUE(access.ReadRegion(rect.left, rect.top, rect.right, rect.bottom, size, frame,
+                                      nullptr));
+        NImage<std::uint16_t> expected;
+        NImage<int>::CopyTransposed(frame, expected, c.transposed);
+        const GalvImage* image = pane.GetDisplayImage();
+        ASSERT_NE(image, nullptr);
+        if (first == nullptr)
+            first = image;
+        EXPECT_EQ(image, first);
+        ASSERT_EQ(image->GetSize(), expected.GetSize());
+        int clampedLow = 0;
+        int clampedHigh = 0;
+        for (int y = 0; y < expected.GetHeight(); ++y)
+            for (int x = 0; x < expected.GetWidth(); ++x)
+            {
+                ASSERT_EQ((*image)[y][x], expected[y][x]) << "pixel " << x << ", " << y;
+                clampedLow += expected[y][x] == 0;
+                clampedHigh += expected[y][x] == 65535;
+            }
+        EXPECT_GT(clampedLow, 0);
+        EXPECT_GT(clampedHigh, 0);
+    }
+    MSImageFile::ReaderInfo::SetReadThreads(0);
 }
 
 TEST_F(GelPaneMSTest, AFailedReadLeavesThePaneIdleWithItsImage)
