@@ -84,8 +84,12 @@ void Charge::AddChild(BaseSpot* member)
                 at = i + 1;
                 break;
             }
-        if (!members.InsertAt(at, member))
+        // Appended, then moved down to its place: the list is short.
+        if (!members.Add(member))
             throw QMemoryException();
+        for (int i = count; i > at; --i)
+            members[i] = members[i - 1];
+        members[at] = member;
     }
     member->SetParent(this);
     const QRect& bounds = member->GetBounds();
