@@ -68,20 +68,40 @@ void Charge::AddChild(BaseSpot* member)
     NDynamicArray<BaseSpot*>& members = Children();
     if (member == nullptr || members.IndexOf(member) >= 0)
         return;
-    int at = 0;
-    for (int i = members.GetCount() - 1; i >= 0; --i)
-        if (members[i]->GetX() < member->GetX())
-        {
-            at = i + 1;
-            break;
-        }
-    if (!members.InsertAt(at, member))
-        throw QMemoryException();
-    member->SetParent(this);
-    if (m_box.IsEmpty())
-        m_box = member->GetBounds();
+    // Members mostly join from left to right: the new one then goes last.
+    const int count = members.GetCount();
+    if (count == 0 || members[count - 1]->GetX() < member->GetX())
+    {
+        if (!members.Add(member))
+            throw QMemoryException();
+    }
     else
-        m_box.Unite(member->GetBounds());
+    {
+        int at = 0;
+        for (int i = count - 2; i >= 0; --i)
+            if (members[i]->GetX() < member->GetX())
+            {
+                at = i + 1;
+                break;
+            }
+        // Appended, then moved down to its place: the list is short.
+        if (!members.Add(member))
+            throw QMemoryException();
+        for (int i = count; i > at; --i)
+            members[i] = members[i - 1];
+        members[at] = member;
+    }
+    member->SetParent(this);
+    const QRect& bounds = member->GetBounds();
+    if (m_box.IsEmpty())
+        m_box = bounds;
+    else if (!bounds.IsEmpty())
+    {
+        m_box.left = std::min(m_box.left, bounds.left);
+        m_box.top = std::min(m_box.top, bounds.top);
+        m_box.right = std::max(m_box.right, bounds.right);
+        m_box.bottom = std::max(m_box.bottom, bounds.bottom);
+    }
     if (m_mainIsotope == nullptr)
         MoveToBoxCentre();
     GeometryChanged();

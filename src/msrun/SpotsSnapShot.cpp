@@ -1125,7 +1125,7 @@ void SpotsSnapShot::RestoreItem(const PeakState& state, Gel& gel, BaseSpot& spot
     {
         QRect bounds = kEmptyRect;
         for (const QRect& rect : rects)
-            bounds.Unite(rect);
+            Unite(bounds, rect);
         if (bounds == isotope.GetBounds())
             return;
     }

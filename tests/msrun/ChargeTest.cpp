@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -81,6 +82,57 @@ TEST(Charge, KeepsMembersInXOrderAndTheBoxAsTheirUnion)
     {
         charge.RemoveChild(iso);
         iso->Release();
+    }
+}
+
+TEST(Charge, MembersJoiningInAnyOrderEndInXOrderWithTheirBox)
+{
+    TestCommandHost commands;
+    // Members by x; a later one of the same x goes before the earlier. -1: no box.
+    const struct
+    {
+        const char* name;
+        std::vector<int> xs;
+        std::vector<int> order; // indices into xs, in the order the group lists them
+        QRect box;
+    } cases[] = {
+        {"left to right", {10, 20, 30}, {0, 1, 2}, QRect(9, 4, 31, 6)},
+        {"right to left", {30, 20, 10}, {2, 1, 0}, QRect(9, 4, 31, 6)},
+        {"into the middle", {10, 30, 20}, {0, 2, 1}, QRect(9, 4, 31, 6)},
+        {"same x as the last", {10, 30, 30}, {0, 2, 1}, QRect(9, 4, 31, 6)},
+        {"same x as the first", {10, 20, 10}, {2, 0, 1}, QRect(9, 4, 21, 6)},
+        {"no box after one", {10, -1, 30}, {1, 0, 2}, QRect(9, 4, 31, 6)},
+        {"no box first", {-1, 20}, {0, 1}, QRect(19, 4, 21, 6)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Charge group;
+        std::vector<Isotope*> members;
+        for (int x : c.xs)
+        {
+            members.push_back(x >= 0 ? MakeIsotope(x, 5) : new Isotope());
+            if (x < 0)
+            {
+                ASSERT_TRUE(members.back()->GetBounds().IsEmpty());
+            }
+            group.AddChild(members.back());
+            EXPECT_EQ(members.back()->GetParent(), &group);
+        }
+        group.AddChild(members.front());
+        const NDynamicArray<BaseSpot*>& listed = group.GetChildren();
+        ASSERT_EQ(listed.GetCount(), int(c.order.size()));
+        for (std::size_t i = 0; i < c.order.size(); ++i)
+            EXPECT_EQ(listed[int(i)], members[std::size_t(c.order[i])]) << i;
+        EXPECT_EQ(group.GetBounds(), c.box);
+        const QRect& box = group.GetBounds();
+        EXPECT_EQ(group.GetPosition(), QPoint(box.left + (box.right - box.left + 1) / 2,
+                                              box.top + (box.bottom - box.top + 1) / 2));
+        for (Isotope* member : members)
+        {
+            (void)group.RemoveChild(member);
+            member->Release();
+        }
     }
 }
 
