@@ -613,6 +613,18 @@ void XMLNode::GetChildrenNamed(const NTagName& tag, bool deep, NDynamicArray<XML
         Append(out, found->item(i));
 }
 
+void XMLNode::GetChildrenNamed(const NTagName& tag, std::vector<XMLNode>& out) const
+{
+    out.clear();
+    if (!IsElement())
+        return;
+    const std::u16string key = KeyOf(tag);
+    for (DOMNode* child = m_node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling())
+        if (HasName(child, key))
+            out.emplace_back(child);
+}
+
 bool XMLNode::FindChild(const NTagName& tag, XMLNode& out) const
 {
     out.m_node = nullptr;
