@@ -14,6 +14,7 @@
 #include <xercesc/dom/impl/DOMAttrImpl.hpp>
 #include <xercesc/dom/impl/DOMAttrMapImpl.hpp>
 #include <xercesc/dom/impl/DOMElementImpl.hpp>
+#include <xercesc/dom/impl/DOMNodeVector.hpp>
 #include <xercesc/dom/impl/DOMTextImpl.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -195,6 +196,12 @@ void AppendNew(DOMNode* parent, DOMNode* child)
 /// Sets element's attribute name to value as the library's setAttribute does; an attribute the
 /// element does not hold yet is made, given its text and put in the element's map (kept sorted
 /// by name by the library) without the library's cross-casts.
+/// The list of an attribute map's nodes, which the library keeps for its own classes.
+struct AttributeMapNodes : DOMAttrMapImpl
+{
+    static DOMNodeVector* Of(DOMAttrMapImpl* map) { return map->*(&AttributeMapNodes::fNodes); }
+};
+
 void SetAttributeOf(DOMElement* element, const XMLCh* name, const XMLCh* value)
 {
     auto* impl = static_cast<DOMElementImpl*>(element);
@@ -217,7 +224,11 @@ void SetAttributeOf(DOMElement* element, const XMLCh* name, const XMLCh* value)
     attributeImpl->fNode.isSpecified(true);
     attributeImpl->fParent.changed();
     map->reserve(kFirstAttributeSlots);
-    map->setNamedItemFast(attribute);
+    // What the library's setNamedItemFast does, without its cross-cast to the node's parts.
+    attributeImpl->fNode.fOwnerNode = element;
+    attributeImpl->fNode.isOwned(true);
+    const int point = map->findNamePoint(name);
+    AttributeMapNodes::Of(map)->insertElementAt(attribute, XMLSize_t(-1 - point));
 }
 
 /// Whether the library's import of attribute would make what setAttribute makes: a specified
@@ -611,6 +622,18 @@ void XMLNode::GetChildrenNamed(const NTagName& tag, bool deep, NDynamicArray<XML
     const XMLSize_t count = found->getLength();
     for (XMLSize_t i = 0; i < count; ++i)
         Append(out, found->item(i));
+}
+
+void XMLNode::GetChildrenNamed(const NTagName& tag, std::vector<XMLNode>& out) const
+{
+    out.clear();
+    if (!IsElement())
+        return;
+    const std::u16string key = KeyOf(tag);
+    for (DOMNode* child = m_node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling())
+        if (HasName(child, key))
+            out.emplace_back(child);
 }
 
 bool XMLNode::FindChild(const NTagName& tag, XMLNode& out) const

@@ -2,6 +2,8 @@
 
 #include "base/NDynamicArray.h"
 
+#include <vector>
+
 namespace xercesc_3_2
 {
 class DOMNode;
@@ -46,6 +48,8 @@ public:
     /// As GetChildren for the child elements named by tag's key (case-sensitive); deep: every
     /// descendant of that name, in document order.
     void GetChildrenNamed(const NTagName& tag, bool deep, NDynamicArray<XMLNode*>& out) const;
+    /// As GetChildrenNamed without deep, as handles held by out (emptied first).
+    void GetChildrenNamed(const NTagName& tag, std::vector<XMLNode>& out) const;
     /// out is emptied, then receives the first child element named by tag's key
     /// (case-sensitive).
     bool FindChild(const NTagName& tag, XMLNode& out) const;

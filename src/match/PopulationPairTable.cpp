@@ -82,21 +82,6 @@ const NTagName& TagGroupCount()
     return tag;
 }
 
-/// Deletes the XMLNode objects a child listing handed over.
-class OwnedNodes
-{
-public:
-    OwnedNodes() = default;
-    OwnedNodes(const OwnedNodes&) = delete;
-    OwnedNodes& operator=(const OwnedNodes&) = delete;
-    ~OwnedNodes()
-    {
-        for (int i = 0; i < list.GetCount(); ++i)
-            delete list[i];
-    }
-    NDynamicArray<XMLNode*> list;
-};
-
 bool Contains(const PopulationPairTable::Cell& cell, std::int32_t value)
 {
     return std::find(cell.begin(), cell.end(), value) != cell.end();
@@ -892,16 +877,16 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         return false;
     std::vector<int> columnMap;
     {
-        OwnedNodes list;
-        columns.GetChildrenNamed(TagColumn(), false, list.list);
-        columnMap.reserve(std::size_t(list.list.GetCount()));
-        for (int j = 0; j < list.list.GetCount(); ++j)
+        std::vector<XMLNode> list;
+        columns.GetChildrenNamed(TagColumn(), list);
+        columnMap.reserve(list.size());
+        for (std::size_t j = 0; j < list.size(); ++j)
         {
             int column = -1;
             XMLNode idNode;
             NString text;
             GlobalID id;
-            if (list.list[j]->FindChild(TagId(), idNode) && idNode.GetText(text) &&
+            if (list[j].FindChild(TagId(), idNode) && idNode.GetText(text) &&
                 id.FromString(text))
             {
                 for (int c = GetColumnCount() - 1; c >= 0; --c)
@@ -911,7 +896,7 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
                         break;
                     }
             }
-            faithful = faithful && column == j;
+            faithful = faithful && column == int(j);
             columnMap.push_back(column);
         }
     }
@@ -936,18 +921,16 @@ bool PopulationPairTable::Read(const XMLNode& nodeElement)
         faithful = false;
     }
 
-    OwnedNodes groups;
-    groupsNode.GetChildrenNamed(TagGroup(), false, groups.list);
-    faithful = faithful && columnGroups == int(columnMap.size()) &&
-               groupCount == groups.list.GetCount();
-    m_rows.reserve(m_rows.size() +
-                   std::size_t(std::clamp(groupCount, 0, groups.list.GetCount())));
+    std::vector<XMLNode> groups;
+    groupsNode.GetChildrenNamed(TagGroup(), groups);
+    const int groupNodes = int(groups.size());
+    faithful = faithful && columnGroups == int(columnMap.size()) && groupCount == groupNodes;
+    m_rows.reserve(m_rows.size() + std::size_t(std::clamp(groupCount, 0, groupNodes)));
     NBigString text;
     // A row's cells are read here first, then handed to the row in one piece.
     PairCells cells{std::size_t(GetColumnCount())};
-    for (int g = 0; g < groups.list.GetCount(); ++g)
+    for (const XMLNode& group : groups)
     {
-        const XMLNode& group = *groups.list[g];
         int id = -1;
         if (!group.GetAttributeInt(TagId(), id))
         {

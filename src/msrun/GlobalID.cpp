@@ -81,11 +81,14 @@ int HexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+/// The text of the nil identifier.
+constexpr char kNilText[] = "00000000-0000-0000-0000-000000000000";
+static_assert(sizeof(kNilText) == GlobalID::kTextLength + 1);
 } // namespace
 
 GlobalID::GlobalID()
 {
-    UpdateText();
+    m_text.SetText(kNilText, kTextLength);
 }
 
 GlobalID::GlobalID(const NBaseString& text)
@@ -113,7 +116,7 @@ void GlobalID::Generate()
 void GlobalID::SetNil()
 {
     m_bytes.fill(0);
-    UpdateText();
+    m_text.SetText(kNilText, kTextLength);
 }
 
 bool GlobalID::FromString(const NBaseString& text)

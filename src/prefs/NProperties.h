@@ -49,7 +49,14 @@ public:
     bool Write(const CategoriesBaseParam& definition, NOutputXML& output) const;
 
 private:
+    struct EmptyForm;
+
     void Changed();
+    /// ReadText of a non-empty text by the XML parser.
+    [[nodiscard]] bool ParseText(const CategoriesBaseParam& definition, const NBaseString& text);
+    /// The empty form of definition's list under name, made once per thread.
+    static const EmptyForm& EmptyFormOf(const CategoriesBaseParam& definition,
+                                        const NBaseString& name);
 
     bool m_modified = false;
     CategoryArray<CategoryDataValue> m_values;

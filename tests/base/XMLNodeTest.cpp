@@ -305,6 +305,18 @@ TEST_F(XMLNodeTest, ChildrenAreFoundByExactName)
     root.GetChildren(list);
     EXPECT_EQ(list.GetCount(), 5);
     list.DeleteAll();
+
+    // As handles: the direct children of that exact name alone, in order; the list is emptied.
+    std::vector<XMLNode> handles{root};
+    root.GetChildrenNamed(Tag("Peak"), handles);
+    std::vector<int> ids;
+    for (const XMLNode& handle : handles)
+        ids.push_back(handle.GetAttributeInt(Tag("id"), id) ? id : -1);
+    EXPECT_EQ(ids, (std::vector<int>{1, 4}));
+    XMLNode text;
+    ASSERT_TRUE(root.GetFirstChild(text));
+    text.GetChildrenNamed(Tag("Peak"), handles);
+    EXPECT_TRUE(handles.empty());
 }
 
 TEST_F(XMLNodeTest, ElementsAddedAfterADeepSearchAreFoundByTheNextOne)

@@ -1,5 +1,7 @@
 #include "msrun/NGelProperties.h"
 
+#include "msrun/GelPropertiesParam.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +13,7 @@
 namespace
 {
 
-std::vector<std::pair<std::string, std::string>> Values(const NGelProperties& properties)
+std::vector<std::pair<std::string, std::string>> ValuesOf(const NGelProperties& properties)
 {
     std::vector<std::pair<std::string, std::string>> out;
     for (int i = 0; i < properties.GetValues().GetCount(); ++i)
@@ -28,7 +30,7 @@ TEST(NGelProperties, SetRemoveAndCopyMarkTheValuesModified)
     EXPECT_TRUE(properties.SetValue(NStr("Comment"), NStr("first")));
     EXPECT_TRUE(properties.SetValue(NStr("Instrument"), NStr("QTOF")));
     EXPECT_TRUE(properties.SetValue(NStr("comment"), NStr("second"))); // names ignore case
-    EXPECT_EQ(Values(properties), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(ValuesOf(properties), (std::vector<std::pair<std::string, std::string>>{
                                       {"Comment", "second"}, {"Instrument", "QTOF"}}));
     EXPECT_TRUE(properties.IsModified());
 
@@ -37,7 +39,7 @@ TEST(NGelProperties, SetRemoveAndCopyMarkTheValuesModified)
     EXPECT_FALSE(properties.IsModified());
     EXPECT_TRUE(properties.RemoveValue(NStr("INSTRUMENT")));
     EXPECT_TRUE(properties.IsModified());
-    EXPECT_EQ(Values(properties),
+    EXPECT_EQ(ValuesOf(properties),
               (std::vector<std::pair<std::string, std::string>>{{"Comment", "second"}}));
 
     NGelProperties copy;
@@ -45,7 +47,7 @@ TEST(NGelProperties, SetRemoveAndCopyMarkTheValuesModified)
     copy.ClearModified();
     copy.CopyFrom(properties);
     EXPECT_TRUE(copy.IsModified());
-    EXPECT_EQ(Values(copy), Values(properties));
+    EXPECT_EQ(ValuesOf(copy), ValuesOf(properties));
 }
 
 TEST(NGelProperties, XmlFormReadsBackNamesTextsAndOrder)
@@ -63,15 +65,48 @@ TEST(NGelProperties, XmlFormReadsBackNamesTextsAndOrder)
 
     NGelProperties read;
     ASSERT_TRUE(ReadGelPropertiesText(read, text));
-    EXPECT_EQ(Values(read), Values(properties));
+    EXPECT_EQ(ValuesOf(read), ValuesOf(properties));
 
     // Not the root of the properties: nothing read, values kept.
     EXPECT_FALSE(ReadGelPropertiesText(read, NStr("<Other/>")));
-    EXPECT_EQ(Values(read), Values(properties));
+    EXPECT_EQ(ValuesOf(read), ValuesOf(properties));
     // No list: values kept; an empty text reads as nothing.
     EXPECT_TRUE(ReadGelPropertiesText(read, NStr("<Gel/>")));
     EXPECT_TRUE(ReadGelPropertiesText(read, NStr("")));
-    EXPECT_EQ(Values(read), Values(properties));
+    EXPECT_EQ(ValuesOf(read), ValuesOf(properties));
+}
+
+// The text written for no values reads as an empty list whatever its spacing: it replaces the
+// values without marking them modified; under another root name it does not read at all.
+TEST(NGelProperties, EmptyListReplacesTheValues)
+{
+    const NString emptyForm = WriteGelPropertiesText(NGelProperties());
+    const std::string spaced = std::string(emptyForm.GetText()) + " ";
+    const std::vector<std::pair<std::string, std::string>> before{{"Comment", "kept"}};
+    const struct
+    {
+        const char* name;
+        NString text;
+    } cases[] = {
+        {"as written", emptyForm},
+        {"as written, again", emptyForm},
+        {"trailing space", NString(NStr(spaced.c_str()))},
+        {"no declaration", NString(NStr("<Gel><Gel_Properties/></Gel>"))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NGelProperties properties;
+        properties.SetValue(NStr("Comment"), NStr("kept"));
+        properties.ClearModified();
+        EXPECT_TRUE(ReadGelPropertiesText(properties, c.text));
+        EXPECT_TRUE(ValuesOf(properties).empty());
+        EXPECT_FALSE(properties.IsModified());
+    }
+    NProperties other(NStr("Other"));
+    other.SetValue(NStr("Comment"), NStr("kept"));
+    EXPECT_FALSE(other.ReadText(GetGelPropertiesParam(), emptyForm));
+    EXPECT_EQ(other.GetValues().GetCount(), 1);
 }
 
 namespace
@@ -162,7 +197,7 @@ TEST(NGelProperties, DamagedTextLeavesTheValues)
         for (const auto& [name, value] : before)
             properties.SetValue(NStr(name.c_str()), NStr(value.c_str()));
         EXPECT_FALSE(ReadGelPropertiesText(properties, NStr(c.text.c_str())));
-        EXPECT_EQ(Values(properties), before);
+        EXPECT_EQ(ValuesOf(properties), before);
     }
 
     NGelProperties properties;
@@ -172,7 +207,7 @@ TEST(NGelProperties, DamagedTextLeavesTheValues)
                               "<Category><Label>Short</Label><Type>2</Type><Value>v</Value>"
                               "</Category>")
                              .c_str())));
-    EXPECT_EQ(Values(properties), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(ValuesOf(properties), (std::vector<std::pair<std::string, std::string>>{
                                       {"Comment", "first"}, {"Short", "v"}}));
 }
 
