@@ -193,15 +193,15 @@ void AppendNew(DOMNode* parent, DOMNode* child)
     parent->appendChild(child);
 }
 
-/// Sets element's attribute name to value as the library's setAttribute does; an attribute the
-/// element does not hold yet is made, given its text and put in the element's map (kept sorted
-/// by name by the library) without the library's cross-casts.
 /// The list of an attribute map's nodes, which the library keeps for its own classes.
 struct AttributeMapNodes : DOMAttrMapImpl
 {
     static DOMNodeVector* Of(DOMAttrMapImpl* map) { return map->*(&AttributeMapNodes::fNodes); }
 };
 
+/// Sets element's attribute name to value as the library's setAttribute does; an attribute the
+/// element does not hold yet is made, given its text and put in the element's map (kept sorted
+/// by name by the library) without the library's cross-casts.
 void SetAttributeOf(DOMElement* element, const XMLCh* name, const XMLCh* value)
 {
     auto* impl = static_cast<DOMElementImpl*>(element);
