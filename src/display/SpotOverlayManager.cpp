@@ -930,6 +930,9 @@ SpotOverlayManager::DrawScope::~DrawScope()
 {
     if (--m_layer.m_drawScopes > 0)
         return;
+    // A warp may change under the same pointer: its mapping is not kept.
+    if (m_layer.m_drawMapping != nullptr && m_layer.m_pane.GetWarp() == nullptr)
+        m_layer.m_lastMapping = std::move(m_layer.m_drawMapping);
     m_layer.m_drawMapping.reset();
     m_layer.m_drawImageArea.reset();
 }
@@ -938,8 +941,17 @@ void SpotOverlayManager::FixDrawMapping()
 {
     if (m_drawMapping != nullptr)
         return;
-    m_drawMapping = std::make_unique<GelPaneDrawMapping>(m_pane);
-    m_drawImageArea = m_pane.ModelToViewArea(m_pane.GetGel().GetImageRect());
+    const Gel& gel = m_pane.GetGel();
+    const MappingKey key{m_pane.GetMappingEpoch(), m_pane.GetZoom().x, m_pane.GetZoom().y,
+                         m_pane.GetExtractionRect(), m_pane.GetFrameMapper(),
+                         gel.GetAxes(),        gel.GetImageRect()};
+    if (m_lastMapping != nullptr && key == m_lastMappingKey && m_pane.GetWarp() == nullptr)
+        m_drawMapping = std::move(m_lastMapping);
+    else
+        m_drawMapping = std::make_unique<GelPaneDrawMapping>(m_pane);
+    m_lastMapping.reset();
+    m_lastMappingKey = key;
+    m_drawImageArea = m_pane.ModelToViewArea(gel.GetImageRect());
 }
 
 void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int newState)

@@ -408,6 +408,21 @@ private:
     GelPane& m_pane;
     int m_drawScopes = 0; // draw scopes alive
     std::unique_ptr<GelPaneDrawMapping> m_drawMapping;
+    /// What a draw mapping depends on: the next draw takes the last one, with the frame
+    /// positions it looked up, while all of it stays the same.
+    struct MappingKey
+    {
+        std::uint64_t mappingEpoch = 0;
+        float zoomX = 0;
+        float zoomY = 0;
+        QRect extraction;
+        const void* mapper = nullptr;
+        const void* axes = nullptr;
+        QRect image;
+        bool operator==(const MappingKey&) const = default;
+    };
+    std::unique_ptr<GelPaneDrawMapping> m_lastMapping; // of the last draw, unless warped
+    MappingKey m_lastMappingKey;
     std::optional<QRect> m_drawImageArea;
     int m_mode = kModeOutlined;
     std::unique_ptr<SelectedSpotsOutliner> m_outliner;
