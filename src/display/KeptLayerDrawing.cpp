@@ -18,19 +18,50 @@ void KeptLayerDrawing::Reset(const QPoint& size)
     m_kept = true;
 }
 
-bool KeptLayerDrawing::GetStepFrom(std::uint64_t from, QRect& area) const
+bool KeptLayerDrawing::GetStepsFrom(std::uint64_t from, std::vector<QRect>& areas) const
 {
     if (m_stepCount == 0 || m_stepsTo != m_stamp.value)
         return false;
-    area = kEmptyRect;
+    const std::size_t size = areas.size();
     for (std::size_t k = 1; k <= m_stepCount; ++k)
     {
         const Step& step = m_steps[(m_stepNext + kSteps - k) % kSteps];
-        area.Unite(step.area);
+        areas.push_back(step.area);
         if (step.from == from)
             return true;
     }
+    areas.resize(size);
     return false;
+}
+
+void KeptLayerDrawing::ReplayColumns(int y, std::uint32_t* out, const QPoint& origin,
+                                     const QRect& clip) const
+{
+    const std::uint32_t* palette = m_palette.data();
+    const Row& row = m_rows[std::size_t(y)];
+    const std::uint8_t* colours = row.colours.data();
+    for (const std::uint32_t run : row.runs)
+    {
+        const int x = int(run >> 16) + origin.x;
+        if (x > clip.right)
+            break;
+        const int count = int(run & 0xFFFF);
+        const int left = std::max(x, clip.left);
+        const int right = std::min(x + count - 1, clip.right);
+        for (int i = left; i <= right; ++i)
+            out[i] = palette[colours[i - x]];
+        colours += count;
+    }
+    int x = origin.x - 1;
+    for (const std::uint16_t single : row.singles)
+    {
+        const int step = single & 0xFF;
+        x += step != 0 ? step : 255;
+        if (x > clip.right)
+            break;
+        if (step != 0 && x >= clip.left)
+            out[x] = palette[single >> 8];
+    }
 }
 
 void KeptLayerDrawing::Clear()
@@ -590,7 +621,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
         clip.left = std::max(clip.left, from);
         clip.right = std::min(clip.right, to);
         if (clip.left <= clip.right)
-            entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin, clip);
+            entry.drawing->ReplayColumns(y - entry.origin.y, line.data(), entry.origin, clip);
     }
     static std::vector<std::uint8_t> spans;
     spans.clear();
@@ -702,10 +733,10 @@ bool KeptReplayBatch::WriteComposed()
     if (composition.m_size != size || composition.m_parts.size() != parts.size())
         return drop();
     // The same drawings, or drawings changed by one Take each (their rows composed again).
-    int from = last + 1;
-    int to = first - 1;
-    int left = size.x;
-    int right = -1;
+    // The areas to compose again (buffer pixels).
+    static std::vector<QRect> redo;
+    static std::vector<QRect> steps;
+    redo.clear();
     for (std::size_t i = 0; i < parts.size(); ++i)
     {
         const KeptComposition::Part& was = composition.m_parts[i];
@@ -715,13 +746,14 @@ bool KeptReplayBatch::WriteComposed()
             return drop();
         if (was.stamp == is.stamp)
             continue;
-        QRect step;
-        if (!m_entries[i].drawing->GetStepFrom(was.stamp, step))
+        steps.clear();
+        if (!m_entries[i].drawing->GetStepsFrom(was.stamp, steps))
             return drop();
-        from = std::min(from, std::max(step.top + is.origin.y, is.first));
-        to = std::max(to, std::min(step.bottom + is.origin.y, is.last));
-        left = std::min(left, std::max(step.left + is.origin.x, is.clip.left));
-        right = std::max(right, std::min(step.right + is.origin.x, is.clip.right));
+        for (const QRect& step : steps)
+            redo.push_back(QRect(std::max(step.left + is.origin.x, is.clip.left),
+                                 std::max(step.top + is.origin.y, is.first),
+                                 std::min(step.right + is.origin.x, is.clip.right),
+                                 std::min(step.bottom + is.origin.y, is.last)));
     }
     composition.m_parts = parts;
     if (composition.m_refused)
@@ -745,14 +777,12 @@ bool KeptReplayBatch::WriteComposed()
         composition.m_bytes = composition.m_rows.capacity() * sizeof(std::vector<std::uint8_t>) +
                               256 * sizeof(std::uint32_t);
         composition.m_composed = true;
-        from = first;
-        to = last;
-        left = 0;
-        right = size.x - 1;
+        redo.assign(1, QRect(0, first, size.x - 1, last));
     }
-    for (int y = from; y <= to; ++y)
-        if (!ComposeRow(y, left, right))
-            return refuse();
+    for (const QRect& area : redo)
+        for (int y = area.top; y <= area.bottom; ++y)
+            if (!ComposeRow(y, area.left, area.right))
+                return refuse();
     if (composition.m_bytes > composition.m_budget)
         return refuse();
     for (int y = first; y <= last; ++y)

@@ -44,8 +44,10 @@ public:
     /// Names what is kept: another content, or another drawing, has another stamp.
     [[nodiscard]] std::uint64_t GetStamp() const { return m_stamp.value; }
     /// Whether the drawing changed from what stamp from named by its last few Takes alone;
-    /// then the bounds of the areas they took.
-    [[nodiscard]] bool GetStepFrom(std::uint64_t from, QRect& area) const;
+    /// then the areas they took are appended to areas.
+    [[nodiscard]] bool GetStepsFrom(std::uint64_t from, std::vector<QRect>& areas) const;
+    /// As ReplayRow, walking the row only as far as clip reaches.
+    void ReplayColumns(int y, std::uint32_t* out, const QPoint& origin, const QRect& clip) const;
 
 private:
     /// A row: long runs of written pixels (x in the high 16 bits, count in the low ones) with
@@ -105,7 +107,7 @@ private:
         QRect area;
     };
     /// Takes remembered for GetStepFrom.
-    static constexpr std::size_t kSteps = 8;
+    static constexpr std::size_t kSteps = 16;
 
     QPoint m_size;
     std::vector<Row> m_rows;

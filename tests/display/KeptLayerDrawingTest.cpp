@@ -123,7 +123,7 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
         {"one retakes", true},
         {"two retake", true},
         {"one retakes twice", true},
-        {"one retakes nine times", false},
+        {"one retakes seventeen times", false},
         {"nothing", true},
         {"a clip", false},
         {"nothing", true},
@@ -164,10 +164,10 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
             Retake(drawings[1], area(), random);
             Retake(drawings[1], area(), random);
         }
-        else if (change == "one retakes nine times")
+        else if (change == "one retakes seventeen times")
         {
             // More takes than a drawing tells of: composed again as a whole.
-            for (int i = 0; i < 9; ++i)
+            for (int i = 0; i < 17; ++i)
                 Retake(drawings[1], area(), random);
         }
         else if (change == "a wide retake")
