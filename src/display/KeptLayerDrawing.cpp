@@ -230,8 +230,13 @@ void KeptLayerDrawing::SpliceRow(int y, int left, int right, const std::uint16_t
 
     // The window's pixels: the kept ones around the columns, the fresh ones in them.
     static std::vector<std::uint16_t> line;
-    line.assign(std::size_t(to - from + 1), 0);
-    std::copy(fresh, fresh + (right - left + 1), line.begin() + (left - from));
+    const std::uint16_t* px = fresh; // the window's pixels
+    if (from < left || to > right)
+    {
+        line.assign(std::size_t(to - from + 1), 0);
+        std::copy(fresh, fresh + (right - left + 1), line.begin() + (left - from));
+        px = line.data();
+    }
     std::size_t k = k0;
     for (std::size_t r = r0; r < r1; ++r)
     {
@@ -276,23 +281,23 @@ void KeptLayerDrawing::SpliceRow(int y, int left, int right, const std::uint16_t
     int i = 0;
     while (i < width)
     {
-        if (line[std::size_t(i)] == 0)
+        if (px[i] == 0)
         {
             ++i;
             continue;
         }
         const int start = i;
-        while (i < width && line[std::size_t(i)] != 0)
+        while (i < width && px[i] != 0)
             ++i;
         if (i - start >= kLongRun)
         {
             for (int j = start; j < i; ++j)
-                colours.push_back(std::uint8_t(line[std::size_t(j)] - 1));
+                colours.push_back(std::uint8_t(px[j] - 1));
             runs.push_back(std::uint32_t(from + start) << 16 | std::uint32_t(i - start));
             continue;
         }
         for (int j = start; j < i; ++j)
-            single(from + j, std::uint16_t(line[std::size_t(j)] - 1));
+            single(from + j, std::uint16_t(px[j] - 1));
     }
     if (s1 < singles)
         single(next, std::uint16_t(row.singles[s1] >> 8));
@@ -321,21 +326,30 @@ bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const
     m_stamp = Stamp();
     m_stepsTo = m_stamp.value;
     static std::vector<std::uint16_t> fresh;
-    fresh.resize(std::size_t(cut.right - cut.left + 1));
+    const int count = cut.right - cut.left + 1;
+    fresh.resize(std::size_t(count));
+    std::uint16_t* const values = fresh.data();
+    // The columns the scratch holds.
+    const int first = std::clamp(at.x - cut.left, 0, count);
+    const int stop = std::clamp(at.x + scratch.GetWidth() - cut.left, first, count);
     for (int y = cut.top; y <= cut.bottom; ++y)
     {
         const int sy = y - at.y;
-        const std::uint32_t* source =
-            sy >= 0 && sy < scratch.GetHeight() ? scratch.GetRow(sy) : nullptr;
-        for (int x = cut.left; x <= cut.right; ++x)
+        if (sy < 0 || sy >= scratch.GetHeight())
         {
-            const int sx = x - at.x;
-            const std::uint32_t pixel =
-                source != nullptr && sx >= 0 && sx < scratch.GetWidth() ? source[sx] : kUnwritten;
-            std::uint16_t& value = fresh[std::size_t(x - cut.left)];
+            std::fill_n(values, count, std::uint16_t(0));
+            SpliceRow(y, cut.left, cut.right, values);
+            continue;
+        }
+        const std::uint32_t* const source = scratch.GetRow(sy);
+        const int shift = cut.left - at.x; // scratch column of column i: i + shift
+        std::fill_n(values, first, std::uint16_t(0));
+        for (int i = first; i < stop; ++i)
+        {
+            const std::uint32_t pixel = source[i + shift];
             if ((pixel & kUnwritten) != 0)
             {
-                value = 0;
+                values[i] = 0;
                 continue;
             }
             const int index = IndexOf(pixel);
@@ -344,9 +358,10 @@ bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const
                 Clear();
                 return false;
             }
-            value = std::uint16_t(index + 1);
+            values[i] = std::uint16_t(index + 1);
         }
-        SpliceRow(y, cut.left, cut.right, fresh.data());
+        std::fill(values + stop, values + count, std::uint16_t(0));
+        SpliceRow(y, cut.left, cut.right, values);
     }
     return true;
 }

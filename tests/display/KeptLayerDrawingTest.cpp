@@ -293,13 +293,19 @@ TEST(KeptLayerDrawingTest, TakesOverPartsOfRowsKeepWhatOneTakeOfTheWholeKeeps)
         const int top = int(random() % std::uint32_t(size.y));
         const int bottom = std::min(size.y - 1, top + int(random() % 4));
         const QRect area(left, top, left + width - 1, bottom);
-        // The new pixels stand in a scratch of their own, placed at the area.
-        XPixelBuffer scratch(width + 6, bottom - top + 3, KeptLayerDrawing::kUnwritten);
-        const QPoint at(left - 3, top - 1);
-        Scribble(scratch, QRect(3, 1, width + 2, bottom - top + 1), random);
+        // The new pixels stand in a scratch of their own around the area, now and then
+        // short of it: where it holds nothing, nothing is written.
+        const bool short_ = random() % 5 == 0;
+        const QPoint at(left - (short_ ? -int(random() % 3) : 3), top - (short_ ? 0 : 1));
+        XPixelBuffer scratch(short_ ? std::max(1, width - 4) : width + 6,
+                             short_ ? bottom - top : bottom - top + 3,
+                             KeptLayerDrawing::kUnwritten);
+        Scribble(scratch, scratch.GetBounds(), random);
         for (int y = top; y <= bottom; ++y)
             for (int x = left; x <= area.right; ++x)
-                truth.GetRow(y)[x] = scratch.GetRow(y - at.y)[x - at.x];
+                truth.GetRow(y)[x] = scratch.GetBounds().Contains(QPoint(x - at.x, y - at.y))
+                                         ? scratch.GetRow(y - at.y)[x - at.x]
+                                         : KeptLayerDrawing::kUnwritten;
         ASSERT_TRUE(drawing.Take(scratch, at, area));
         const KeptLayerDrawing whole = TakeWhole(truth);
         ASSERT_EQ(Replayed(drawing, size).GetPixels(), Replayed(whole, size).GetPixels());
