@@ -31,9 +31,12 @@ namespace
 {
 double s_visibilityFactor = 0.5;
 
-bool BoxOrder(const QRect& a, const QRect& b)
+/// By key, then by place.
+bool BoxOrder(const SelectedObjectsOutliner::KeyedBox& a,
+              const SelectedObjectsOutliner::KeyedBox& b)
 {
-    return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+    return std::tie(a.key, a.rect.top, a.rect.left, a.rect.bottom, a.rect.right) <
+           std::tie(b.key, b.rect.top, b.rect.left, b.rect.bottom, b.rect.right);
 }
 
 long long Distance(const QPoint& p, const QRect& r)
@@ -197,6 +200,12 @@ void SelectedSpotsOutliner::GetCurrentBoxes(std::vector<QRect>& boxes)
 {
     Update(false);
     GetBoxes(boxes);
+}
+
+void SelectedSpotsOutliner::GetCurrentBoxes(std::vector<KeyedBox>& boxes)
+{
+    Update(false);
+    GetKeyedBoxes(boxes);
 }
 
 void SelectedSpotsOutliner::Refresh()
@@ -930,6 +939,9 @@ SpotOverlayManager::DrawScope::~DrawScope()
 {
     if (--m_layer.m_drawScopes > 0)
         return;
+    // A warp may change under the same pointer: its mapping is not kept.
+    if (m_layer.m_drawMapping != nullptr && m_layer.m_pane.GetWarp() == nullptr)
+        m_layer.m_lastMapping = std::move(m_layer.m_drawMapping);
     m_layer.m_drawMapping.reset();
     m_layer.m_drawImageArea.reset();
 }
@@ -938,8 +950,17 @@ void SpotOverlayManager::FixDrawMapping()
 {
     if (m_drawMapping != nullptr)
         return;
-    m_drawMapping = std::make_unique<GelPaneDrawMapping>(m_pane);
-    m_drawImageArea = m_pane.ModelToViewArea(m_pane.GetGel().GetImageRect());
+    const Gel& gel = m_pane.GetGel();
+    const MappingKey key{m_pane.GetMappingEpoch(), m_pane.GetZoom().x, m_pane.GetZoom().y,
+                         m_pane.GetExtractionRect(), m_pane.GetFrameMapper(),
+                         gel.GetAxes(),        gel.GetImageRect()};
+    if (m_lastMapping != nullptr && key == m_lastMappingKey && m_pane.GetWarp() == nullptr)
+        m_drawMapping = std::move(m_lastMapping);
+    else
+        m_drawMapping = std::make_unique<GelPaneDrawMapping>(m_pane);
+    m_lastMapping.reset();
+    m_lastMappingKey = key;
+    m_drawImageArea = m_pane.ModelToViewArea(gel.GetImageRect());
 }
 
 void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int newState)
@@ -986,7 +1007,7 @@ std::size_t SpotOverlayManager::GetKeptBytes() const
     std::size_t bytes = 0;
     for (const KeptPart& kept : m_kept)
         bytes += kept.drawing.GetBytes() + kept.changed.capacity() * sizeof(BaseSpotOverlay*) +
-                 kept.boxes.capacity() * sizeof(QRect);
+                 kept.boxes.capacity() * sizeof(SelectedObjectsOutliner::KeyedBox);
     return bytes;
 }
 
@@ -1069,7 +1090,9 @@ void SpotOverlayManager::KeepBoxes(KeptPart& kept, const KeptKey& key)
     if (!key.outliner)
         return;
     m_outliner->GetCurrentBoxes(kept.boxes);
-    std::sort(kept.boxes.begin(), kept.boxes.end(), BoxOrder);
+    // The outliner lists its boxes by rising key as a rule.
+    if (!std::is_sorted(kept.boxes.begin(), kept.boxes.end(), BoxOrder))
+        std::sort(kept.boxes.begin(), kept.boxes.end(), BoxOrder);
 }
 
 template <class DrawFn>
@@ -1147,11 +1170,26 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         }
         kept.changed.clear();
         // Outline boxes unite when they meet: one peak's selection may move far edges.
-        const std::vector<QRect> before = std::move(kept.boxes);
+        std::vector<SelectedObjectsOutliner::KeyedBox>& before = m_boxesBefore;
+        before.swap(kept.boxes);
         KeepBoxes(kept, key);
-        std::vector<QRect> moved;
-        std::set_symmetric_difference(before.begin(), before.end(), kept.boxes.begin(),
-                                      kept.boxes.end(), std::back_inserter(moved), BoxOrder);
+        std::vector<QRect>& moved = m_boxesMoved;
+        moved.clear();
+        // Both sorted: the boxes only one of them holds.
+        auto was = before.begin();
+        auto is = kept.boxes.begin();
+        while (was != before.end() || is != kept.boxes.end())
+        {
+            if (is == kept.boxes.end() || (was != before.end() && BoxOrder(*was, *is)))
+                moved.push_back((was++)->rect);
+            else if (was == before.end() || BoxOrder(*is, *was))
+                moved.push_back((is++)->rect);
+            else
+            {
+                ++was;
+                ++is;
+            }
+        }
         for (QRect box : moved)
         {
             box.Inset(-(SelectedObjectsOutliner::kOutlineWidth + 1),
