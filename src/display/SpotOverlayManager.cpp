@@ -45,6 +45,47 @@ long long Distance(const QPoint& p, const QRect& r)
     const long long dy = p.y < r.top ? r.top - p.y : p.y > r.bottom ? p.y - r.bottom : 0;
     return dx + dy;
 }
+
+/// Buffers kept per thread for RecordScratch are at most this big.
+constexpr std::size_t kKeptScratchBytes = std::size_t(32) << 20;
+
+/// A buffer of width by height pixels, all KeptLayerDrawing::kUnwritten, to record a drawing
+/// in. It is the one buffer the thread keeps between records when that is free and the size
+/// stays within kKeptScratchBytes, so that its pages are not mapped afresh each time; else its
+/// own.
+class RecordScratch
+{
+public:
+    RecordScratch(int width, int height)
+    {
+        const std::size_t bytes =
+            std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 4;
+        if (!t_inUse && bytes <= kKeptScratchBytes)
+        {
+            t_inUse = true;
+            m_buffer = &t_buffer;
+        }
+        m_buffer->Resize(width, height, KeptLayerDrawing::kUnwritten);
+    }
+    RecordScratch(const RecordScratch&) = delete;
+    RecordScratch& operator=(const RecordScratch&) = delete;
+    ~RecordScratch()
+    {
+        if (m_buffer == &t_buffer)
+            t_inUse = false;
+    }
+
+    [[nodiscard]] XPixelBuffer& Get() { return *m_buffer; }
+
+private:
+    static thread_local XPixelBuffer t_buffer;
+    static thread_local bool t_inUse;
+    XPixelBuffer m_own;
+    XPixelBuffer* m_buffer = &m_own;
+};
+
+thread_local XPixelBuffer RecordScratch::t_buffer;
+thread_local bool RecordScratch::t_inUse = false;
 } // namespace
 
 // SelectedSpotsOutliner
@@ -1143,7 +1184,8 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         kept.stale = false;
         kept.changed.clear();
         kept.drawing.Clear();
-        XPixelBuffer scratch(bounds.right + 1, bounds.bottom + 1, KeptLayerDrawing::kUnwritten);
+        RecordScratch record(bounds.right + 1, bounds.bottom + 1);
+        XPixelBuffer& scratch = record.Get();
         {
             XBufferDrawContext recording(scratch, &m_pane);
             recording.SetOrigin(QPoint(0, 0));
@@ -1203,7 +1245,8 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
             around.Inset(-reach, -reach);
             around = around.Intersected(rect);
             const QPoint size = area.GetSize();
-            XPixelBuffer scratch(size.x, size.y, KeptLayerDrawing::kUnwritten);
+            RecordScratch record(size.x, size.y);
+            XPixelBuffer& scratch = record.Get();
             {
                 XBufferDrawContext recording(scratch, &m_pane);
                 recording.SetOrigin(QPoint(-area.left, -area.top));
