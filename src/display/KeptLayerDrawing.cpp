@@ -562,7 +562,8 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
         FillPixels(line.data(), std::size_t(width), KeptLayerDrawing::kUnwritten);
     else
         std::fill(line.begin(), line.end(), KeptLayerDrawing::kUnwritten);
-    if (left == 0 && right == width - 1)
+    const bool partial = left != 0 || right != width - 1;
+    if (!partial)
     {
         for (const Entry& entry : m_entries)
             if (y >= entry.first && y <= entry.last)
@@ -603,16 +604,78 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
         indices[std::size_t(i)] = std::uint8_t(found);
         return found >= 0;
     };
-    int x = 0;
-    while (x < width)
+    // Pixels [from, to] are encoded anew; around them the composed spans stay. The window
+    // takes in each run of adjacent composed spans that meets the columns or borders them,
+    // so that it borders unwritten pixels and its spans are those of a whole row.
+    struct Held
+    {
+        int x;
+        int count; // negative for a fill
+        const std::uint8_t* colours;
+    };
+    static std::vector<Held> held;
+    held.clear();
+    int from = 0;
+    int to = width - 1;
+    if (partial)
+    {
+        const std::vector<std::uint8_t>& was = composition.m_rows[r];
+        if (!was.empty())
+        {
+            const std::uint8_t* at = was.data() + KeptComposition::kRowHead;
+            for (int c = 0; c < KeptComposition::kClasses; ++c)
+                for (std::size_t n = Load16(was.data() + KeptComposition::kCounts + 2 * c);
+                     n != 0; --n, at += 2 + std::size_t(c) + 1)
+                    held.push_back({int(Load16(at)), c + 1, at + 2});
+            for (std::size_t n =
+                     Load16(was.data() + KeptComposition::kCounts + 2 * KeptComposition::kClasses);
+                 n != 0; --n, at += 4)
+                held.push_back({int(Load16(at)), -(int(at[2]) + KeptComposition::kMinFill),
+                                at + 3});
+            std::sort(held.begin(), held.end(),
+                      [](const Held& a, const Held& b) { return a.x < b.x; });
+        }
+        from = left;
+        to = right;
+        for (std::size_t i = 0; i < held.size();)
+        {
+            const int start = held[i].x;
+            int end = start + std::abs(held[i].count);
+            for (++i; i < held.size() && held[i].x == end; ++i)
+                end += std::abs(held[i].count);
+            if (end >= left && start <= right + 1)
+            {
+                from = std::min(from, start);
+                to = std::max(to, end - 1);
+            }
+        }
+    }
+    const auto hold = [&](const Held& span)
+    {
+        spans.push_back({span.x, span.count});
+        if (span.count < 0)
+        {
+            ++counts[KeptComposition::kClasses];
+            indices[std::size_t(span.x)] = span.colours[0];
+            return;
+        }
+        ++counts[span.count - 1];
+        std::memcpy(&indices[std::size_t(span.x)], span.colours, std::size_t(span.count));
+    };
+    std::size_t h = 0;
+    for (; h < held.size() && held[h].x < from; ++h)
+        hold(held[h]);
+    const int limit = to + 1;
+    int x = from;
+    while (x < limit)
     {
 #if defined(__SSE2__)
         // Four unwritten pixels at a time: their top bits are set, those of the others clear.
-        while (x + 4 <= width &&
+        while (x + 4 <= limit &&
                _mm_movemask_ps(_mm_castsi128_ps(_mm_loadu_si128(
                    reinterpret_cast<const __m128i*>(line.data() + x)))) == 0xF)
             x += 4;
-        if (x == width)
+        if (x == limit)
             break;
 #endif
         if ((line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) != 0)
@@ -621,7 +684,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
             continue;
         }
         const int start = x;
-        while (x < width && (line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) == 0)
+        while (x < limit && (line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) == 0)
             ++x;
         // Runs of one colour of kMinFill pixels or more are filled, the rest listed.
         int at = start;
@@ -663,6 +726,9 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
             }
         }
     }
+    for (; h < held.size(); ++h)
+        if (held[h].x > to)
+            hold(held[h]);
     std::vector<std::uint8_t>& row = composition.m_rows[r];
     composition.m_bytes -= row.capacity();
     // Exact sizes: a composition holds no spare room.
