@@ -21,19 +21,56 @@ void KeptLayerDrawing::Reset(const QPoint& size)
     m_kept = true;
 }
 
-bool KeptLayerDrawing::GetStepFrom(std::uint64_t from, int& first, int& last) const
+bool KeptLayerDrawing::GetStepsFrom(std::uint64_t from, std::vector<QRect>& areas) const
 {
-    if (m_stepFrom == 0 || m_stepFrom != from)
+    if (m_stepCount == 0 || m_stepsTo != m_stamp.value)
         return false;
-    first = m_stepFirst;
-    last = m_stepLast;
-    return true;
+    const std::size_t size = areas.size();
+    for (std::size_t k = 1; k <= m_stepCount; ++k)
+    {
+        const Step& step = m_steps[(m_stepNext + kSteps - k) % kSteps];
+        areas.push_back(step.area);
+        if (step.from == from)
+            return true;
+    }
+    areas.resize(size);
+    return false;
+}
+
+void KeptLayerDrawing::ReplayColumns(int y, std::uint32_t* out, const QPoint& origin,
+                                     const QRect& clip) const
+{
+    const std::uint32_t* palette = m_palette.data();
+    const Row& row = m_rows[std::size_t(y)];
+    const std::uint8_t* colours = row.colours.data();
+    for (const std::uint32_t run : row.runs)
+    {
+        const int x = int(run >> 16) + origin.x;
+        if (x > clip.right)
+            break;
+        const int count = int(run & 0xFFFF);
+        const int left = std::max(x, clip.left);
+        const int right = std::min(x + count - 1, clip.right);
+        for (int i = left; i <= right; ++i)
+            out[i] = palette[colours[i - x]];
+        colours += count;
+    }
+    int x = origin.x - 1;
+    for (const std::uint16_t single : row.singles)
+    {
+        const int step = single & 0xFF;
+        x += step != 0 ? step : 255;
+        if (x > clip.right)
+            break;
+        if (step != 0 && x >= clip.left)
+            out[x] = palette[single >> 8];
+    }
 }
 
 void KeptLayerDrawing::Clear()
 {
     m_stamp = Stamp();
-    m_stepFrom = 0;
+    m_stepCount = 0;
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_palette.clear();
@@ -54,68 +91,224 @@ std::size_t KeptLayerDrawing::GetPixelCount() const
     return count;
 }
 
+namespace
+{
+/// The index of colour in palette (up to 256 colours), added when new; -1 when the palette is
+/// full. hashed keeps a guess per hash of a colour, checked against the palette.
+int FindColour(std::vector<std::uint32_t>& palette, std::array<std::uint8_t, 1024>& hashed,
+               std::uint32_t colour)
+{
+    const std::size_t slot = std::size_t(std::uint32_t(colour * 0x9E3779B1u) >> 22);
+    const std::size_t guess = hashed[slot];
+    if (guess < palette.size() && palette[guess] == colour)
+        return int(guess);
+    auto found = std::find(palette.begin(), palette.end(), colour);
+    if (found == palette.end())
+    {
+        if (palette.size() >= 256)
+            return -1;
+        palette.push_back(colour);
+        found = palette.end() - 1;
+    }
+    const auto index = std::size_t(found - palette.begin());
+    hashed[slot] = std::uint8_t(index);
+    return int(index);
+}
+
+/// v becomes its first front elements, then middle, then its elements from back on. Exact
+/// sizes: a vector that changes size is made anew without spare room.
+template <class T>
+void Splice(std::vector<T>& v, std::size_t front, std::size_t back, const std::vector<T>& middle)
+{
+    const std::size_t size = front + middle.size() + (v.size() - back);
+    if (size == v.size())
+    {
+        std::copy(middle.begin(), middle.end(), v.begin() + std::ptrdiff_t(front));
+        return;
+    }
+    std::vector<T> spliced;
+    spliced.reserve(size);
+    spliced.insert(spliced.end(), v.begin(), v.begin() + std::ptrdiff_t(front));
+    spliced.insert(spliced.end(), middle.begin(), middle.end());
+    spliced.insert(spliced.end(), v.begin() + std::ptrdiff_t(back), v.end());
+    v = std::move(spliced);
+}
+} // namespace
+
 int KeptLayerDrawing::IndexOf(std::uint32_t colour)
 {
     if (m_lastIndex >= 0 && colour == m_lastColour)
         return m_lastIndex;
-    auto found = std::find(m_palette.begin(), m_palette.end(), colour);
-    if (found == m_palette.end())
-    {
-        if (m_palette.size() >= 256)
-            return -1;
-        m_palette.push_back(colour);
-        found = m_palette.end() - 1;
-    }
+    const int index = FindColour(m_palette, m_hashed, colour);
+    if (index < 0)
+        return -1;
     m_lastColour = colour;
-    m_lastIndex = int(found - m_palette.begin());
-    return m_lastIndex;
+    m_lastIndex = index;
+    return index;
 }
 
-void KeptLayerDrawing::StoreRow(int y, const std::uint16_t* line)
+void KeptLayerDrawing::SpliceRow(int y, int left, int right, const std::uint16_t* fresh)
 {
-    static std::vector<std::uint32_t> runs;
-    static std::vector<std::uint8_t> colours;
-    static std::vector<std::uint16_t> singles;
-    runs.clear();
-    colours.clear();
-    singles.clear();
-    const int width = m_size.x;
-    int last = -1; // x of the last single pixel
-    int x = 0;
-    while (x < width)
+    Row& row = m_rows[std::size_t(y)];
+    // The window [from, to]: the columns, widened over the kept written pixels next to them,
+    // so that it borders unwritten pixels and its runs and singles are those of a whole row.
+    int from = left;
+    int to = right;
+    // Runs [r0, r1) meet the columns or their neighbours; colours [k0, k1) are theirs.
+    std::size_t r0 = 0;
+    std::size_t k0 = 0;
+    while (r0 < row.runs.size() &&
+           int(row.runs[r0] >> 16) + int(row.runs[r0] & 0xFFFF) - 1 < left - 1)
+        k0 += row.runs[r0++] & 0xFFFF;
+    std::size_t r1 = r0;
+    std::size_t k1 = k0;
+    while (r1 < row.runs.size() && int(row.runs[r1] >> 16) <= right + 1)
     {
-        if (line[x] == 0)
+        const int x = int(row.runs[r1] >> 16);
+        const int count = int(row.runs[r1] & 0xFFFF);
+        from = std::min(from, x);
+        to = std::max(to, x + count - 1);
+        k1 += std::size_t(count);
+        ++r1;
+    }
+    // Singles: entries [0, s0) stay, the last of them a pixel at lastX; the entry s1 is the
+    // first pixel past the window. A chain of adjacent singles next to the columns joins it.
+    const std::size_t singles = row.singles.size();
+    std::size_t s0 = 0;
+    int lastX = -1;
+    std::size_t chainS0 = 0;
+    int chainLastX = -1;
+    int chainStart = -1;
+    int chainEnd = -2;
+    std::size_t s = 0;
+    int x = -1;
+    int next = -1; // x of entry s when it is a pixel
+    const auto advance = [&]
+    {
+        // To the next pixel from entry s on; false past the last.
+        for (; s < singles; ++s)
         {
-            ++x;
-            continue;
-        }
-        const int start = x;
-        while (x < width && line[x] != 0)
-            ++x;
-        if (x - start >= kLongRun)
-        {
-            for (int i = start; i < x; ++i)
-                colours.push_back(std::uint8_t(line[i] - 1));
-            runs.push_back(std::uint32_t(start) << 16 | std::uint32_t(x - start));
-            continue;
-        }
-        for (int i = start; i < x; ++i)
-        {
-            while (i - last > 255)
+            const int step = row.singles[s] & 0xFF;
+            x += step != 0 ? step : 255;
+            if (step != 0)
             {
-                singles.push_back(0);
-                last += 255;
+                next = x;
+                return true;
             }
-            singles.push_back(std::uint16_t((line[i] - 1) << 8 | (i - last)));
-            last = i;
+        }
+        return false;
+    };
+    bool more = advance();
+    for (; more && next < left; more = (++s, advance()))
+    {
+        if (next != chainEnd + 1)
+        {
+            chainStart = next;
+            chainS0 = s0;
+            chainLastX = lastX;
+        }
+        chainEnd = next;
+        s0 = s + 1;
+        lastX = next;
+    }
+    const bool chainBefore = chainEnd == left - 1;
+    if (chainBefore)
+    {
+        from = chainStart;
+        s0 = chainS0;
+        lastX = chainLastX;
+    }
+    for (; more && next <= right; more = (++s, advance()))
+    {
+    }
+    std::size_t chainAfter = s; // the first entry of a chain from right + 1
+    if (more && next == right + 1)
+    {
+        int end = next;
+        for (more = (++s, advance()); more && next == end + 1; more = (++s, advance()))
+            end = next;
+        to = std::max(to, end);
+    }
+    const std::size_t s1 = more ? s : singles;
+
+    // The window's pixels: the kept ones around the columns, the fresh ones in them.
+    static std::vector<std::uint16_t> line;
+    const std::uint16_t* px = fresh; // the window's pixels
+    if (from < left || to > right)
+    {
+        line.assign(std::size_t(to - from + 1), 0);
+        std::copy(fresh, fresh + (right - left + 1), line.begin() + (left - from));
+        px = line.data();
+    }
+    std::size_t k = k0;
+    for (std::size_t r = r0; r < r1; ++r)
+    {
+        const int start = int(row.runs[r] >> 16);
+        const int count = int(row.runs[r] & 0xFFFF);
+        for (int i = start; i < start + count; ++i, ++k)
+            if (i < left || i > right)
+                line[std::size_t(i - from)] = std::uint16_t(row.colours[k] + 1);
+    }
+    if (chainBefore || chainAfter < s1)
+    {
+        // Walked again from the kept entries: the chains are short.
+        x = lastX;
+        for (std::size_t e = s0; e < s1; ++e)
+        {
+            const int step = row.singles[e] & 0xFF;
+            x += step != 0 ? step : 255;
+            if (step != 0 && (x < left || x > right))
+                line[std::size_t(x - from)] = std::uint16_t((row.singles[e] >> 8) + 1);
         }
     }
-    Row& row = m_rows[std::size_t(y)];
+
+    // The window encoded as StoreRow encodes a whole row, then the first single after it.
+    static std::vector<std::uint32_t> runs;
+    static std::vector<std::uint8_t> colours;
+    static std::vector<std::uint16_t> middle;
+    runs.clear();
+    colours.clear();
+    middle.clear();
+    const int width = to - from + 1;
+    int last = lastX;
+    const auto single = [&](int at, std::uint16_t colour)
+    {
+        while (at - last > 255)
+        {
+            middle.push_back(0);
+            last += 255;
+        }
+        middle.push_back(std::uint16_t(colour << 8 | (at - last)));
+        last = at;
+    };
+    int i = 0;
+    while (i < width)
+    {
+        if (px[i] == 0)
+        {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        while (i < width && px[i] != 0)
+            ++i;
+        if (i - start >= kLongRun)
+        {
+            for (int j = start; j < i; ++j)
+                colours.push_back(std::uint8_t(px[j] - 1));
+            runs.push_back(std::uint32_t(from + start) << 16 | std::uint32_t(i - start));
+            continue;
+        }
+        for (int j = start; j < i; ++j)
+            single(from + j, std::uint16_t(px[j] - 1));
+    }
+    if (s1 < singles)
+        single(next, std::uint16_t(row.singles[s1] >> 8));
+
     m_bytes -= RowBytes(row);
-    // Exact sizes: a kept drawing holds no spare room.
-    row.runs = std::vector<std::uint32_t>(runs.begin(), runs.end());
-    row.colours = std::vector<std::uint8_t>(colours.begin(), colours.end());
-    row.singles = std::vector<std::uint16_t>(singles.begin(), singles.end());
+    Splice(row.runs, r0, r1, runs);
+    Splice(row.colours, k0, k1, colours);
+    Splice(row.singles, s0, s1 < singles ? s1 + 1 : singles, middle);
     m_bytes += RowBytes(row);
 }
 
@@ -130,45 +323,36 @@ bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const
         Clear();
         return false;
     }
-    m_stepFrom = m_stamp.value;
+    m_steps[m_stepNext] = {m_stamp.value, cut};
+    m_stepNext = (m_stepNext + 1) % kSteps;
+    m_stepCount = std::min(m_stepCount + 1, kSteps);
     m_stamp = Stamp();
-    m_stepFirst = cut.top;
-    m_stepLast = cut.bottom;
-    static std::vector<std::uint16_t> line;
-    line.assign(std::size_t(m_size.x), 0);
+    m_stepsTo = m_stamp.value;
+    static std::vector<std::uint16_t> fresh;
+    const int count = cut.right - cut.left + 1;
+    fresh.resize(std::size_t(count));
+    std::uint16_t* const values = fresh.data();
+    // The columns the scratch holds.
+    const int first = std::clamp(at.x - cut.left, 0, count);
+    const int stop = std::clamp(at.x + scratch.GetWidth() - cut.left, first, count);
     for (int y = cut.top; y <= cut.bottom; ++y)
     {
-        Row& row = m_rows[std::size_t(y)];
-        std::fill(line.begin(), line.end(), std::uint16_t(0));
-        // The kept pixels of the row outside area stay.
-        std::size_t k = 0;
-        for (const std::uint32_t run : row.runs)
-        {
-            const int x = int(run >> 16);
-            const int count = int(run & 0xFFFF);
-            for (int i = 0; i < count; ++i)
-                line[std::size_t(x + i)] = std::uint16_t(row.colours[k + std::size_t(i)] + 1);
-            k += std::size_t(count);
-        }
-        int x = -1;
-        for (const std::uint16_t single : row.singles)
-        {
-            const int step = single & 0xFF;
-            x += step != 0 ? step : 255;
-            if (step != 0)
-                line[std::size_t(x)] = std::uint16_t((single >> 8) + 1);
-        }
         const int sy = y - at.y;
-        const std::uint32_t* source =
-            sy >= 0 && sy < scratch.GetHeight() ? scratch.GetRow(sy) : nullptr;
-        for (int x = cut.left; x <= cut.right; ++x)
+        if (sy < 0 || sy >= scratch.GetHeight())
         {
-            const int sx = x - at.x;
-            const std::uint32_t pixel =
-                source != nullptr && sx >= 0 && sx < scratch.GetWidth() ? source[sx] : kUnwritten;
+            std::fill_n(values, count, std::uint16_t(0));
+            SpliceRow(y, cut.left, cut.right, values);
+            continue;
+        }
+        const std::uint32_t* const source = scratch.GetRow(sy);
+        const int shift = cut.left - at.x; // scratch column of column i: i + shift
+        std::fill_n(values, first, std::uint16_t(0));
+        for (int i = first; i < stop; ++i)
+        {
+            const std::uint32_t pixel = source[i + shift];
             if ((pixel & kUnwritten) != 0)
             {
-                line[std::size_t(x)] = 0;
+                values[i] = 0;
                 continue;
             }
             const int index = IndexOf(pixel);
@@ -177,9 +361,10 @@ bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const
                 Clear();
                 return false;
             }
-            line[std::size_t(x)] = std::uint16_t(index + 1);
+            values[i] = std::uint16_t(index + 1);
         }
-        StoreRow(y, line.data());
+        std::fill(values + stop, values + count, std::uint16_t(0));
+        SpliceRow(y, cut.left, cut.right, values);
     }
     return true;
 }
@@ -258,34 +443,17 @@ void KeptComposition::Clear()
 void KeptComposition::ForgetColours()
 {
     m_palette.clear();
-    m_slots.clear();
-    m_slots.shrink_to_fit();
     m_lastIndex = -1;
 }
 
 int KeptComposition::Find(std::uint32_t colour)
 {
-    if (m_slots.empty())
-        m_slots.assign(kSlots, 0);
-    // Open addressing from the colour's hash.
-    std::size_t slot = std::size_t((colour * 0x9E3779B1u) >> (32 - kSlotBits));
-    for (;; slot = (slot + 1) & (kSlots - 1))
-    {
-        const std::size_t held = m_slots[slot];
-        if (held == 0)
-        {
-            if (m_palette.size() >= 256)
-                return -1;
-            m_palette.push_back(colour);
-            m_slots[slot] = std::uint16_t(m_palette.size());
-            break;
-        }
-        if (m_palette[held - 1] == colour)
-            break;
-    }
+    const int index = FindColour(m_palette, m_hashed, colour);
+    if (index < 0)
+        return -1;
     m_lastColour = colour;
-    m_lastIndex = int(m_slots[slot]) - 1;
-    return m_lastIndex;
+    m_lastIndex = index;
+    return index;
 }
 
 namespace
@@ -379,19 +547,46 @@ void KeptReplayBatch::Add(const KeptLayerDrawing& drawing, XBufferDrawContext& t
         m_entries.push_back({&drawing, origin, clip, first, last});
 }
 
-bool KeptReplayBatch::ComposeRow(int y)
+bool KeptReplayBatch::ComposeRow(int y, int left, int right)
 {
     KeptComposition& composition = *m_composition;
     const int width = composition.m_size.x;
+    left = std::max(left, 0);
+    right = std::min(right, width - 1);
+    if (left > right)
+        return true;
+    const std::size_t r = std::size_t(y - composition.m_first);
     static std::vector<std::uint32_t> line;
     line.resize(std::size_t(width));
     if (width >= 4)
         FillPixels(line.data(), std::size_t(width), KeptLayerDrawing::kUnwritten);
     else
         std::fill(line.begin(), line.end(), KeptLayerDrawing::kUnwritten);
-    for (const Entry& entry : m_entries)
-        if (y >= entry.first && y <= entry.last)
-            entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin, entry.clip);
+    const bool partial = left != 0 || right != width - 1;
+    if (!partial)
+    {
+        for (const Entry& entry : m_entries)
+            if (y >= entry.first && y <= entry.last)
+                entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin,
+                                         entry.clip);
+    }
+    else
+    {
+        // The row as composed, its columns left to right drawn again: each pixel is that of
+        // the last drawing writing it, so the row then holds what composing it anew gives.
+        composition.WriteRow(r, line.data());
+        std::fill(line.begin() + left, line.begin() + right + 1, KeptLayerDrawing::kUnwritten);
+        for (const Entry& entry : m_entries)
+        {
+            if (y < entry.first || y > entry.last)
+                continue;
+            QRect clip = entry.clip;
+            clip.left = std::max(clip.left, left);
+            clip.right = std::min(clip.right, right);
+            if (clip.left <= clip.right)
+                entry.drawing->ReplayColumns(y - entry.origin.y, line.data(), entry.origin, clip);
+        }
+    }
     // The spans in the order of the row; a fill's count is negative.
     struct Span
     {
@@ -409,16 +604,78 @@ bool KeptReplayBatch::ComposeRow(int y)
         indices[std::size_t(i)] = std::uint8_t(found);
         return found >= 0;
     };
-    int x = 0;
-    while (x < width)
+    // Pixels [from, to] are encoded anew; around them the composed spans stay. The window
+    // takes in each run of adjacent composed spans that meets the columns or borders them,
+    // so that it borders unwritten pixels and its spans are those of a whole row.
+    struct Held
+    {
+        int x;
+        int count; // negative for a fill
+        const std::uint8_t* colours;
+    };
+    static std::vector<Held> held;
+    held.clear();
+    int from = 0;
+    int to = width - 1;
+    if (partial)
+    {
+        const std::vector<std::uint8_t>& was = composition.m_rows[r];
+        if (!was.empty())
+        {
+            const std::uint8_t* at = was.data() + KeptComposition::kRowHead;
+            for (int c = 0; c < KeptComposition::kClasses; ++c)
+                for (std::size_t n = Load16(was.data() + KeptComposition::kCounts + 2 * c);
+                     n != 0; --n, at += 2 + std::size_t(c) + 1)
+                    held.push_back({int(Load16(at)), c + 1, at + 2});
+            for (std::size_t n =
+                     Load16(was.data() + KeptComposition::kCounts + 2 * KeptComposition::kClasses);
+                 n != 0; --n, at += 4)
+                held.push_back({int(Load16(at)), -(int(at[2]) + KeptComposition::kMinFill),
+                                at + 3});
+            std::sort(held.begin(), held.end(),
+                      [](const Held& a, const Held& b) { return a.x < b.x; });
+        }
+        from = left;
+        to = right;
+        for (std::size_t i = 0; i < held.size();)
+        {
+            const int start = held[i].x;
+            int end = start + std::abs(held[i].count);
+            for (++i; i < held.size() && held[i].x == end; ++i)
+                end += std::abs(held[i].count);
+            if (end >= left && start <= right + 1)
+            {
+                from = std::min(from, start);
+                to = std::max(to, end - 1);
+            }
+        }
+    }
+    const auto hold = [&](const Held& span)
+    {
+        spans.push_back({span.x, span.count});
+        if (span.count < 0)
+        {
+            ++counts[KeptComposition::kClasses];
+            indices[std::size_t(span.x)] = span.colours[0];
+            return;
+        }
+        ++counts[span.count - 1];
+        std::memcpy(&indices[std::size_t(span.x)], span.colours, std::size_t(span.count));
+    };
+    std::size_t h = 0;
+    for (; h < held.size() && held[h].x < from; ++h)
+        hold(held[h]);
+    const int limit = to + 1;
+    int x = from;
+    while (x < limit)
     {
 #if defined(__SSE2__)
         // Four unwritten pixels at a time: their top bits are set, those of the others clear.
-        while (x + 4 <= width &&
+        while (x + 4 <= limit &&
                _mm_movemask_ps(_mm_castsi128_ps(_mm_loadu_si128(
                    reinterpret_cast<const __m128i*>(line.data() + x)))) == 0xF)
             x += 4;
-        if (x == width)
+        if (x == limit)
             break;
 #endif
         if ((line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) != 0)
@@ -427,7 +684,7 @@ bool KeptReplayBatch::ComposeRow(int y)
             continue;
         }
         const int start = x;
-        while (x < width && (line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) == 0)
+        while (x < limit && (line[std::size_t(x)] & KeptLayerDrawing::kUnwritten) == 0)
             ++x;
         // Runs of one colour of kMinFill pixels or more are filled, the rest listed.
         int at = start;
@@ -469,7 +726,10 @@ bool KeptReplayBatch::ComposeRow(int y)
             }
         }
     }
-    std::vector<std::uint8_t>& row = composition.m_rows[std::size_t(y - composition.m_first)];
+    for (; h < held.size(); ++h)
+        if (held[h].x > to)
+            hold(held[h]);
+    std::vector<std::uint8_t>& row = composition.m_rows[r];
     composition.m_bytes -= row.capacity();
     // Exact sizes: a composition holds no spare room.
     row = std::vector<std::uint8_t>();
@@ -556,8 +816,10 @@ bool KeptReplayBatch::WriteComposed()
     if (composition.m_size != size || composition.m_parts.size() != parts.size())
         return drop();
     // The same drawings, or drawings changed by one Take each (their rows composed again).
-    int from = last + 1;
-    int to = first - 1;
+    // The areas to compose again (buffer pixels).
+    static std::vector<QRect> redo;
+    static std::vector<QRect> steps;
+    redo.clear();
     for (std::size_t i = 0; i < parts.size(); ++i)
     {
         const KeptComposition::Part& was = composition.m_parts[i];
@@ -567,12 +829,14 @@ bool KeptReplayBatch::WriteComposed()
             return drop();
         if (was.stamp == is.stamp)
             continue;
-        int top = 0;
-        int bottom = -1;
-        if (!m_entries[i].drawing->GetStepFrom(was.stamp, top, bottom))
+        steps.clear();
+        if (!m_entries[i].drawing->GetStepsFrom(was.stamp, steps))
             return drop();
-        from = std::min(from, std::max(top + is.origin.y, is.first));
-        to = std::max(to, std::min(bottom + is.origin.y, is.last));
+        for (const QRect& step : steps)
+            redo.push_back(QRect(std::max(step.left + is.origin.x, is.clip.left),
+                                 std::max(step.top + is.origin.y, is.first),
+                                 std::min(step.right + is.origin.x, is.clip.right),
+                                 std::min(step.bottom + is.origin.y, is.last)));
     }
     composition.m_parts = parts;
     if (composition.m_refused)
@@ -593,15 +857,14 @@ bool KeptReplayBatch::WriteComposed()
         composition.m_rows.resize(std::size_t(last - first + 1));
         composition.m_first = first;
         composition.m_bytes = composition.m_rows.capacity() * sizeof(std::vector<std::uint8_t>) +
-                              256 * sizeof(std::uint32_t) +
-                              KeptComposition::kSlots * sizeof(std::uint16_t);
+                              256 * sizeof(std::uint32_t);
         composition.m_composed = true;
-        from = first;
-        to = last;
+        redo.assign(1, QRect(0, first, size.x - 1, last));
     }
-    for (int y = from; y <= to; ++y)
-        if (!ComposeRow(y))
-            return refuse();
+    for (const QRect& area : redo)
+        for (int y = area.top; y <= area.bottom; ++y)
+            if (!ComposeRow(y, area.left, area.right))
+                return refuse();
     if (composition.m_bytes > composition.m_budget)
         return refuse();
     for (int y = first; y <= last; ++y)

@@ -2,6 +2,7 @@
 
 #include "base/QRect.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -42,9 +43,11 @@ public:
     [[nodiscard]] std::size_t GetPixelCount() const;
     /// Names what is kept: another content, or another drawing, has another stamp.
     [[nodiscard]] std::uint64_t GetStamp() const { return m_stamp.value; }
-    /// Whether the drawing changed from what stamp from named by one Take alone; then the
-    /// rows it took (first, last).
-    [[nodiscard]] bool GetStepFrom(std::uint64_t from, int& first, int& last) const;
+    /// Whether the drawing changed from what stamp from named by its last few Takes alone;
+    /// then the areas they took are appended to areas.
+    [[nodiscard]] bool GetStepsFrom(std::uint64_t from, std::vector<QRect>& areas) const;
+    /// As ReplayRow, walking the row only as far as clip reaches.
+    void ReplayColumns(int y, std::uint32_t* out, const QPoint& origin, const QRect& clip) const;
 
 private:
     /// A row: long runs of written pixels (x in the high 16 bits, count in the low ones) with
@@ -62,8 +65,10 @@ private:
 
     /// The index of colour, added when new; -1 when the table is full.
     int IndexOf(std::uint32_t colour);
-    /// Row y from line (index + 1 per pixel, 0 where nothing is written).
-    void StoreRow(int y, const std::uint16_t* line);
+    /// Row y takes the pixels of columns left to right from fresh (index + 1 per pixel, 0
+    /// where nothing is written; fresh[0] is column left): only the part of the row around
+    /// those columns is encoded again, as a whole row would be.
+    void SpliceRow(int y, int left, int right, const std::uint16_t* fresh);
     [[nodiscard]] static std::size_t RowBytes(const Row& row)
     {
         return row.runs.capacity() * sizeof(std::uint32_t) + row.colours.capacity() +
@@ -95,17 +100,29 @@ private:
         std::uint64_t value;
     };
 
+    /// A Take: the stamp before it and the area it took.
+    struct Step
+    {
+        std::uint64_t from = 0;
+        QRect area;
+    };
+    /// Takes remembered for GetStepsFrom.
+    static constexpr std::size_t kSteps = 16;
+
     QPoint m_size;
     std::vector<Row> m_rows;
     std::vector<std::uint32_t> m_palette;
     std::uint32_t m_lastColour = 0;
     int m_lastIndex = -1;
+    /// Per hash of a colour, the palette index last found for it (checked against the palette).
+    std::array<std::uint8_t, 1024> m_hashed{};
     std::size_t m_bytes = 0;
     bool m_kept = false;
     Stamp m_stamp;
-    std::uint64_t m_stepFrom = 0; // the stamp before the last Take; 0 after other changes
-    int m_stepFirst = 0;
-    int m_stepLast = -1;
+    std::array<Step, kSteps> m_steps; // the last Takes, in a ring
+    std::size_t m_stepCount = 0;      // since other changes, up to kSteps
+    std::size_t m_stepNext = 0;       // where the next one goes
+    std::uint64_t m_stepsTo = 0;      // the stamp after the last one
 };
 
 /// The pixels kept drawings written together wrote into a buffer, kept per buffer row as spans
@@ -148,9 +165,6 @@ private:
     static constexpr std::size_t kRowHead = kReadTo + 2;
     /// Pixels of a cache line.
     static constexpr int kLinePixels = 16;
-    /// Slots of the hash of colours (a quarter used at most).
-    static constexpr int kSlotBits = 10;
-    static constexpr std::size_t kSlots = std::size_t(1) << kSlotBits;
     /// The index of colour, added when new; -1 when the table is full.
     int IndexOf(std::uint32_t colour)
     {
@@ -175,9 +189,10 @@ private:
     /// the processor then fetches it ahead, which it does not for writes that come by length.
     std::vector<std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint32_t> m_palette;
-    std::vector<std::uint16_t> m_slots; // index + 1 of the colour hashed there, 0 when free
     std::uint32_t m_lastColour = 0;
     int m_lastIndex = -1;
+    /// Per hash of a colour, the palette index last found for it (checked against the palette).
+    std::array<std::uint8_t, 1024> m_hashed{};
     std::size_t m_bytes = 0;
     std::size_t m_budget = ~std::size_t(0);
     bool m_composed = false;
@@ -215,8 +230,9 @@ private:
     };
     /// Writes the entries through the composition; false when it does not serve.
     bool WriteComposed();
-    /// Composes buffer row y of the entries into the composition; false past 256 colours.
-    bool ComposeRow(int y);
+    /// Composes buffer row y of the entries into the composition where columns left to right
+    /// changed (the rest of the row stays as composed); false past 256 colours.
+    bool ComposeRow(int y, int left, int right);
 
     XPixelBuffer* m_buffer = nullptr;
     KeptComposition* m_composition = nullptr;

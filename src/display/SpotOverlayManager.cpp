@@ -31,9 +31,12 @@ namespace
 {
 double s_visibilityFactor = 0.5;
 
-bool BoxOrder(const QRect& a, const QRect& b)
+/// By key, then by place.
+bool BoxOrder(const SelectedObjectsOutliner::KeyedBox& a,
+              const SelectedObjectsOutliner::KeyedBox& b)
 {
-    return std::tie(a.top, a.left, a.bottom, a.right) < std::tie(b.top, b.left, b.bottom, b.right);
+    return std::tie(a.key, a.rect.top, a.rect.left, a.rect.bottom, a.rect.right) <
+           std::tie(b.key, b.rect.top, b.rect.left, b.rect.bottom, b.rect.right);
 }
 
 long long Distance(const QPoint& p, const QRect& r)
@@ -42,6 +45,47 @@ long long Distance(const QPoint& p, const QRect& r)
     const long long dy = p.y < r.top ? r.top - p.y : p.y > r.bottom ? p.y - r.bottom : 0;
     return dx + dy;
 }
+
+/// Buffers kept per thread for RecordScratch are at most this big.
+constexpr std::size_t kKeptScratchBytes = std::size_t(32) << 20;
+
+/// A buffer of width by height pixels, all KeptLayerDrawing::kUnwritten, to record a drawing
+/// in. It is the one buffer the thread keeps between records when that is free and the size
+/// stays within kKeptScratchBytes, so that its pages are not mapped afresh each time; else its
+/// own.
+class RecordScratch
+{
+public:
+    RecordScratch(int width, int height)
+    {
+        const std::size_t bytes =
+            std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 4;
+        if (!t_inUse && bytes <= kKeptScratchBytes)
+        {
+            t_inUse = true;
+            m_buffer = &t_buffer;
+        }
+        m_buffer->Resize(width, height, KeptLayerDrawing::kUnwritten);
+    }
+    RecordScratch(const RecordScratch&) = delete;
+    RecordScratch& operator=(const RecordScratch&) = delete;
+    ~RecordScratch()
+    {
+        if (m_buffer == &t_buffer)
+            t_inUse = false;
+    }
+
+    [[nodiscard]] XPixelBuffer& Get() { return *m_buffer; }
+
+private:
+    static thread_local XPixelBuffer t_buffer;
+    static thread_local bool t_inUse;
+    XPixelBuffer m_own;
+    XPixelBuffer* m_buffer = &m_own;
+};
+
+thread_local XPixelBuffer RecordScratch::t_buffer;
+thread_local bool RecordScratch::t_inUse = false;
 } // namespace
 
 // SelectedSpotsOutliner
@@ -197,6 +241,12 @@ void SelectedSpotsOutliner::GetCurrentBoxes(std::vector<QRect>& boxes)
 {
     Update(false);
     GetBoxes(boxes);
+}
+
+void SelectedSpotsOutliner::GetCurrentBoxes(std::vector<KeyedBox>& boxes)
+{
+    Update(false);
+    GetKeyedBoxes(boxes);
 }
 
 void SelectedSpotsOutliner::Refresh()
@@ -930,6 +980,9 @@ SpotOverlayManager::DrawScope::~DrawScope()
 {
     if (--m_layer.m_drawScopes > 0)
         return;
+    // A warp may change under the same pointer: its mapping is not kept.
+    if (m_layer.m_drawMapping != nullptr && m_layer.m_pane.GetWarp() == nullptr)
+        m_layer.m_lastMapping = std::move(m_layer.m_drawMapping);
     m_layer.m_drawMapping.reset();
     m_layer.m_drawImageArea.reset();
 }
@@ -938,8 +991,17 @@ void SpotOverlayManager::FixDrawMapping()
 {
     if (m_drawMapping != nullptr)
         return;
-    m_drawMapping = std::make_unique<GelPaneDrawMapping>(m_pane);
-    m_drawImageArea = m_pane.ModelToViewArea(m_pane.GetGel().GetImageRect());
+    const Gel& gel = m_pane.GetGel();
+    const MappingKey key{m_pane.GetMappingEpoch(), m_pane.GetZoom().x, m_pane.GetZoom().y,
+                         m_pane.GetExtractionRect(), m_pane.GetFrameMapper(),
+                         gel.GetAxes(),        gel.GetImageRect()};
+    if (m_lastMapping != nullptr && key == m_lastMappingKey && m_pane.GetWarp() == nullptr)
+        m_drawMapping = std::move(m_lastMapping);
+    else
+        m_drawMapping = std::make_unique<GelPaneDrawMapping>(m_pane);
+    m_lastMapping.reset();
+    m_lastMappingKey = key;
+    m_drawImageArea = m_pane.ModelToViewArea(gel.GetImageRect());
 }
 
 void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int newState)
@@ -986,7 +1048,7 @@ std::size_t SpotOverlayManager::GetKeptBytes() const
     std::size_t bytes = 0;
     for (const KeptPart& kept : m_kept)
         bytes += kept.drawing.GetBytes() + kept.changed.capacity() * sizeof(BaseSpotOverlay*) +
-                 kept.boxes.capacity() * sizeof(QRect);
+                 kept.boxes.capacity() * sizeof(SelectedObjectsOutliner::KeyedBox);
     return bytes;
 }
 
@@ -1069,7 +1131,9 @@ void SpotOverlayManager::KeepBoxes(KeptPart& kept, const KeptKey& key)
     if (!key.outliner)
         return;
     m_outliner->GetCurrentBoxes(kept.boxes);
-    std::sort(kept.boxes.begin(), kept.boxes.end(), BoxOrder);
+    // The outliner lists its boxes by rising key as a rule.
+    if (!std::is_sorted(kept.boxes.begin(), kept.boxes.end(), BoxOrder))
+        std::sort(kept.boxes.begin(), kept.boxes.end(), BoxOrder);
 }
 
 template <class DrawFn>
@@ -1120,7 +1184,8 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         kept.stale = false;
         kept.changed.clear();
         kept.drawing.Clear();
-        XPixelBuffer scratch(bounds.right + 1, bounds.bottom + 1, KeptLayerDrawing::kUnwritten);
+        RecordScratch record(bounds.right + 1, bounds.bottom + 1);
+        XPixelBuffer& scratch = record.Get();
         {
             XBufferDrawContext recording(scratch, &m_pane);
             recording.SetOrigin(QPoint(0, 0));
@@ -1147,11 +1212,26 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         }
         kept.changed.clear();
         // Outline boxes unite when they meet: one peak's selection may move far edges.
-        const std::vector<QRect> before = std::move(kept.boxes);
+        std::vector<SelectedObjectsOutliner::KeyedBox>& before = m_boxesBefore;
+        before.swap(kept.boxes);
         KeepBoxes(kept, key);
-        std::vector<QRect> moved;
-        std::set_symmetric_difference(before.begin(), before.end(), kept.boxes.begin(),
-                                      kept.boxes.end(), std::back_inserter(moved), BoxOrder);
+        std::vector<QRect>& moved = m_boxesMoved;
+        moved.clear();
+        // Both sorted: the boxes only one of them holds.
+        auto was = before.begin();
+        auto is = kept.boxes.begin();
+        while (was != before.end() || is != kept.boxes.end())
+        {
+            if (is == kept.boxes.end() || (was != before.end() && BoxOrder(*was, *is)))
+                moved.push_back((was++)->rect);
+            else if (was == before.end() || BoxOrder(*is, *was))
+                moved.push_back((is++)->rect);
+            else
+            {
+                ++was;
+                ++is;
+            }
+        }
         for (QRect box : moved)
         {
             box.Inset(-(SelectedObjectsOutliner::kOutlineWidth + 1),
@@ -1165,7 +1245,8 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
             around.Inset(-reach, -reach);
             around = around.Intersected(rect);
             const QPoint size = area.GetSize();
-            XPixelBuffer scratch(size.x, size.y, KeptLayerDrawing::kUnwritten);
+            RecordScratch record(size.x, size.y);
+            XPixelBuffer& scratch = record.Get();
             {
                 XBufferDrawContext recording(scratch, &m_pane);
                 recording.SetOrigin(QPoint(-area.left, -area.top));

@@ -63,6 +63,8 @@ public:
     static constexpr std::size_t kMaxFlips = 32;
     /// The boxes DrawBoxes draws now, whether or not the outliner is on.
     void GetCurrentBoxes(std::vector<QRect>& boxes);
+    /// The same with their keys.
+    void GetCurrentBoxes(std::vector<KeyedBox>& boxes);
 
 private:
     /// Repaints the union of the boxes before and after a change.
@@ -360,7 +362,7 @@ private:
         bool refused = false; // too big or too colourful under this key
         bool stale = false;   // too many changes to draw again around them
         std::vector<BaseSpotOverlay*> changed;
-        std::vector<QRect> boxes; // the outline boxes drawn, sorted
+        std::vector<SelectedObjectsOutliner::KeyedBox> boxes; // the outline boxes drawn, sorted
         KeptLayerDrawing drawing;
     };
     static constexpr int kKeptOverlapped = 0;
@@ -408,6 +410,21 @@ private:
     GelPane& m_pane;
     int m_drawScopes = 0; // draw scopes alive
     std::unique_ptr<GelPaneDrawMapping> m_drawMapping;
+    /// What a draw mapping depends on: the next draw takes the last one, with the frame
+    /// positions it looked up, while all of it stays the same.
+    struct MappingKey
+    {
+        std::uint64_t mappingEpoch = 0;
+        float zoomX = 0;
+        float zoomY = 0;
+        QRect extraction;
+        const void* mapper = nullptr;
+        const void* axes = nullptr;
+        QRect image;
+        bool operator==(const MappingKey&) const = default;
+    };
+    std::unique_ptr<GelPaneDrawMapping> m_lastMapping; // of the last draw, unless warped
+    MappingKey m_lastMappingKey;
     std::optional<QRect> m_drawImageArea;
     int m_mode = kModeOutlined;
     std::unique_ptr<SelectedSpotsOutliner> m_outliner;
@@ -428,6 +445,8 @@ private:
     mutable std::vector<int> m_selectedSlots;          // their indices, rising
     mutable bool m_selectedValid = false;
     std::array<KeptPart, 3> m_kept;
+    std::vector<SelectedObjectsOutliner::KeyedBox> m_boxesBefore; // scratch of DrawKept
+    std::vector<QRect> m_boxesMoved;                                // scratch of DrawKept
     KeptComposition m_composition; // of the kept drawings written together
     bool m_keepDrawings = true;
     std::uint64_t m_keptEpoch = 0;

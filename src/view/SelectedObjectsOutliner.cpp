@@ -359,3 +359,10 @@ void SelectedObjectsOutliner::GetBoxes(std::vector<QRect>& boxes) const
     for (const Box* box = m_list; box != nullptr; box = box->next)
         boxes.push_back(box->rect);
 }
+
+void SelectedObjectsOutliner::GetKeyedBoxes(std::vector<KeyedBox>& boxes) const
+{
+    boxes.clear();
+    for (const Box* box = m_list; box != nullptr; box = box->next)
+        boxes.push_back({box->key, box->rect});
+}

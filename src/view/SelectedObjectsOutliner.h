@@ -56,6 +56,14 @@ public:
 
     /// The boxes, in list order (the newest first).
     void GetBoxes(std::vector<QRect>& boxes) const;
+    /// A box with the key of the object that made it (the lowest key of those it holds).
+    struct KeyedBox
+    {
+        std::int64_t key;
+        QRect rect;
+    };
+    /// The boxes with their keys, in list order (the keys mostly rise along it).
+    void GetKeyedBoxes(std::vector<KeyedBox>& boxes) const;
     [[nodiscard]] int GetTotalBoxes() const { return m_total; }
     [[nodiscard]] int GetFreeBoxes() const { return m_freeCount; }
     [[nodiscard]] bool IsDirty() const { return m_dirty; }

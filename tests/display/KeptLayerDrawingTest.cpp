@@ -122,7 +122,8 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
         {"nothing", true},
         {"one retakes", true},
         {"two retake", true},
-        {"one retakes twice", false},
+        {"one retakes twice", true},
+        {"one retakes seventeen times", false},
         {"nothing", true},
         {"a clip", false},
         {"nothing", true},
@@ -172,6 +173,12 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
         {
             Retake(drawings[1], area(), random);
             Retake(drawings[1], area(), random);
+        }
+        else if (change == "one retakes seventeen times")
+        {
+            // More takes than a drawing tells of: composed again as a whole.
+            for (int i = 0; i < 17; ++i)
+                Retake(drawings[1], area(), random);
         }
         else if (change == "a wide retake")
             Retake(drawings[1], QRect(0, 2, 699, 57), random);
@@ -241,5 +248,161 @@ TEST(KeptLayerDrawingTest, ACompositionWritesWhatTheDrawingsWriteInTurn)
         }
         EXPECT_EQ(composition.IsComposed(), steps[s].composed);
         ASSERT_EQ(together.GetPixels(), oneByOne.GetPixels());
+    }
+}
+
+namespace
+{
+/// Pixels over area of buffer as overlays give them: long runs of one colour, short runs of
+/// a few, lone pixels, gaps (some past 255 pixels), and unwritten stretches.
+void Scribble(XPixelBuffer& buffer, const QRect& area, std::mt19937& random)
+{
+    for (int y = area.top; y <= area.bottom; ++y)
+    {
+        std::uint32_t* row = buffer.GetRow(y);
+        int x = area.left;
+        while (x <= area.right)
+        {
+            const int kind = int(random() % 6);
+            const int length = kind == 0   ? 8 + int(random() % 40)
+                               : kind == 1 ? 1 + int(random() % 7)
+                               : kind == 2 ? 16 + int(random() % 200)
+                                           : 1 + int(random() % 4);
+            const bool written = kind != 3;
+            const std::uint32_t colour = 0x10101 * (1 + random() % 4);
+            for (int i = x; i < std::min(x + length, area.right + 1); ++i)
+                row[i] = !written                ? KeptLayerDrawing::kUnwritten
+                         : kind == 1 || kind == 4 ? 0x10101 * (1 + random() % 6)
+                                                  : colour;
+            x += length;
+            if (random() % 10 == 0)
+            {
+                const int gap = random() % 2 == 0 ? 260 + int(random() % 300) : 1;
+                for (int i = x; i < std::min(x + gap, area.right + 1); ++i)
+                    row[i] = KeptLayerDrawing::kUnwritten;
+                x += gap;
+            }
+        }
+    }
+}
+
+/// A drawing of the whole of truth, taken at once.
+KeptLayerDrawing TakeWhole(const XPixelBuffer& truth)
+{
+    KeptLayerDrawing drawing;
+    drawing.Reset(QPoint(truth.GetWidth(), truth.GetHeight()));
+    EXPECT_TRUE(drawing.Take(truth, QPoint(0, 0), truth.GetBounds()));
+    return drawing;
+}
+
+XPixelBuffer Replayed(const KeptLayerDrawing& drawing, const QPoint& size)
+{
+    XPixelBuffer out(size.x, size.y, 0x123456);
+    XBufferDrawContext context(out, nullptr);
+    drawing.Replay(context);
+    return out;
+}
+} // namespace
+
+TEST(KeptLayerDrawingTest, TakesOverPartsOfRowsKeepWhatOneTakeOfTheWholeKeeps)
+{
+    std::mt19937 random(21);
+    const QPoint size(700, 24);
+    XPixelBuffer truth(size.x, size.y, KeptLayerDrawing::kUnwritten);
+    Scribble(truth, truth.GetBounds(), random);
+    KeptLayerDrawing drawing = TakeWhole(truth);
+    for (int step = 0; step < 400; ++step)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        // Narrow areas at edges and inside segments, wide ones, whole rows, single pixels.
+        const int shape = int(random() % 5);
+        const int width = shape == 0   ? 1
+                          : shape == 1 ? 1 + int(random() % 12)
+                          : shape == 2 ? 20 + int(random() % 300)
+                          : shape == 3 ? size.x
+                                       : 1 + int(random() % 60);
+        const int left = shape == 3 ? 0 : int(random() % std::uint32_t(size.x - width + 1));
+        const int top = int(random() % std::uint32_t(size.y));
+        const int bottom = std::min(size.y - 1, top + int(random() % 4));
+        const QRect area(left, top, left + width - 1, bottom);
+        // The new pixels stand in a scratch of their own around the area, now and then
+        // short of it: where it holds nothing, nothing is written.
+        const bool short_ = random() % 5 == 0;
+        const QPoint at(left - (short_ ? -int(random() % 3) : 3), top - (short_ ? 0 : 1));
+        XPixelBuffer scratch(short_ ? std::max(1, width - 4) : width + 6,
+                             short_ ? bottom - top : bottom - top + 3,
+                             KeptLayerDrawing::kUnwritten);
+        Scribble(scratch, scratch.GetBounds(), random);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= area.right; ++x)
+                truth.GetRow(y)[x] = scratch.GetBounds().Contains(QPoint(x - at.x, y - at.y))
+                                         ? scratch.GetRow(y - at.y)[x - at.x]
+                                         : KeptLayerDrawing::kUnwritten;
+        ASSERT_TRUE(drawing.Take(scratch, at, area));
+        const KeptLayerDrawing whole = TakeWhole(truth);
+        ASSERT_EQ(Replayed(drawing, size).GetPixels(), Replayed(whole, size).GetPixels());
+        // The same runs and single pixels, without spare room.
+        ASSERT_EQ(drawing.GetPixelCount(), whole.GetPixelCount());
+        ASSERT_EQ(drawing.GetBytes(), whole.GetBytes());
+    }
+}
+
+TEST(KeptLayerDrawingTest, ACompositionRecomposedAroundTakesHoldsWhatComposingAnewHolds)
+{
+    std::mt19937 random(33);
+    const QPoint size(700, 30);
+    XPixelBuffer truths[] = {XPixelBuffer(size.x, size.y, KeptLayerDrawing::kUnwritten),
+                             XPixelBuffer(size.x, size.y, KeptLayerDrawing::kUnwritten)};
+    for (XPixelBuffer& truth : truths)
+        Scribble(truth, truth.GetBounds(), random);
+    KeptLayerDrawing drawings[] = {TakeWhole(truths[0]), TakeWhole(truths[1])};
+    // The second drawing shifted and clipped, as the overlapped pass of a reference pane.
+    const Placement places[] = {{{0, 0}, {0, 0, 699, 29}}, {{-9, 2}, {4, 1, 690, 29}}};
+    const auto compose = [&](KeptComposition& composition, XPixelBuffer& out)
+    {
+        XBufferDrawContext context(out, nullptr);
+        KeptReplayBatch batch;
+        for (std::size_t i = 0; i < std::size(drawings); ++i)
+        {
+            context.SetOrigin(places[i].origin);
+            context.SetClip(places[i].clip);
+            batch.Add(drawings[i], context, &composition);
+        }
+    };
+    KeptComposition kept;
+    XPixelBuffer out(size.x, size.y, 0x123456);
+    compose(kept, out);
+    compose(kept, out);
+    ASSERT_TRUE(kept.IsComposed());
+    for (int step = 0; step < 150; ++step)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        // One or both drawings take new pixels over an area, now and then twice.
+        for (std::size_t i = 0; i < std::size(drawings); ++i)
+        {
+            if (random() % 3 == 0)
+                continue;
+            for (int take = random() % 4 == 0 ? 2 : 1; take > 0; --take)
+            {
+                const int width = random() % 6 == 0 ? size.x : 1 + int(random() % 80);
+                const int left = int(random() % std::uint32_t(size.x - width + 1));
+                const int top = int(random() % std::uint32_t(size.y));
+                const QRect area(left, top, left + width - 1,
+                                 std::min(size.y - 1, top + int(random() % 5)));
+                Scribble(truths[i], area, random);
+                ASSERT_TRUE(drawings[i].Take(truths[i], QPoint(0, 0), area));
+            }
+        }
+        XPixelBuffer recomposed(size.x, size.y, 0x123456);
+        compose(kept, recomposed);
+        ASSERT_TRUE(kept.IsComposed());
+        KeptComposition anew;
+        XPixelBuffer fresh(size.x, size.y, 0x123456);
+        compose(anew, fresh);
+        compose(anew, fresh);
+        ASSERT_TRUE(anew.IsComposed());
+        ASSERT_EQ(recomposed.GetPixels(), fresh.GetPixels());
+        // The same spans, without spare room.
+        ASSERT_EQ(kept.GetBytes(), anew.GetBytes());
     }
 }

@@ -1857,6 +1857,53 @@ TEST_F(SpotOverlayTest, AKeptRepaintEqualsAFullDrawAfterEveryChange)
     EXPECT_LE(layer.GetKeptBytes() + layer.GetComposedBytes(), SpotOverlayManager::kKeptBytesCap);
 }
 
+// Records of different content, one after the other on one thread, each of the whole pane
+// and of the area around a change: each kept repaint holds its own pixels and none of the
+// record before it.
+TEST_F(SpotOverlayTest, KeptRecordsInTurnHoldOnlyTheirOwnPixels)
+{
+    std::mt19937 random(5);
+    std::vector<BaseSpot*> peaks;
+    for (int i = 0; i < 60; ++i)
+    {
+        const QPoint at(4 + int(random() % (kWidth - 8)), 4 + int(random() % (kHeight - 8)));
+        const int hx = 1 + int(random() % 4);
+        const int hy = 1 + int(random() % 3);
+        peaks.push_back(MakeIsotope(at, {QRect(at.x - hx, at.y - hy, at.x + hx, at.y + hy)}));
+    }
+    Add(*m_gel, peaks);
+    ClipView clip(QPoint(320, 48));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    for (int i = 0; i < layer.GetOverlayCount(); i += 3)
+        layer.GetOverlay(i)->ChangeState(NVisualObject::kSetSelected);
+    const auto same = [&](const char* what, int step)
+    {
+        const XPixelBuffer drawn = RepaintLayer(*pane, true);
+        const XPixelBuffer full = RepaintLayer(*pane, false);
+        EXPECT_TRUE(drawn.GetPixels() == full.GetPixels()) << what << ", " << step;
+    };
+    // Filled shapes write pixels that the outlines and crosses after them leave unwritten.
+    const int modes[] = {SpotOverlayManager::kModeFilled, SpotOverlayManager::kModeOutlined,
+                         SpotOverlayManager::kModeFilled, SpotOverlayManager::kModeCrossed,
+                         SpotOverlayManager::kModeFilled, SpotOverlayManager::kModeSmallCross};
+    for (const int mode : modes)
+    {
+        layer.SetShapeMode(mode);
+        (void)RepaintLayer(*pane, true); // drawn directly after the change
+        same("the record of the pane in mode", mode);
+        ASSERT_TRUE(layer.IsDrawingKept(1)) << mode;
+    }
+    // A peak selected, then not: the same area taken with its outline, then without.
+    BaseSpotOverlay* toggled = layer.GetOverlay(1);
+    ASSERT_FALSE(toggled->IsSelected());
+    for (int i = 0; i < 4; ++i)
+    {
+        toggled->ChangeState(NVisualObject::kToggleSelected);
+        same("the record around change", i);
+    }
+}
+
 // Through the pane: the reference's peaks, the vectors between them and the pane's peaks and
 // labels; kept drawings written together must still give way to what is drawn between them.
 TEST_F(SpotOverlayTest, APaneRepaintWithKeptPeaksEqualsAFullOneWithVectorsBetweenThem)
