@@ -37,36 +37,6 @@ bool KeptLayerDrawing::GetStepsFrom(std::uint64_t from, std::vector<QRect>& area
     return false;
 }
 
-void KeptLayerDrawing::ReplayColumns(int y, std::uint32_t* out, const QPoint& origin,
-                                     const QRect& clip) const
-{
-    const std::uint32_t* palette = m_palette.data();
-    const Row& row = m_rows[std::size_t(y)];
-    const std::uint8_t* colours = row.colours.data();
-    for (const std::uint32_t run : row.runs)
-    {
-        const int x = int(run >> 16) + origin.x;
-        if (x > clip.right)
-            break;
-        const int count = int(run & 0xFFFF);
-        const int left = std::max(x, clip.left);
-        const int right = std::min(x + count - 1, clip.right);
-        for (int i = left; i <= right; ++i)
-            out[i] = palette[colours[i - x]];
-        colours += count;
-    }
-    int x = origin.x - 1;
-    for (const std::uint16_t single : row.singles)
-    {
-        const int step = single & 0xFF;
-        x += step != 0 ? step : 255;
-        if (x > clip.right)
-            break;
-        if (step != 0 && x >= clip.left)
-            out[x] = palette[single >> 8];
-    }
-}
-
 void KeptLayerDrawing::Clear()
 {
     m_stamp = Stamp();
@@ -396,6 +366,8 @@ void KeptLayerDrawing::ReplayRow(int y, std::uint32_t* out, const QPoint& origin
     for (const std::uint32_t run : row.runs)
     {
         const int x = int(run >> 16) + origin.x;
+        if (x > clip.right)
+            break;
         const int count = int(run & 0xFFFF);
         const int left = std::max(x, clip.left);
         const int right = std::min(x + count - 1, clip.right);
@@ -424,7 +396,9 @@ void KeptLayerDrawing::ReplayRow(int y, std::uint32_t* out, const QPoint& origin
     {
         const int step = single & 0xFF;
         x += step != 0 ? step : 255;
-        if (step != 0 && x >= clip.left && x <= clip.right)
+        if (x > clip.right)
+            break;
+        if (step != 0 && x >= clip.left)
             out[x] = palette[single >> 8];
     }
 }
@@ -584,7 +558,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
             clip.left = std::max(clip.left, left);
             clip.right = std::min(clip.right, right);
             if (clip.left <= clip.right)
-                entry.drawing->ReplayColumns(y - entry.origin.y, line.data(), entry.origin, clip);
+                entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin, clip);
         }
     }
     // The spans in the order of the row; a fill's count is negative.

@@ -46,8 +46,6 @@ public:
     /// Whether the drawing changed from what stamp from named by its last few Takes alone;
     /// then the areas they took are appended to areas.
     [[nodiscard]] bool GetStepsFrom(std::uint64_t from, std::vector<QRect>& areas) const;
-    /// As ReplayRow, walking the row only as far as clip reaches.
-    void ReplayColumns(int y, std::uint32_t* out, const QPoint& origin, const QRect& clip) const;
 
 private:
     /// A row: long runs of written pixels (x in the high 16 bits, count in the low ones) with

@@ -11,6 +11,23 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+/// Widens box to take in bounds: an empty box takes bounds as they are, empty bounds add nothing.
+inline void WidenBox(QRect& box, const QRect& bounds)
+{
+    if (box.IsEmpty())
+        box = bounds;
+    else if (!bounds.IsEmpty())
+    {
+        box.left = std::min(box.left, bounds.left);
+        box.top = std::min(box.top, bounds.top);
+        box.right = std::max(box.right, bounds.right);
+        box.bottom = std::max(box.bottom, bounds.bottom);
+    }
+}
+} // namespace
+
 const NRuntimeInfo Charge::s_runtimeInfo("Charge");
 
 Charge::~Charge() = default;
@@ -92,16 +109,7 @@ void Charge::AddChild(BaseSpot* member)
         members[at] = member;
     }
     member->SetParent(this);
-    const QRect& bounds = member->GetBounds();
-    if (m_box.IsEmpty())
-        m_box = bounds;
-    else if (!bounds.IsEmpty())
-    {
-        m_box.left = std::min(m_box.left, bounds.left);
-        m_box.top = std::min(m_box.top, bounds.top);
-        m_box.right = std::max(m_box.right, bounds.right);
-        m_box.bottom = std::max(m_box.bottom, bounds.bottom);
-    }
+    WidenBox(m_box, member->GetBounds());
     if (m_mainIsotope == nullptr)
         MoveToBoxCentre();
     GeometryChanged();
@@ -302,16 +310,7 @@ void Charge::UpdateFromMembers()
         QRect box = kEmptyRect;
         for (const BaseSpot* member : members)
         {
-            const QRect& bounds = member->GetBounds();
-            if (box.IsEmpty())
-                box = bounds;
-            else if (!bounds.IsEmpty())
-            {
-                box.left = std::min(box.left, bounds.left);
-                box.top = std::min(box.top, bounds.top);
-                box.right = std::max(box.right, bounds.right);
-                box.bottom = std::max(box.bottom, bounds.bottom);
-            }
+            WidenBox(box, member->GetBounds());
         }
         m_box = box;
         GeometryChanged();
