@@ -683,32 +683,25 @@ void SpotsManager::DeleteEvery(std::span<BaseSpot* const> groups,
     // the group itself is at hand.
     const auto deleteAll = [keepLinks](std::span<BaseSpot* const> spots)
     {
-        if (keepLinks)
-        {
-            constexpr std::size_t kAhead = 8;
-            for (std::size_t i = 0; i < spots.size(); ++i)
-            {
-                if (i + kAhead < spots.size())
-                {
-                    // The fields it changes lie in its first and third lines.
-                    const auto* bytes = reinterpret_cast<const char*>(spots[i + kAhead]);
-                    __builtin_prefetch(bytes);
-                    __builtin_prefetch(bytes + 128);
-                }
-                spots[i]->SetAside();
-            }
-            return;
-        }
         constexpr std::size_t kAhead = 8;
         for (std::size_t i = 0; i < spots.size(); ++i)
         {
             if (i + kAhead < spots.size())
             {
+                // Setting a peak aside changes only its first and third lines.
                 const auto* bytes = reinterpret_cast<const char*>(spots[i + kAhead]);
                 __builtin_prefetch(bytes);
-                __builtin_prefetch(bytes + 64);
                 __builtin_prefetch(bytes + 128);
-                __builtin_prefetch(bytes + 192);
+                if (!keepLinks)
+                {
+                    __builtin_prefetch(bytes + 64);
+                    __builtin_prefetch(bytes + 192);
+                }
+            }
+            if (keepLinks)
+            {
+                spots[i]->SetAside();
+                continue;
             }
             if (i + kAhead / 2 < spots.size())
                 for (const BaseSpot* member : spots[i + kAhead / 2]->GetChildren())

@@ -92,7 +92,7 @@ bool NProperties::ReadText(const CategoriesBaseParam& definition, const NBaseStr
 }
 
 const NProperties::EmptyForm& NProperties::EmptyFormOf(const CategoriesBaseParam& definition,
-                                           const NBaseString& name)
+                                                          const NBaseString& name)
 {
     thread_local std::vector<std::unique_ptr<EmptyForm>> forms;
     for (const std::unique_ptr<EmptyForm>& form : forms)
