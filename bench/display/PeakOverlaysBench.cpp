@@ -156,8 +156,24 @@ int ShowView(GelPane& pane, bool fitted)
 }
 
 /// The overlay part of a repaint in mode 3: the overlapped pass, the peaks with their outline
-/// boxes, and the labels. After a change, a peak's selection is toggled before each repaint
-/// (untimed), so that nothing the layer may keep of an earlier drawing stands.
+/// boxes, and the labels, as the pane draws them when nothing else draws in between.
+void RepaintOverlays(PeakWorld& world, GelPane& pane)
+{
+    SpotOverlayManager& layer = pane.GetSpotOverlays();
+    const QRect bounds = pane.GetLocalBounds();
+    XBufferDrawContext context(world.GetRaster(), &pane);
+    const SpotOverlayManager::DrawScope scope(layer);
+    KeptReplayBatch replays;
+    layer.DrawPeaks(context, bounds, pane, true, true, &replays);
+    layer.DrawPeaks(context, bounds, pane, false, true, &replays);
+    layer.DrawLabels(context, bounds, &replays);
+    replays.Flush();
+    benchmark::DoNotOptimize(world.GetRaster());
+}
+
+/// Repaints of a view the pane has drawn before (the first repaints of a view are those of
+/// BM_PeakOverlays_FirstRepaint). After a change, a peak's selection is toggled before each
+/// repaint (untimed), so that nothing the layer may keep of an earlier drawing stands.
 void RunOverlayRepaints(benchmark::State& state, bool afterChange)
 {
     PeakWorld& world = ThePeakWorld();
@@ -166,7 +182,9 @@ void RunOverlayRepaints(benchmark::State& state, bool afterChange)
     SpotOverlayManager& layer = pane.GetSpotOverlays();
     layer.SetShapeMode(SpotOverlayManager::kModeOutlined);
     BaseSpotOverlay* toggled = layer.GetOverlay(kPeaks / 2);
-    const QRect bounds = pane.GetLocalBounds();
+    // However often the pane has to repaint a view before its repaints are steady.
+    for (int i = 0; i < 4; ++i)
+        RepaintOverlays(world, pane);
     for (auto _ : state)
     {
         if (afterChange)
@@ -175,15 +193,7 @@ void RunOverlayRepaints(benchmark::State& state, bool afterChange)
             toggled->ChangeState(NVisualObject::kToggleSelected);
             state.ResumeTiming();
         }
-        XBufferDrawContext context(world.GetRaster(), &pane);
-        // As the pane draws them when nothing else draws in between.
-        const SpotOverlayManager::DrawScope scope(layer);
-        KeptReplayBatch replays;
-        layer.DrawPeaks(context, bounds, pane, true, true, &replays);
-        layer.DrawPeaks(context, bounds, pane, false, true, &replays);
-        layer.DrawLabels(context, bounds, &replays);
-        replays.Flush();
-        benchmark::DoNotOptimize(world.GetRaster());
+        RepaintOverlays(world, pane);
     }
     state.counters["peaks"] = double(shown);
     state.counters["kept_MB"] = double(layer.GetKeptBytes()) / (1 << 20);
@@ -207,6 +217,34 @@ BENCHMARK(BM_PeakOverlays_RepaintAfterChange)
     ->ArgName("fitted")
     ->Arg(1)
     ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
+/// The first, second and third repaint of a view just zoomed to (the other zoom shown and
+/// repainted before, untimed): range(1) names which one is timed.
+void BM_PeakOverlays_FirstRepaint(benchmark::State& state)
+{
+    PeakWorld& world = ThePeakWorld();
+    GelPane& pane = world.GetPane();
+    const bool fitted = state.range(0) != 0;
+    const int timed = int(state.range(1));
+    pane.GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeOutlined);
+    int shown = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        (void)ShowView(pane, !fitted);
+        RepaintOverlays(world, pane);
+        shown = ShowView(pane, fitted);
+        for (int i = 1; i < timed; ++i)
+            RepaintOverlays(world, pane);
+        state.ResumeTiming();
+        RepaintOverlays(world, pane);
+    }
+    state.counters["peaks"] = double(shown);
+}
+BENCHMARK(BM_PeakOverlays_FirstRepaint)
+    ->ArgNames({"fitted", "repaint"})
+    ->ArgsProduct({{1, 0}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 
 /// The baseline: the pane's own pixmap draw of the same frame, its rows already decoded: the
