@@ -7,10 +7,14 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -27,26 +31,45 @@ bool StartsWithNoCase(const char* text, const char* prefix)
     return true;
 }
 
-// Glyph coverage laid out on an 8-bit surface: `x`, `y` is where its top-left pixel goes.
-struct Coverage
+// Glyph coverage of a laid-out text, cut to its ink: w x h bytes, row after row, whose top-left
+// byte goes `x`, `y` from the layout's origin.
+struct Ink
 {
-    cairo_surface_t* surface = nullptr;
     int x = 0;
     int y = 0;
+    int w = 0;
+    int h = 0;
+    std::vector<std::uint8_t> bytes;
 };
 
-void Composite(XPixelBuffer& target, const QRect& clip, const Coverage& coverage,
-               const QColor& colour)
+// The colour blended by coverage a onto a pixel: (colour * a + pixel * (255 - a)) / 255 rounded,
+// per channel; the pixel's top byte is kept.
+std::uint32_t BlendOnto(std::uint32_t old, std::uint32_t red, std::uint32_t green,
+                        std::uint32_t blue, std::uint32_t a)
 {
-    cairo_surface_flush(coverage.surface);
-    const unsigned char* data = cairo_image_surface_get_data(coverage.surface);
-    const int width = cairo_image_surface_get_width(coverage.surface);
-    const int height = cairo_image_surface_get_height(coverage.surface);
-    const int stride = cairo_image_surface_get_stride(coverage.surface);
-    QRect area(coverage.x, coverage.y, coverage.x + width - 1, coverage.y + height - 1);
+    const std::uint32_t na = 255 - a;
+    const std::uint32_t r = (red * a + ((old >> 16) & 0xFF) * na + 127) / 255;
+    const std::uint32_t g = (green * a + ((old >> 8) & 0xFF) * na + 127) / 255;
+    const std::uint32_t b = (blue * a + (old & 0xFF) * na + 127) / 255;
+    return (old & 0xFF000000u) | (r << 16) | (g << 8) | b;
+}
+
+// The pixels BlendOnto gives for each coverage onto one ground pixel.
+using BlendTable = std::array<std::uint32_t, 256>;
+
+// Blends the coverage with its top-left byte at `left`, `top` onto the target inside the clip;
+// with a table, every pixel there holds the table's ground (its entry 0).
+void Composite(XPixelBuffer& target, const QRect& clip, int left, int top, const Ink& ink,
+               const QColor& colour, const BlendTable* table)
+{
+    if (ink.w <= 0 || ink.h <= 0)
+    {
+        return;
+    }
+    QRect area(left, top, left + ink.w - 1, top + ink.h - 1);
     area.Intersect(clip);
     area.Intersect(target.GetBounds());
-    if (data == nullptr || area.IsEmpty())
+    if (area.IsEmpty())
     {
         return;
     }
@@ -55,21 +78,24 @@ void Composite(XPixelBuffer& target, const QRect& clip, const Coverage& coverage
     const std::uint32_t blue = colour.blue;
     for (int y = area.top; y <= area.bottom; ++y)
     {
-        const unsigned char* src = data + std::ptrdiff_t(y - coverage.y) * stride;
+        const std::uint8_t* src = ink.bytes.data() + std::ptrdiff_t(y - top) * ink.w;
         std::uint32_t* dst = target.GetRow(y);
+        if (table != nullptr)
+        {
+            // Coverage 0 gives the ground itself.
+            for (int x = area.left; x <= area.right; ++x)
+            {
+                dst[x] = (*table)[src[x - left]];
+            }
+            continue;
+        }
         for (int x = area.left; x <= area.right; ++x)
         {
-            const std::uint32_t a = src[x - coverage.x];
-            if (a == 0)
+            const std::uint32_t a = src[x - left];
+            if (a != 0)
             {
-                continue;
+                dst[x] = BlendOnto(dst[x], red, green, blue, a);
             }
-            const std::uint32_t old = dst[x];
-            const std::uint32_t na = 255 - a;
-            const std::uint32_t r = (red * a + ((old >> 16) & 0xFF) * na + 127) / 255;
-            const std::uint32_t g = (green * a + ((old >> 8) & 0xFF) * na + 127) / 255;
-            const std::uint32_t b = (blue * a + (old & 0xFF) * na + 127) / 255;
-            dst[x] = (old & 0xFF000000u) | (r << 16) | (g << 8) | b;
         }
     }
 }
@@ -125,7 +151,29 @@ struct TextRaster::Impl
     }
 
     // A positive height is the cell height (ascent + descent), a negative one the em size.
-    const Sizes& GetSizes(const QFontRecord& font)
+    const Sizes& GetSizes(const QFontRecord& font) { return *Remember(font).sizes; }
+
+    // The last font record asked about, its sizes and the start of its texts' keys.
+    struct LastFont
+    {
+        QFontRecord record;
+        const Sizes* sizes = nullptr;
+        std::array<char, 7> prefix{};
+    };
+    LastFont last;
+
+    const LastFont& Remember(const QFontRecord& font)
+    {
+        if (last.sizes == nullptr || std::memcmp(&last.record, &font, sizeof font) != 0)
+        {
+            last.sizes = &FindSizes(font);
+            last.prefix = KeyPrefix(font);
+            last.record = font;
+        }
+        return last;
+    }
+
+    const Sizes& FindSizes(const QFontRecord& font)
     {
         const int height = font.height != 0 ? font.height : 13;
         const auto key = std::make_tuple(std::string(MapFaceName(font.faceName)), height,
@@ -170,8 +218,8 @@ struct TextRaster::Impl
     }
 
     // Rasterises the current layout turned by `degrees` counter-clockwise around the layout's
-    // origin, which lands at `originX`, `originY`.
-    Coverage Rasterise(int originX, int originY, double degrees)
+    // origin; the ink is placed from that origin.
+    Ink Rasterise(double degrees)
     {
         PangoRectangle ink;
         PangoRectangle logical;
@@ -204,24 +252,300 @@ struct TextRaster::Impl
         const int y0 = int(std::floor(minY));
         const int width = std::max(1, int(std::ceil(maxX)) - x0);
         const int height = std::max(1, int(std::ceil(maxY)) - y0);
-        Coverage coverage;
-        coverage.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-        coverage.x = originX + x0;
-        coverage.y = originY + y0;
-        cairo_t* cr = cairo_create(coverage.surface);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+        cairo_t* cr = cairo_create(surface);
         cairo_translate(cr, -x0, -y0);
         cairo_rotate(cr, -angle);
         cairo_set_source_rgba(cr, 0, 0, 0, 1);
         cairo_move_to(cr, 0, 0);
         pango_cairo_show_layout(cr, layout);
         cairo_destroy(cr);
-        return coverage;
+        cairo_surface_flush(surface);
+        Ink out = CutToInk(surface);
+        out.x += x0;
+        out.y += y0;
+        cairo_surface_destroy(surface);
+        return out;
+    }
+
+    // The surface's bytes inside the smallest rectangle holding all that are not 0.
+    static Ink CutToInk(cairo_surface_t* surface)
+    {
+        Ink out;
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        if (data == nullptr)
+        {
+            return out;
+        }
+        const int width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        int left = width;
+        int right = -1;
+        int top = height;
+        int bottom = -1;
+        for (int y = 0; y < height; ++y)
+        {
+            const unsigned char* row = data + std::ptrdiff_t(y) * stride;
+            for (int x = 0; x < width; ++x)
+            {
+                if (row[x] != 0)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = y;
+                }
+            }
+        }
+        if (right < 0)
+        {
+            return out;
+        }
+        out.x = left;
+        out.y = top;
+        out.w = right + 1 - left;
+        out.h = bottom + 1 - top;
+        out.bytes.resize(std::size_t(out.w) * std::size_t(out.h));
+        for (int y = top; y <= bottom; ++y)
+        {
+            std::memcpy(out.bytes.data() + std::size_t(y - top) * std::size_t(out.w),
+                        data + std::ptrdiff_t(y) * stride + left, std::size_t(out.w));
+        }
+        return out;
+    }
+
+    // A text laid out in a font: its logical width, its baseline from the layout's top, and
+    // once drawn its ink at one angle.
+    struct Laid
+    {
+        int width = 0;
+        int baseline = 0;
+        bool drawn = false;
+        double degrees = 0;
+        Ink ink;
+        std::uint64_t used = 0;
+    };
+
+    // Bytes kept per text besides its key and ink: the map's node and bookkeeping.
+    static constexpr std::size_t kLaidOverhead = 128;
+
+    std::unordered_map<std::string, Laid> laid;
+    std::size_t laidBytes = 0;
+    std::size_t laidBudget = 0;
+    std::uint64_t uses = 0;
+    const Laid* inLayout = nullptr; // the text the Pango layout holds now
+
+    // What Layout reads of the record: family, height, weight class, slant.
+    static std::array<char, 7> KeyPrefix(const QFontRecord& font)
+    {
+        const char* family = MapFaceName(font.faceName);
+        const std::int32_t height = font.height != 0 ? font.height : 13;
+        std::array<char, 7> prefix{};
+        prefix[0] = family[11]; // Liberation [S]ans, [S]erif, [M]ono
+        prefix[1] = family[12];
+        prefix[2] = char((font.weight >= 600 ? 1 : 0) | (font.italic != 0 ? 2 : 0));
+        std::memcpy(prefix.data() + 3, &height, sizeof height);
+        return prefix;
+    }
+
+    // The key of a text in a font: the font's prefix, then the text.
+    std::string Key(const QFontRecord& font, const char* text, int length)
+    {
+        const std::array<char, 7>& prefix = Remember(font).prefix;
+        std::string key;
+        key.reserve(prefix.size() + std::size_t(length));
+        key.append(prefix.data(), prefix.size());
+        key.append(text, std::size_t(length));
+        return key;
+    }
+
+    // The text laid out in the font, from what is kept when it was laid out before.
+    Laid& Lay(const QFontRecord& font, const char* text, int length)
+    {
+        std::string key = Key(font, text, length);
+        const auto found = laid.find(key);
+        if (found != laid.end())
+        {
+            found->second.used = ++uses;
+            return found->second;
+        }
+        if (laidBytes > laidBudget)
+        {
+            ForgetOlderHalf();
+        }
+        Laid entry;
+        entry.width = Layout(font, text, length);
+        entry.baseline = pango_layout_get_baseline(layout) / PANGO_SCALE;
+        entry.used = ++uses;
+        laidBytes += key.size() + kLaidOverhead;
+        Laid& placed = laid.emplace(std::move(key), std::move(entry)).first->second;
+        inLayout = &placed;
+        return placed;
+    }
+
+    // The ink of a text Lay gave, turned by `degrees`, rasterised when not kept yet.
+    const Ink& Draw(Laid& entry, const QFontRecord& font, const char* text, int length,
+                    double degrees)
+    {
+        if (!entry.drawn || entry.degrees != degrees)
+        {
+            if (inLayout != &entry)
+            {
+                (void)Layout(font, text, length);
+                inLayout = &entry;
+            }
+            laidBytes -= entry.ink.bytes.size();
+            entry.ink = Rasterise(degrees);
+            entry.degrees = degrees;
+            entry.drawn = true;
+            laidBytes += entry.ink.bytes.size();
+        }
+        return entry.ink;
+    }
+
+    // The lines of a text in a box; with a table, every pixel of the box inside the clip holds
+    // the table's ground until the first line is drawn.
+    void DrawInBox(XPixelBuffer& target, const QRect& clip, const QRect& box,
+                   const NBaseString& text, const QFontRecord& font, const QColor& colour,
+                   unsigned format, const BlendTable* table)
+    {
+        QRect area = clip;
+        if ((format & TextFormat::kNoClip) == 0)
+        {
+            area.Intersect(box);
+        }
+        if (area.IsEmpty())
+        {
+            return;
+        }
+        const Sizes& sizes = GetSizes(font);
+        const bool single = (format & TextFormat::kSingleLine) != 0;
+        std::string all(text.GetText(), std::size_t(text.GetLength()));
+        if (single)
+        {
+            all.erase(std::remove(all.begin(), all.end(), '\n'), all.end());
+        }
+        int top = box.top;
+        if (single && (format & TextFormat::kBottom) != 0)
+        {
+            top = box.bottom + 1 - sizes.lineHeight;
+        }
+        else if (single && (format & TextFormat::kVCenter) != 0)
+        {
+            top = box.top + (box.bottom + 1 - box.top - sizes.lineHeight) / 2;
+        }
+        std::size_t start = 0;
+        while (start < all.size())
+        {
+            std::size_t end = all.find('\n', start);
+            if (end == std::string::npos)
+            {
+                end = all.size();
+            }
+            if (end > start && top <= area.bottom && top + sizes.lineHeight > area.top)
+            {
+                const char* line = all.data() + start;
+                const int length = int(end - start);
+                Laid& laid = Lay(font, line, length);
+                const int width = laid.width;
+                int left = box.left;
+                if ((format & TextFormat::kRight) != 0)
+                {
+                    left = box.right + 1 - width;
+                }
+                else if ((format & TextFormat::kCenter) != 0)
+                {
+                    left = box.left + (box.right + 1 - box.left - width) / 2;
+                }
+                const Ink& ink = Draw(laid, font, line, length, 0.0);
+                Composite(target, area, left + ink.x, top + sizes.ascent - laid.baseline + ink.y,
+                          ink, colour, table);
+                // Lines may overlap: the next one blends onto what this one left.
+                table = nullptr;
+            }
+            top += sizes.lineHeight;
+            start = end + 1;
+        }
+    }
+
+    // Blend tables of the colours and grounds drawn lately.
+    struct Blends
+    {
+        std::uint32_t colour = 0;
+        std::uint32_t ground = 0;
+        BlendTable table{};
+    };
+    static constexpr std::size_t kBlendTables = 8;
+    std::vector<Blends> blends;
+
+    const BlendTable& GetBlends(const QColor& colour, std::uint32_t ground)
+    {
+        const std::uint32_t packed =
+            (std::uint32_t(colour.red) << 16) | (std::uint32_t(colour.green) << 8) | colour.blue;
+        for (const Blends& known : blends)
+        {
+            if (known.colour == packed && known.ground == ground)
+            {
+                return known.table;
+            }
+        }
+        if (blends.size() >= kBlendTables)
+        {
+            blends.clear();
+        }
+        Blends& made = blends.emplace_back();
+        made.colour = packed;
+        made.ground = ground;
+        for (std::uint32_t a = 0; a < 256; ++a)
+        {
+            made.table[a] = BlendOnto(ground, colour.red, colour.green, colour.blue, a);
+        }
+        return made.table;
+    }
+
+    // Keeps the texts used most recently, half of them.
+    void ForgetOlderHalf()
+    {
+        inLayout = nullptr;
+        if (laid.size() < 2)
+        {
+            laid.clear();
+            laidBytes = 0;
+            return;
+        }
+        std::vector<std::uint64_t> stamps;
+        stamps.reserve(laid.size());
+        for (const auto& [key, entry] : laid)
+        {
+            stamps.push_back(entry.used);
+        }
+        const auto middle = stamps.begin() + std::ptrdiff_t(stamps.size() / 2);
+        std::nth_element(stamps.begin(), middle, stamps.end());
+        const std::uint64_t oldest = *middle;
+        laidBytes = 0;
+        for (auto it = laid.begin(); it != laid.end();)
+        {
+            if (it->second.used < oldest)
+            {
+                it = laid.erase(it);
+                continue;
+            }
+            laidBytes += it->first.size() + kLaidOverhead + it->second.ink.bytes.size();
+            ++it;
+        }
     }
 };
 
-TextRaster::TextRaster()
+TextRaster::TextRaster(std::size_t keptBytes)
     : m_impl(std::make_unique<Impl>())
 {
+    m_impl->laidBudget = keptBytes;
+}
+
+std::size_t TextRaster::GetKeptBytes() const
+{
+    return m_impl->laidBytes;
 }
 
 TextRaster::~TextRaster() = default;
@@ -258,7 +582,7 @@ std::string TextRaster::GetLoadedFamily(const QFontRecord& font)
 
 int TextRaster::GetTextExtent(const QFontRecord& font, const char* text, int length)
 {
-    return length > 0 ? m_impl->Layout(font, text, length) : 0;
+    return length > 0 ? m_impl->Lay(font, text, length).width : 0;
 }
 
 int TextRaster::GetLineHeight(const QFontRecord& font)
@@ -270,59 +594,17 @@ void TextRaster::DrawTextInBox(XPixelBuffer& target, const QRect& clip, const QR
                                const NBaseString& text, const QFontRecord& font,
                                const QColor& colour, unsigned format)
 {
-    QRect area = clip;
-    if ((format & TextFormat::kNoClip) == 0)
-    {
-        area.Intersect(box);
-    }
-    if (area.IsEmpty())
-    {
-        return;
-    }
-    const Impl::Sizes& sizes = m_impl->GetSizes(font);
-    const bool single = (format & TextFormat::kSingleLine) != 0;
-    std::string all(text.GetText(), std::size_t(text.GetLength()));
-    if (single)
-    {
-        all.erase(std::remove(all.begin(), all.end(), '\n'), all.end());
-    }
-    int top = box.top;
-    if (single && (format & TextFormat::kBottom) != 0)
-    {
-        top = box.bottom + 1 - sizes.lineHeight;
-    }
-    else if (single && (format & TextFormat::kVCenter) != 0)
-    {
-        top = box.top + (box.bottom + 1 - box.top - sizes.lineHeight) / 2;
-    }
-    std::size_t start = 0;
-    while (start < all.size())
-    {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string::npos)
-        {
-            end = all.size();
-        }
-        if (end > start && top <= area.bottom && top + sizes.lineHeight > area.top)
-        {
-            const int width = m_impl->Layout(font, all.data() + start, int(end - start));
-            int left = box.left;
-            if ((format & TextFormat::kRight) != 0)
-            {
-                left = box.right + 1 - width;
-            }
-            else if ((format & TextFormat::kCenter) != 0)
-            {
-                left = box.left + (box.right + 1 - box.left - width) / 2;
-            }
-            const int baseline = pango_layout_get_baseline(m_impl->layout) / PANGO_SCALE;
-            Coverage coverage = m_impl->Rasterise(left, top + sizes.ascent - baseline, 0.0);
-            Composite(target, area, coverage, colour);
-            cairo_surface_destroy(coverage.surface);
-        }
-        top += sizes.lineHeight;
-        start = end + 1;
-    }
+    m_impl->DrawInBox(target, clip, box, text, font, colour, format, nullptr);
+}
+
+void TextRaster::DrawTextOnGround(XPixelBuffer& target, const QRect& clip, const QRect& box,
+                                  const NBaseString& text, const QFontRecord& font,
+                                  const QColor& colour, std::uint32_t ground, unsigned format)
+{
+    // Without the box's clip, text may land outside the ground.
+    const bool onGround = (format & TextFormat::kNoClip) == 0;
+    m_impl->DrawInBox(target, clip, box, text, font, colour, format,
+                      onGround ? &m_impl->GetBlends(colour, ground) : nullptr);
 }
 
 void TextRaster::DrawTextAtPoint(XPixelBuffer& target, const QRect& clip, const QPoint& point,
@@ -334,8 +616,8 @@ void TextRaster::DrawTextAtPoint(XPixelBuffer& target, const QRect& clip, const 
         return;
     }
     const Impl::Sizes& sizes = m_impl->GetSizes(font);
-    m_impl->Layout(font, text.GetText(), text.GetLength());
-    const int baseline = pango_layout_get_baseline(m_impl->layout) / PANGO_SCALE;
+    Impl::Laid& laid = m_impl->Lay(font, text.GetText(), text.GetLength());
+    const int baseline = laid.baseline;
     // The layout's top is moved so that its baseline sits the font's ascent below the point,
     // before turning.
     const double angle = font.escapement / 10.0;
@@ -343,9 +625,8 @@ void TextRaster::DrawTextAtPoint(XPixelBuffer& target, const QRect& clip, const 
     const int shift = sizes.ascent - baseline;
     const int dx = int(std::lround(shift * std::sin(radians)));
     const int dy = int(std::lround(shift * std::cos(radians)));
-    Coverage coverage = m_impl->Rasterise(point.x + dx, point.y + dy, angle);
-    Composite(target, clip, coverage, colour);
-    cairo_surface_destroy(coverage.surface);
+    const Ink& ink = m_impl->Draw(laid, font, text.GetText(), text.GetLength(), angle);
+    Composite(target, clip, point.x + dx + ink.x, point.y + dy + ink.y, ink, colour, nullptr);
 }
 
 bool TextRaster::RasterizeGlyph(const QFontRecord& font, std::uint8_t code, QGlyphBitmap& out)

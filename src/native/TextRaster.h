@@ -7,6 +7,7 @@
 #include "ui/QFont.h"
 #include "base/QColor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,11 +28,16 @@ inline constexpr unsigned kNoClip = 0x100;
 /// Text measuring and rasterising with Pango/cairo. Face names are mapped onto the Liberation
 /// family; a positive record height is the cell height (ascent + descent), a negative one the
 /// em size. Pixels are the buffer's 0x00RRGGBB; the top byte is left as found.
+/// Texts laid out before are kept (per text and font) with their coverage, the least recently
+/// used forgotten past a budget, so that text drawn again is not laid out again.
 /// User-interface thread only.
 class TextRaster : public QTextMetrics, public QGlyphRaster
 {
 public:
-    TextRaster();
+    /// What the laid-out texts may keep, about, before older ones are forgotten.
+    static constexpr std::size_t kKeptBytes = std::size_t(8) << 20;
+
+    explicit TextRaster(std::size_t keptBytes = kKeptBytes);
     ~TextRaster() override;
     TextRaster(const TextRaster&) = delete;
     TextRaster& operator=(const TextRaster&) = delete;
@@ -42,6 +48,9 @@ public:
 
     /// The family the font system actually loads for a font record.
     [[nodiscard]] std::string GetLoadedFamily(const QFontRecord& font);
+
+    /// The bytes kept of laid-out texts.
+    [[nodiscard]] std::size_t GetKeptBytes() const;
 
     [[nodiscard]] int GetTextExtent(const QFontRecord& font, const char* text,
                                     int length) override;
@@ -57,6 +66,12 @@ public:
     void DrawTextInBox(XPixelBuffer& target, const QRect& clip, const QRect& box,
                        const NBaseString& text, const QFontRecord& font, const QColor& colour,
                        unsigned format);
+
+    /// DrawTextInBox onto a box whose pixels inside the clip all hold `ground` (a buffer pixel),
+    /// as just after filling it: the same pixels, blended from a table.
+    void DrawTextOnGround(XPixelBuffer& target, const QRect& clip, const QRect& box,
+                          const NBaseString& text, const QFontRecord& font, const QColor& colour,
+                          std::uint32_t ground, unsigned format);
 
     /// Writes a text with its top-left reference point at `point`, turned by the record's
     /// escapement around that point; only pixels inside `clip` change.

@@ -80,6 +80,19 @@ void StreamMasked(std::uint32_t* dst, const std::uint32_t* src, int count)
         dst[i] = src[i] & kRgbMask;
 }
 
+// dst[i] = value, eight pixels a step.
+void FillPixels(std::uint32_t* dst, int count, std::uint32_t value)
+{
+    using Block = std::uint32_t __attribute__((vector_size(32)));
+    constexpr int kStep = int(sizeof(Block) / sizeof(std::uint32_t));
+    const Block block = {value, value, value, value, value, value, value, value};
+    int i = 0;
+    for (; i + kStep <= count; i += kStep)
+        std::memcpy(dst + i, &block, sizeof(block));
+    for (; i < count; ++i)
+        dst[i] = value;
+}
+
 std::uint32_t Blend(std::uint32_t d, std::uint32_t s, int alpha)
 {
     std::uint32_t result = 0;
@@ -1027,12 +1040,24 @@ void XBufferDrawContext::DrawTextRGB(const QPoint& point, const QPoint& size,
                                      const QColor& background, unsigned format)
 {
     const QRect box(point.x, point.y, point.x + size.x - 1, point.y + size.y - 1);
-    if (!background.IsTransparent())
-        FillRectRGB(box, background);
     QRect textBox(box.left + 1, box.top, box.right, box.bottom);
     textBox.MoveTo(ToDevice(QPoint(textBox.left, textBox.top)));
-    SharedTextRaster().DrawTextInBox(m_buffer, DeviceClip(), textBox, text, m_font, textColor,
-                                     format);
+    const QRect clip = DeviceClip();
+    if (background.IsTransparent())
+    {
+        SharedTextRaster().DrawTextInBox(m_buffer, clip, textBox, text, m_font, textColor,
+                                         format);
+        return;
+    }
+    // The box is filled in copy mode, so the text blends onto one known pixel.
+    const std::uint32_t ground = Pack(background);
+    m_deviceClip = clip;
+    const QRect filled = QRect::Intersected(QRect::Translated(box, GetOrigin()), clip);
+    if (!box.IsEmpty() && !filled.IsEmpty())
+        for (int y = filled.top; y <= filled.bottom; ++y)
+            FillPixels(m_buffer.GetRow(y) + filled.left, filled.right + 1 - filled.left, ground);
+    SharedTextRaster().DrawTextOnGround(m_buffer, clip, textBox, text, m_font, textColor, ground,
+                                        format);
 }
 
 void XBufferDrawContext::DrawRotatedText(const QPoint& point, int angle, const NBaseString& text,

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -296,4 +298,153 @@ TEST_F(TextRasterTest, GlyphBitmapsHoldTheDrawnCharacter)
     ASSERT_TRUE(m_raster.RasterizeGlyph(m_font, 0x01, control));
     EXPECT_EQ(control.advance, 0);
     EXPECT_TRUE(control.bits.empty());
+}
+
+// Texts laid out before are drawn from what was kept: whatever came before, each draw gives the
+// pixels and extents of a raster that lays the text out for the first time.
+TEST_F(TextRasterTest, KeptTextsDrawAsFreshlyLaidOut)
+{
+    struct Case
+    {
+        const char* name;
+        QFontRecord font;
+        const char* text;
+    };
+    QFontRecord italic = Font("Tahoma", 16);
+    italic.italic = 1;
+    const Case cases[] = {
+        {"sans", Font("Tahoma", 16), "1234"},
+        {"taller", Font("Tahoma", 20), "1234"},
+        {"em size", Font("Tahoma", -16), "1234"},
+        {"bold", Font("Tahoma", 16, 700), "1234"},
+        {"italic", italic, "1234"},
+        {"serif", Font("Times New Roman", 16), "1234"},
+        {"mono", Font("Courier", 16), "1234"},
+        {"other text", Font("Tahoma", 16), "1243"},
+        {"longer", Font("Tahoma", 16), "12345"},
+    };
+    const QRect box(10, 10, 120, 40);
+    const QRect all(0, 0, 399, 199);
+    const QRect cut(10, 10, 18, 22);
+    const auto draw = [&](TextRaster& raster, const Case& c, const QRect& clip)
+    {
+        XPixelBuffer buffer(400, 200, kWhite);
+        raster.DrawTextInBox(buffer, clip, box, Text(c.text), c.font, kBlack, 0);
+        return buffer.GetPixels();
+    };
+    // Cut by a clip first, then whole, then again after all the others.
+    for (const QRect& clip : {cut, all, all})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            TextRaster fresh;
+            EXPECT_EQ(draw(m_raster, c, clip), draw(fresh, c, clip));
+            TextRaster measuring;
+            const int length = int(std::strlen(c.text));
+            EXPECT_EQ(m_raster.GetTextExtent(c.font, c.text, length),
+                      measuring.GetTextExtent(c.font, c.text, length));
+        }
+    EXPECT_GT(m_raster.GetKeptBytes(), 0u);
+
+    // Turned text is kept per angle.
+    for (const int escapement : {0, 900, 0, 450})
+    {
+        SCOPED_TRACE(escapement);
+        QFontRecord font = m_font;
+        font.escapement = escapement;
+        XPixelBuffer kept(400, 200, kWhite);
+        m_raster.DrawTextAtPoint(kept, all, QPoint(150, 150), Text("Turn 1"), font, kBlack);
+        XPixelBuffer laidOut(400, 200, kWhite);
+        TextRaster fresh;
+        fresh.DrawTextAtPoint(laidOut, all, QPoint(150, 150), Text("Turn 1"), font, kBlack);
+        EXPECT_EQ(kept.GetPixels(), laidOut.GetPixels());
+    }
+}
+
+// Past its budget the raster forgets the texts used longest ago; a forgotten text is laid out
+// again as before.
+TEST_F(TextRasterTest, KeptTextsStayWithinTheirBudget)
+{
+    constexpr std::size_t kBudget = 64 << 10;
+    TextRaster raster(kBudget);
+    const QRect box(10, 10, 200, 60);
+    const auto draw = [&](TextRaster& target, int number)
+    {
+        XPixelBuffer buffer(400, 200, kWhite);
+        const std::string text = std::to_string(number);
+        target.DrawTextInBox(buffer, buffer.GetBounds(), box, Text(text.c_str()), m_font,
+                             kBlack, 0);
+        return buffer.GetPixels();
+    };
+    const std::vector<std::uint32_t> first = draw(raster, 100000);
+    std::size_t most = 0;
+    for (int number = 100001; number < 103000; ++number)
+    {
+        (void)draw(raster, number);
+        most = std::max(most, raster.GetKeptBytes());
+    }
+    // One text more than the budget at most.
+    EXPECT_LE(most, kBudget + 4096);
+    EXPECT_GT(raster.GetKeptBytes(), kBudget / 4);
+    EXPECT_EQ(draw(raster, 100000), first);
+
+    // A text in use stays when others are forgotten.
+    std::size_t kept = raster.GetKeptBytes();
+    for (int number = 200000; raster.GetKeptBytes() >= kept; ++number)
+    {
+        if (number % 16 == 0)
+            (void)draw(raster, 100000);
+        kept = raster.GetKeptBytes();
+        (void)draw(raster, number);
+    }
+    kept = raster.GetKeptBytes();
+    EXPECT_EQ(draw(raster, 100000), first);
+    EXPECT_EQ(raster.GetKeptBytes(), kept);
+}
+
+// Onto a box that holds one pixel value, text gives what blending it onto the box gives: lines
+// that overlap, clips, alignment, and text let out of the box onto other pixels.
+TEST_F(TextRasterTest, TextOnGroundIsTextBlendedOntoTheBox)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        QRect box;
+        QRect clip;
+        unsigned format;
+        std::uint32_t ground;
+        QColor colour;
+    };
+    const QRect all(0, 0, 399, 199);
+    const Case cases[] = {
+        {"label", "12345", QRect(20, 30, 70, 45), all, 0, 0x00C0C0C0, QColor(200, 0, 0)},
+        {"top byte kept", "12345", QRect(20, 30, 70, 45), all, 0, 0x7F102030,
+         QColor(255, 255, 0)},
+        {"clipped", "12345", QRect(20, 30, 70, 45), QRect(25, 33, 40, 40), 0, 0x00C0C0C0,
+         kBlack},
+        {"overlapping lines", "gjpqy\n\xC3\x80\xC3\x89\xC3\x8E|", QRect(20, 30, 160, 90), all, 0,
+         0x00FFFF00, QColor(0, 0, 255)},
+        {"centred", "Peak", QRect(20, 30, 160, 90), all,
+         TextFormat::kSingleLine | TextFormat::kVCenter | TextFormat::kCenter, 0x00FFFF00,
+         kBlack},
+        {"out of the box", "WWWWWWWWWWWW\nWWWWWWWWWWWW", QRect(20, 30, 50, 40), all,
+         TextFormat::kNoClip, 0x00FFFF00, kBlack},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XPixelBuffer blended(400, 200, kWhite);
+        const QRect filled = QRect::Intersected(c.box, c.clip);
+        for (int y = filled.top; y <= filled.bottom; ++y)
+            std::fill(blended.GetRow(y) + filled.left, blended.GetRow(y) + filled.right + 1,
+                      c.ground);
+        const XPixelBuffer before = blended;
+        XPixelBuffer onGround = blended;
+        m_raster.DrawTextInBox(blended, c.clip, c.box, Text(c.text), m_font, c.colour, c.format);
+        m_raster.DrawTextOnGround(onGround, c.clip, c.box, Text(c.text), m_font, c.colour,
+                                  c.ground, c.format);
+        EXPECT_NE(blended.GetPixels(), before.GetPixels());
+        EXPECT_EQ(onGround.GetPixels(), blended.GetPixels());
+    }
 }

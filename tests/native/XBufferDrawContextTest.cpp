@@ -844,6 +844,62 @@ TEST_F(ContextTextTest, RotatedTextTurnsACopyOfTheFontAroundThePoint)
     EXPECT_GT(bottom - top, right - left);
 }
 
+// Text on an opaque box leaves what filling the box and then drawing the text without one
+// leaves: every pixel of the box, clipped, moved by the origin, over pixels with a top byte.
+TEST_F(ContextTextTest, OpaqueBoxGivesTheBoxFilledThenTheText)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        QPoint origin;
+        QRect clip;
+        QPoint point;
+        QPoint size;
+        unsigned format;
+    };
+    const QRect all(-100, -100, 200, 200);
+    const Case cases[] = {
+        {"label", "1234", QPoint(0, 0), all, QPoint(3, 4), QPoint(40, 18), 0},
+        {"moved and clipped", "1234", QPoint(5, -2), QRect(0, 0, 30, 14), QPoint(3, 4),
+         QPoint(40, 18), 0},
+        {"off the buffer", "1234", QPoint(0, 0), all, QPoint(-9, 30), QPoint(40, 18), 0},
+        {"lines", "gjy\nAb", QPoint(0, 0), all, QPoint(3, 2), QPoint(50, 36), 0},
+        {"text let out", "WWWWW\nWWWWW", QPoint(0, 0), all, QPoint(3, 4), QPoint(20, 10),
+         TextFormat::kNoClip},
+        {"empty box", "1234", QPoint(0, 0), all, QPoint(3, 4), QPoint(0, 18), 0},
+    };
+    const QColor box(40, 200, 90);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&](bool filledFirst)
+        {
+            XPixelBuffer target(60, 40, 0);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 60; ++x)
+                    target.GetRow(y)[x] = 0xA5000000u | std::uint32_t(x * 4 << 8 | y * 6);
+            XBufferDrawContext context(target, nullptr);
+            context.SetFont(font);
+            context.SetOrigin(c.origin);
+            context.SetClip(c.clip);
+            if (filledFirst)
+            {
+                context.FillRectRGB(QRect(c.point.x, c.point.y, c.point.x + c.size.x - 1,
+                                          c.point.y + c.size.y - 1),
+                                    box);
+                context.DrawTextRGB(c.point, c.size, Text(c.text), kRedColor,
+                                    QColor(0, 0, 0, 1), c.format);
+            }
+            else
+                context.DrawTextRGB(c.point, c.size, Text(c.text), kRedColor, box, c.format);
+            return target.GetPixels();
+        };
+        const std::vector<std::uint32_t> expected = draw(true);
+        EXPECT_EQ(draw(false), expected);
+    }
+}
+
 TEST_F(ContextTextTest, SameTextGivesTheSamePixels)
 {
     const auto render = [this]
