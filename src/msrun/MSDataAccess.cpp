@@ -270,9 +270,9 @@ class InOrderRows
 public:
     explicit InOrderRows(const QPoint& target) : m_target(target) {}
 
-    /// Row y of the read into image, count values, wide as the target or less. Any thread, one
-    /// at a time or not.
-    void Visit(const NImage<std::int32_t>& image, int y, std::int32_t* values, int count,
+    /// Row y of the read, count values, wide as the target or less, of a read height rows
+    /// high. Any thread, one at a time or not.
+    void Visit(int height, int y, std::int32_t* values, int count,
                const MSImageFile::RowVisitor& rows)
     {
         if (m_broken.load(std::memory_order_relaxed))
@@ -283,7 +283,6 @@ public:
             m_broken.store(true, std::memory_order_relaxed);
             return;
         }
-        const int height = image.GetHeight();
         const int columns = std::min(count, m_target.x);
         const int kept = std::min(height, m_target.y);
         if (y == 0)
@@ -318,6 +317,7 @@ public:
             }
             rows(m_visited, m_row.data(), columns);
         }
+        // The read leaves a row as it is while it hands over the next one.
         m_previous = values;
     }
 
@@ -445,19 +445,22 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
     // A resampled read whose rows only the visitor wants hands each row of the result over as
     // soon as the rows it comes from are read, while they are in the cache: when the rows come
     // top to bottom (one reading thread at a time). From a row out of order on, the rest is
-    // resampled and handed over after the read.
+    // resampled and handed over after the read. Read on one thread, the rows read are only
+    // scratch, and are read again after a row out of order.
     InOrderRows inOrder(target);
     const bool fused = !asRead && rows != nullptr && rowsOnly;
+    const bool scratch = fused && ReaderInfo::GetReadThreads() == 1;
+    const QPoint levelSize = scratch ? GetLevelRegionSize(x0, y0, x1, y1, target) : QPoint(0, 0);
     const RowVisitor readRows = [&](int y, std::int32_t* values, int count)
     {
         narrow(values, count);
         if (fused)
-            inOrder.Visit(image, y, values, count, *rows);
+            inOrder.Visit(scratch ? levelSize.y : image.GetHeight(), y, values, count, *rows);
     };
     int h = 0;
     int v = 0;
     if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v,
-                                asRead ? rows : &readRows, asRead && rowsOnly))
+                                asRead ? rows : &readRows, asRead ? rowsOnly : scratch))
         return false;
     if (mergeFactor != nullptr)
         *mergeFactor = float(std::ldexp(1.0, h + v));
@@ -465,6 +468,13 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
         return true;
     if (fused && inOrder.IsComplete())
         return true;
+    if (scratch)
+    {
+        const auto narrowAll = [&](int, std::int32_t* values, int count) { narrow(values, count); };
+        const RowVisitor again = narrowAll;
+        if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v, &again, false))
+            return false;
+    }
     ResampleImage(image, target, sources, across.load());
     if (!asRead && rows != nullptr)
         for (int y = fused ? inOrder.GetVisited() : 0; y < image.GetHeight(); ++y)
@@ -474,18 +484,25 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
 
 QPoint MSDataAccess::GetRegionSize(int x0, int y0, int x1, int y1, const QPoint& target) const
 {
+    const QPoint read = GetLevelRegionSize(x0, y0, x1, y1, target);
+    return QPoint(std::min(read.x, target.x), std::min(read.y, target.y));
+}
+
+QPoint MSDataAccess::GetLevelRegionSize(int x0, int y0, int x1, int y1,
+                                        const QPoint& target) const
+{
     const int width = GetWidth();
     const int height = GetHeight();
     if (x0 > x1 || y0 > y1 || width < 1 || height < 1 || target.x <= 0 || target.y <= 0)
         return QPoint(0, 0);
-    // As the reader plans the read, then as ResampleImage cuts it to the target.
+    // As the reader plans the read.
     int xFirst = std::clamp(x0, 0, width - 1);
     int xLast = std::clamp(x1, 0, width - 1);
     int yFirst = std::clamp(y0, 0, height - 1);
     int yLast = std::clamp(y1, 0, height - 1);
     (void)Reader::CountHalvings(xFirst, xLast, target.x);
     (void)Reader::CountHalvings(yFirst, yLast, target.y);
-    return QPoint(std::min(xLast - xFirst + 1, target.x), std::min(yLast - yFirst + 1, target.y));
+    return QPoint(xLast - xFirst + 1, yLast - yFirst + 1);
 }
 
 void MSDataAccess::Resample(NImage<std::int32_t>& image, const QPoint& target)

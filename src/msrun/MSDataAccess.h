@@ -69,6 +69,9 @@ public:
     static bool ReadFileIdentifier(const NFilePath& path, GlobalID& identifier);
 
 private:
+    /// The size of the reduced level an MS image file's region read reads, before resampling.
+    [[nodiscard]] QPoint GetLevelRegionSize(int x0, int y0, int x1, int y1,
+                                            const QPoint& target) const;
     // The spectra file branch.
     [[nodiscard]] bool OpenSpectraFile(const NFilePath& path);
     [[nodiscard]] bool ReadSpectraRegion(int x0, int y0, int x1, int y1, const QPoint& target,
