@@ -196,8 +196,8 @@ bool SetRowIndexState()
 }
 
 /// With SPX_FRAME_HASHES set to a file path, one more case writes a hash of every frame of a
-/// fixed walk through all views there (one line per frame), to compare two builds, or the
-/// states of the row index (SetRowIndexState), pixel by pixel.
+/// fixed walk through all views there (one line per frame), to compare two builds, the states
+/// of the row index (SetRowIndexState) or read threads (SPX_READ_THREADS), pixel by pixel.
 void BM_GelPane_FrameHashes(benchmark::State& state)
 {
     if (!SetRowIndexState())
@@ -207,6 +207,9 @@ void BM_GelPane_FrameHashes(benchmark::State& state)
     }
     World& world = TheWorld();
     GelPane& pane = world.GetPane();
+    // SPX_READ_THREADS: the threads of the region reads (as the cases' first argument).
+    if (const char* threads = std::getenv("SPX_READ_THREADS"))
+        MSImageFile::ReaderInfo::SetReadThreads(std::atoi(threads));
     std::FILE* out = std::fopen(std::getenv("SPX_FRAME_HASHES"), "w");
     if (out == nullptr)
     {

@@ -423,23 +423,19 @@ bool GelPaneMS::ExtractFrame(const ExtractFrameParam& request)
     {
         MSDataAccess* access = GetGel().GetDataAccess();
         const QRect& r = request.rect;
-        // A frame of an image file read as it is, shown untransposed, is its display image
-        // clamped: each row goes there on the thread that read it while it is in the cache,
-        // and the frame is only scratch. The display image is then the one GelMS::
-        // BuildDisplayImage makes.
-        direct = access != nullptr && !access->IsSpectraFile() && !m_transposed &&
-                 r.left <= r.right && r.top <= r.bottom && r.right - r.left + 1 <= asked.x &&
-                 r.bottom - r.top + 1 <= asked.y && access->GetWidth() > 0 &&
-                 access->GetHeight() > 0;
+        // A frame of an image file shown untransposed is its display image clamped: each row
+        // goes there as the read hands it over (a row read as it is, on the thread that read it
+        // while it is in the cache), and the frame is only scratch. The display image is then
+        // the one GelMS::BuildDisplayImage makes.
+        const QPoint size = access != nullptr && !access->IsSpectraFile() && !m_transposed
+                                ? access->GetRegionSize(r.left, r.top, r.right, r.bottom, asked)
+                                : QPoint(0, 0);
+        direct = size.x > 0 && size.y > 0;
         if (direct)
         {
-            const QRect clamped(std::clamp(r.left, 0, access->GetWidth() - 1),
-                                std::clamp(r.top, 0, access->GetHeight() - 1),
-                                std::clamp(r.right, 0, access->GetWidth() - 1),
-                                std::clamp(r.bottom, 0, access->GetHeight() - 1));
             if (display == nullptr)
                 display = std::make_unique<GalvImage>();
-            if (!display->Allocate(clamped.GetSize(), display->GetMargin(), false))
+            if (!display->Allocate(size, display->GetMargin(), false))
                 throw QMemoryException();
             std::atomic<bool> misplaced{false};
             GalvImage& out = *display;

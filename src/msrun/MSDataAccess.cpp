@@ -10,6 +10,7 @@
 #include "msrun/ScansFile.h"
 #include "msrun/TagStore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -190,6 +191,22 @@ private:
     std::vector<double> m_fractions;
 };
 
+/// The row between a and b at fraction into out (which may start at or before a).
+void InterpolateRow(const std::int32_t* a, const std::int32_t* b, std::int32_t* out,
+                    int columns, double fraction)
+{
+    const Double4 f{fraction, fraction, fraction, fraction};
+    int x = 0;
+#if defined(__x86_64__)
+    if (s_hasAvx2)
+        x = InterpolateRowWide(a, b, out, columns, fraction);
+#endif
+    for (; x + 4 <= columns; x += 4)
+        Store4(out + x, Interpolate4(Load4(a + x), Load4(b + x), f));
+    for (; x < columns; ++x)
+        out[x] = Interpolate(a[x], b[x], fraction);
+}
+
 /// Resamples image in place down to at most target columns and rows (MSDataAccess::Resample).
 /// With rowsDone, every row was already resampled across into its first columns values by
 /// columns (planned for the image's width); else columns is planned here.
@@ -231,20 +248,8 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
                 std::copy(image[height - 1], image[height - 1] + columns, out);
                 continue;
             }
-            const std::int32_t* a = image[i];
-            const std::int32_t* b = image[i + 1];
-            const double fraction = p - i;
-            // out starts at or before row a, and after the rows before it.
-            const Double4 f{fraction, fraction, fraction, fraction};
-            int x = 0;
-#if defined(__x86_64__)
-            if (s_hasAvx2)
-                x = InterpolateRowWide(a, b, out, columns, fraction);
-#endif
-            for (; x + 4 <= columns; x += 4)
-                Store4(out + x, Interpolate4(Load4(a + x), Load4(b + x), f));
-            for (; x < columns; ++x)
-                out[x] = Interpolate(a[x], b[x], fraction);
+            // out starts at or before row i, and after the rows before it.
+            InterpolateRow(image[i], image[i + 1], out, columns, p - i);
         }
     }
     else if (columns < width)
@@ -255,6 +260,87 @@ void ResampleImage(NImage<std::int32_t>& image, const QPoint& target, ColumnSour
     if (!image.Allocate(QPoint(columns, rows), margin, true))
         throw QMemoryException();
 }
+
+/// The rows of a read resampled down handed to a visitor as they are made: each row of the
+/// result as ResampleImage makes it from the rows of the read (already resampled across), as
+/// soon as the rows it comes from are in. The rows of the read must come top to bottom; the
+/// first that does not breaks the order for good, and nothing more is handed over.
+class InOrderRows
+{
+public:
+    explicit InOrderRows(const QPoint& target) : m_target(target) {}
+
+    /// Row y of the read, count values, wide as the target or less, of a read height rows
+    /// high. Any thread, one at a time or not.
+    void Visit(int height, int y, std::int32_t* values, int count,
+               const MSImageFile::RowVisitor& rows)
+    {
+        if (m_broken.load(std::memory_order_relaxed))
+            return;
+        std::scoped_lock lock(m_lock);
+        if (m_broken.load(std::memory_order_relaxed) || y != m_next)
+        {
+            m_broken.store(true, std::memory_order_relaxed);
+            return;
+        }
+        const int columns = std::min(count, m_target.x);
+        const int kept = std::min(height, m_target.y);
+        if (y == 0)
+        {
+            m_rows = kept;
+            m_step = double(height - 1) / kept;
+            m_row.resize(std::size_t(columns));
+        }
+        ++m_next;
+        if (kept == height)
+        {
+            rows(y, values, columns);
+            m_visited = y + 1;
+            return;
+        }
+        // Output j comes from rows i = (int)(j x step) and i + 1 (the last row alone past the
+        // end); i grows by one or more from output to output.
+        for (; m_visited < kept; ++m_visited, m_position += m_step)
+        {
+            const int i = int(m_position);
+            if (i + 1 < height)
+            {
+                if (i + 1 != y)
+                    break;
+                InterpolateRow(m_previous, values, m_row.data(), columns, m_position - i);
+            }
+            else
+            {
+                if (y != height - 1)
+                    break;
+                std::copy(values, values + columns, m_row.data());
+            }
+            rows(m_visited, m_row.data(), columns);
+        }
+        // The read leaves a row as it is while it hands over the next one.
+        m_previous = values;
+    }
+
+    /// Whether every row of the result was handed over.
+    [[nodiscard]] bool IsComplete() const
+    {
+        return !m_broken.load() && m_next > 0 && m_visited == m_rows;
+    }
+    /// The rows of the result handed over: the first ones.
+    [[nodiscard]] int GetVisited() const { return m_visited; }
+
+private:
+    QPoint m_target;
+    std::mutex m_lock;
+    std::atomic<bool> m_broken{false};
+    int m_next = 0;    // the read's row expected next
+    int m_rows = 0;    // of the result
+    int m_visited = 0; // rows of the result handed over
+    double m_step = 0.0;
+    double m_position = 0.0;
+    const std::int32_t* m_previous = nullptr; // the read's row before
+    std::vector<std::int32_t> m_row;
+};
 } // namespace
 
 MSDataAccess::MSDataAccess() = default;
@@ -348,7 +434,7 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
     ColumnSources sources;
     std::once_flag planned;
     std::atomic<bool> across{false};
-    const RowVisitor narrow = [&](int, std::int32_t* values, int count)
+    const auto narrow = [&](std::int32_t* values, int count)
     {
         if (count <= target.x)
             return;
@@ -356,19 +442,67 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
         across.store(true, std::memory_order_relaxed);
         sources.Apply(values);
     };
+    // A resampled read whose rows only the visitor wants hands each row of the result over as
+    // soon as the rows it comes from are read, while they are in the cache: when the rows come
+    // top to bottom (one reading thread at a time). From a row out of order on, the rest is
+    // resampled and handed over after the read. Read on one thread, the rows read are only
+    // scratch, and are read again after a row out of order.
+    InOrderRows inOrder(target);
+    const bool fused = !asRead && rows != nullptr && rowsOnly;
+    const bool scratch = fused && ReaderInfo::GetReadThreads() == 1;
+    const QPoint levelSize = scratch ? GetLevelRegionSize(x0, y0, x1, y1, target) : QPoint(0, 0);
+    const RowVisitor readRows = [&](int y, std::int32_t* values, int count)
+    {
+        narrow(values, count);
+        if (fused)
+            inOrder.Visit(scratch ? levelSize.y : image.GetHeight(), y, values, count, *rows);
+    };
     int h = 0;
     int v = 0;
     if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v,
-                                asRead ? rows : &narrow, asRead && rowsOnly))
+                                asRead ? rows : &readRows, asRead ? rowsOnly : scratch))
         return false;
     if (mergeFactor != nullptr)
         *mergeFactor = float(std::ldexp(1.0, h + v));
     if (asRead && rowsOnly && rows != nullptr)
         return true;
+    if (fused && inOrder.IsComplete())
+        return true;
+    if (scratch)
+    {
+        const auto narrowAll = [&](int, std::int32_t* values, int count) { narrow(values, count); };
+        const RowVisitor again = narrowAll;
+        if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v, &again, false))
+            return false;
+    }
     ResampleImage(image, target, sources, across.load());
-    if (!asRead)
-        visitAll();
+    if (!asRead && rows != nullptr)
+        for (int y = fused ? inOrder.GetVisited() : 0; y < image.GetHeight(); ++y)
+            (*rows)(y, image[y], image.GetWidth());
     return true;
+}
+
+QPoint MSDataAccess::GetRegionSize(int x0, int y0, int x1, int y1, const QPoint& target) const
+{
+    const QPoint read = GetLevelRegionSize(x0, y0, x1, y1, target);
+    return QPoint(std::min(read.x, target.x), std::min(read.y, target.y));
+}
+
+QPoint MSDataAccess::GetLevelRegionSize(int x0, int y0, int x1, int y1,
+                                        const QPoint& target) const
+{
+    const int width = GetWidth();
+    const int height = GetHeight();
+    if (x0 > x1 || y0 > y1 || width < 1 || height < 1 || target.x <= 0 || target.y <= 0)
+        return QPoint(0, 0);
+    // As the reader plans the read.
+    int xFirst = std::clamp(x0, 0, width - 1);
+    int xLast = std::clamp(x1, 0, width - 1);
+    int yFirst = std::clamp(y0, 0, height - 1);
+    int yLast = std::clamp(y1, 0, height - 1);
+    (void)Reader::CountHalvings(xFirst, xLast, target.x);
+    (void)Reader::CountHalvings(yFirst, yLast, target.y);
+    return QPoint(xLast - xFirst + 1, yLast - yFirst + 1);
 }
 
 void MSDataAccess::Resample(NImage<std::int32_t>& image, const QPoint& target)

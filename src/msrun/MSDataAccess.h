@@ -42,10 +42,15 @@ public:
     /// for an inverted rectangle, a target without area, or a file that is no longer current.
     /// Throws NIOException when the file turns out to be damaged. rows, when given, sees every
     /// row of the result; of an MS image file read without reduction, on the reading threads
-    /// while each row is in the cache. With rowsOnly, image may then be left as scratch.
+    /// while each row is in the cache. With rowsOnly, image may then be left as scratch; a read
+    /// of an MS image file resampled down then hands each row over as soon as the rows it comes
+    /// from are read, one row at a time, while they are read in order.
     [[nodiscard]] bool ReadRegion(int x0, int y0, int x1, int y1, const QPoint& target,
                                   NImage<std::int32_t>& image, float* mergeFactor,
                                   const RowVisitor* rows = nullptr, bool rowsOnly = false);
+    /// The size of the image ReadRegion gives an MS image file for the same arguments; (0, 0)
+    /// when it reads nothing.
+    [[nodiscard]] QPoint GetRegionSize(int x0, int y0, int x1, int y1, const QPoint& target) const;
     [[nodiscard]] bool IsSpectraFile() const { return m_spectra; }
     /// The open spectra file; null for an MS image file.
     [[nodiscard]] const MSFile::SpectraFile* GetSpectraFile() const
@@ -64,6 +69,9 @@ public:
     static bool ReadFileIdentifier(const NFilePath& path, GlobalID& identifier);
 
 private:
+    /// The size of the reduced level an MS image file's region read reads, before resampling.
+    [[nodiscard]] QPoint GetLevelRegionSize(int x0, int y0, int x1, int y1,
+                                            const QPoint& target) const;
     // The spectra file branch.
     [[nodiscard]] bool OpenSpectraFile(const NFilePath& path);
     [[nodiscard]] bool ReadSpectraRegion(int x0, int y0, int x1, int y1, const QPoint& target,

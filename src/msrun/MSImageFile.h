@@ -237,8 +237,8 @@ public:
     /// As Reader::ReadRegion, with the rows cut in bands that are read on several threads at
     /// once (rows are independent; the result is the same). The readers are kept for the next
     /// read. Safe to call from several threads at once. visitor, when given, sees every row of
-    /// out; with rowsOnly as well, out is only scratch (two rows per band) and the rows live
-    /// only in the visits.
+    /// out; with rowsOnly as well, out is only scratch (four rows per band) and the rows live
+    /// only in the visits, each row of a band until the band's second row after it is visited.
     [[nodiscard]] bool ReadRegion(const QRect& rect, const QPoint& target,
                                   NImage<std::int32_t>& out, int& horizontalLevel,
                                   int& verticalLevel, const RowVisitor* visitor = nullptr,
@@ -246,6 +246,7 @@ public:
     /// Threads a region read may use: 0 for as many as the machine has (at most 8), 1 for the
     /// calling thread alone.
     static void SetReadThreads(int threads);
+    [[nodiscard]] static int GetReadThreads();
 
     /// Every row that can be indexed is indexed or known damaged.
     [[nodiscard]] bool IsRowIndexComplete() const;
@@ -308,7 +309,7 @@ public:
     /// rectangle, with a margin of one pixel; every pixel stands for 2^(h + v) source pixels.
     /// False, with a 0 x 0 image, for an empty rectangle or target; false when the file cannot
     /// be opened. Throws NIOException naming the file for a damaged row. visitor, when given,
-    /// sees every row of out; with rowsOnly, out is two rows of scratch.
+    /// sees every row of out; with rowsOnly, out is four rows of scratch (ReadRows).
     [[nodiscard]] bool ReadRegion(const QRect& rect, const QPoint& target,
                                   NImage<std::int32_t>& out, int& horizontalLevel,
                                   int& verticalLevel, const RowVisitor* visitor = nullptr,
@@ -347,8 +348,8 @@ private:
     [[nodiscard]] bool Prepare();
     /// Reads rows from .. to of a region within the pyramid (from is even unless it is the
     /// region's first row) into out, sized for the whole region; visitor, when given, sees each
-    /// row as soon as it is complete. scratch >= 0: out holds only rows scratch and scratch + 1,
-    /// which the even and odd rows use in turn.
+    /// row as soon as it is complete. scratch >= 0: out holds only rows scratch to scratch + 3,
+    /// which the rows use in turn (the row before a visited row stays as it was).
     void ReadRows(const Region& region, int from, int to, NImage<std::int32_t>& out,
                   const RowVisitor* visitor, int scratch = -1);
     void ReadRow(int entry, std::int32_t* destination);

@@ -25,6 +25,9 @@ namespace
 constexpr int kMaxReadThreads = 8;
 /// Fewest rows a band of a region read is given.
 constexpr int kMinBandRows = 32;
+/// Scratch rows of a band read for its visitor alone: two pairs, used in turn, so that the row
+/// before stays while a row is visited.
+constexpr int kScratchRows = 4;
 constinit std::atomic<int> s_readThreads{0};
 constinit std::atomic<bool> s_rowIndexEnabled{true};
 constinit std::atomic<int> s_rowIndexPauses{0};
@@ -363,7 +366,7 @@ bool MSImageFile::Reader::ReadRegion(const QRect& rect, const QPoint& target,
     }
     if (visitor != nullptr && rowsOnly)
     {
-        AllocateOrThrow(out, QPoint(columns, 2), 1);
+        AllocateOrThrow(out, QPoint(columns, kScratchRows), 1);
         ReadRows(region, region.yFirst, region.yLast, out, visitor, 0);
         return true;
     }
@@ -406,7 +409,7 @@ void MSImageFile::Reader::ReadRows(const Region& region, int from, int to,
     const std::vector<int>& levelRows = m_info.m_levelRows;
     // Row y of the region in out, or in the scratch rows.
     const auto rowOf = [&](int y)
-    { return scratch >= 0 ? out[scratch + (y & 1)] : out[y - region.yFirst]; };
+    { return scratch >= 0 ? out[scratch + (y & (kScratchRows - 1))] : out[y - region.yFirst]; };
     for (int y = from; y <= to;)
     {
         if (v == top)
@@ -463,6 +466,11 @@ void MSImageFile::ReaderInfo::SetReadThreads(int threads)
     s_readThreads.store(std::max(threads, 0));
 }
 
+int MSImageFile::ReaderInfo::GetReadThreads()
+{
+    return s_readThreads.load();
+}
+
 bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target,
                                          NImage<std::int32_t>& out, int& horizontalLevel,
                                          int& verticalLevel, const RowVisitor* visitor,
@@ -497,7 +505,9 @@ bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target
     horizontalLevel = region.h;
     verticalLevel = region.v;
     const bool scratchOnly = visitor != nullptr && rowsOnly;
-    AllocateOrThrow(out, QPoint(region.xLast - region.xFirst + 1, scratchOnly ? 2 * bands : rows),
+    AllocateOrThrow(out,
+                    QPoint(region.xLast - region.xFirst + 1,
+                           scratchOnly ? kScratchRows * bands : rows),
                     1);
     // Bands start on even rows, so that no pair of the read's level is rebuilt twice.
     std::vector<int> starts(std::size_t(bands) + 1);
@@ -520,7 +530,8 @@ bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target
             const int from = starts[std::size_t(b)];
             const int to = starts[std::size_t(b) + 1] - 1;
             if (from <= to)
-                reader.ReadRows(region, from, to, out, visitor, scratchOnly ? 2 * b : -1);
+                reader.ReadRows(region, from, to, out, visitor,
+                                scratchOnly ? kScratchRows * b : -1);
         }
         catch (...)
         {

@@ -172,9 +172,9 @@ TEST_F(GelPaneMSTest, ReadsAndInstallsAFrameOnlyWhenItChanged)
     EXPECT_TRUE(RefreshMSImageManager::Get().GetDone().empty());
 }
 
-// Whatever way a frame comes to the display image (rows clamped as they are read, or the read
-// frame copied after), it is the read frame clamped to 0 .. 65535, transposed with the pane, in
-// the same display image object from frame to frame.
+// Whatever way a frame comes to the display image (rows clamped as they are read or resampled,
+// or the read frame copied after), it is the read frame clamped to 0 .. 65535, transposed with
+// the pane, in the same display image object from frame to frame.
 TEST_F(GelPaneMSTest, DisplayImageIsTheReadFrameClamped)
 {
     Ptr<Gel> gel = OpenRun(File("clamped.ims"));
@@ -195,6 +195,8 @@ TEST_F(GelPaneMSTest, DisplayImageIsTheReadFrameClamped)
                           Case{"2:1", {2.0f, 2.0f}, {-100, -40}, false, 3},
                           Case{"at the image's corner", {1.0f, 1.0f}, {-800, -400}, false, 1},
                           Case{"reduced", {0.25f, 0.25f}, {0, 0}, false, 1},
+                          Case{"reduced and resampled", {0.3f, 0.3f}, {-10, -5}, false, 1},
+                          Case{"reduced on 3 threads", {0.3f, 0.3f}, {-10, -5}, false, 3},
                           Case{"transposed", {1.0f, 1.0f}, {-10, -50}, true, 1},
                           Case{"1:1 again", {1.0f, 1.0f}, {-5, -7}, false, 3}})
     {

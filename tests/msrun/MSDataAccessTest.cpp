@@ -184,7 +184,9 @@ TEST_F(MSDataAccessRead, ReducesByHalvingsThenResamples)
 
 // Rows wider than the target are resampled across by the threads that read them: on one
 // thread or several, for reads reduced across, down or both, over all or part of the run, the
-// image is the reduced level resampled, and a row visitor sees its final rows.
+// image is the reduced level resampled, and a row visitor sees its final rows; with rows only,
+// as they are made from the rows read in order, or after the read when the rows came in bands.
+// The size the access announces is the image's.
 TEST_F(MSDataAccessRead, ResampledReadsOnEveryThreadCountMatchTheReference)
 {
     struct ReadCase
@@ -199,7 +201,8 @@ TEST_F(MSDataAccessRead, ResampledReadsOnEveryThreadCountMatchTheReference)
         for (const ReadCase& c : {ReadCase{QRect(0, 0, 999, 516), QPoint(300, 200)},
                                   ReadCase{QRect(37, 5, 950, 500), QPoint(333, 600)},
                                   ReadCase{QRect(37, 5, 950, 500), QPoint(1000, 301)},
-                                  ReadCase{QRect(3, 40, 802, 47), QPoint(301, 8)}})
+                                  ReadCase{QRect(3, 40, 802, 47), QPoint(301, 8)},
+                                  ReadCase{QRect(0, 0, 999, 516), QPoint(40, 3)}})
         {
             int x0 = c.rect.left;
             int x1 = c.rect.right;
@@ -209,15 +212,32 @@ TEST_F(MSDataAccessRead, ResampledReadsOnEveryThreadCountMatchTheReference)
             const int v = MSImageFile::Reader::CountHalvings(y0, y1, c.target.y);
             const Image level = Crop(ReferenceLevel(pyramid, h, v), x0, y0, x1, y1);
             const Image expected = ReferenceResample(level, c.target.x, c.target.y);
-            Image visited(expected.size());
-            const MSImageFile::RowVisitor rows = [&](int y, std::int32_t* values, int count)
-            { visited[std::size_t(y)].assign(values, values + count); };
-            NImage<std::int32_t> out;
-            ASSERT_TRUE(m_access.ReadRegion(c.rect.left, c.rect.top, c.rect.right,
-                                            c.rect.bottom, c.target, out, nullptr, &rows));
-            EXPECT_EQ(ToImage(out), expected)
-                << threads << " threads, target " << c.target.x << " x " << c.target.y;
-            EXPECT_EQ(visited, expected) << threads << " threads";
+            for (const bool rowsOnly : {false, true})
+            {
+                SCOPED_TRACE(::testing::Message()
+                             << threads << " threads, target " << c.target.x << " x "
+                             << c.target.y << (rowsOnly ? ", rows only" : ""));
+                Image visited(expected.size());
+                int visits = 0;
+                const MSImageFile::RowVisitor rows = [&](int y, std::int32_t* values, int count)
+                {
+                    ++visits;
+                    visited[std::size_t(y)].assign(values, values + count);
+                };
+                NImage<std::int32_t> out;
+                ASSERT_TRUE(m_access.ReadRegion(c.rect.left, c.rect.top, c.rect.right,
+                                                c.rect.bottom, c.target, out, nullptr, &rows,
+                                                rowsOnly));
+                if (!rowsOnly)
+                {
+                    EXPECT_EQ(ToImage(out), expected);
+                    EXPECT_EQ(m_access.GetRegionSize(c.rect.left, c.rect.top, c.rect.right,
+                                                     c.rect.bottom, c.target),
+                              QPoint(out.GetWidth(), out.GetHeight()));
+                }
+                EXPECT_EQ(visited, expected);
+                EXPECT_EQ(visits, int(expected.size()));
+            }
         }
     }
     MSImageFile::ReaderInfo::SetReadThreads(0);
