@@ -1293,12 +1293,11 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         const std::ptrdiff_t at2 = 2 * std::ptrdiff_t(p);
         const std::int32_t* w = v + at2;
         std::int32_t* pairs = out + 2 * at2;
-        const std::int32_t left = w[-1];
         const std::int32_t s0 = w[0];
         const std::int32_t s1 = w[1];
-        const std::int32_t right = w[2];
-        decodeOne(at, bits, children, 2 * p + 1, pairs + 2, s0, s1, right);
-        decodeOne(at, bits, children, 2 * p, pairs, left, s0, s1);
+        decodeOne(at, bits, children, 2 * p + 1, pairs + 2, s0, s1, w[2]);
+        // Read after the first child's code: fewer values wait in registers.
+        decodeOne(at, bits, children, 2 * p, pairs, w[-1], s0, s1);
     };
     static_assert(4 * kPeekBits <= 57);
     const auto run = [&](std::uint64_t& at, int*& children, const int* from, const int* to)
