@@ -1098,23 +1098,26 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
             run(at, sum, from, end);
         }
     }
-    // No zero tree above the coarsest level: every pair of its span is read.
+    // No zero tree above the coarsest level: every pair of its span is read. The lists hold
+    // parents, each standing for its two children (see DecodeSpan): here the coarse values
+    // over the span's pairs.
     {
         const Span& top = spans[std::size_t(m_levelCount) - 1];
         int* active = m_active.data();
-        int k = top.last;
+        const int lowest = top.first >> 1;
+        int k = top.last >> 1;
 #if defined(__SSE2__)
-        // Four at a time, from the last pair down.
+        // Four at a time, from the last down.
         __m128i four = _mm_setr_epi32(k, k - 1, k - 2, k - 3);
-        for (; k - 3 >= top.first; k -= 4, active += 4)
+        for (; k - 3 >= lowest; k -= 4, active += 4)
         {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(active), four);
             four = _mm_sub_epi32(four, _mm_set1_epi32(4));
         }
 #endif
-        for (; k >= top.first; --k)
+        for (; k >= lowest; --k)
             *active++ = k;
-        m_activeCount = top.last - top.first + 1;
+        m_activeCount = (top.last >> 1) - lowest + 1;
     }
     std::int32_t* spare = m_band.GetElements();
     for (int level = m_levelCount - 1; level >= r; --level)
@@ -1159,7 +1162,9 @@ inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, s
     coded = std::int32_t(entry << 24) >> 31;
     if (used != 0) [[likely]]
     {
-        bits >>= used;
+        // Bits 5 and 6 of a table code's entry are 0: the shift takes the entry as it is (the
+        // processor's shift reads only the low 6 bits), not waiting on the mask.
+        bits >>= entry & 63;
         at += std::uint64_t(used);
         return std::int32_t(entry) >> 8;
     }
@@ -1198,16 +1203,21 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
                                      std::int32_t* out, int first, int need, int last,
                                      const std::uint32_t* blocks, int step)
 {
-    // As DecodeLevel over pairs last .. first: the pairs not known zero are in m_active,
-    // made by the level above over a span that holds these pairs.
+    // As DecodeLevel over pairs last .. first. The pairs not known zero are the children of the
+    // parents in m_active (p for pairs 2p + 1 and 2p, codes in that order), made by the level
+    // above over a span that holds these pairs; the children of the pairs decoded here go to
+    // the next list as their parents, k for 2k + 1 and 2k. Siblings are read together: their
+    // coarse values and neighbours take four loads, and their parent one entry of the list.
     ClearValues(out + 2 * first, out + 2 * need + 2);
     int* next = m_nextActive.data();
     if (last == h - 1)
     {
         if (c > h)
         {
+            // Pair 2h of the next level, if it has one: the last value's only child (2h + 1 is
+            // never a pair there).
             out[2 * h] = v[c - 1];
-            *next++ = 2 * h;
+            *next++ = h;
         }
         else
         {
@@ -1216,30 +1226,35 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     }
     if (first == 0)
         v[-1] = v[1];
-    // The list runs from the last pair down: those right of the span, then the span's. The
+    // The list runs from the last parent down: those right of the span, then the span's. The
     // level above made it from the pairs it decoded, which reach only a few beyond the span on
-    // either side: those ends are found by stepping.
+    // either side: those ends are found by stepping. A parent at either end may have one child
+    // in the span only: that child is read alone.
     const int* stop = m_active.data() + m_activeCount;
     const int* active = m_active.data();
-    while (active < stop && *active > last)
+    while (active < stop && 2 * *active > last)
         ++active;
-    while (stop > active && stop[-1] < first)
+    while (stop > active && 2 * stop[-1] + 1 < first)
         --stop;
-    const int* const needed = FirstAtOrBelow(active, stop, need);
+    const bool topAlone = active < stop && 2 * *active + 1 > last;
+    const bool bottomAlone = stop > active && 2 * stop[-1] < first;
+    // The parents of the pairs needed (2p <= need) from here.
+    const int* const needed = FirstAtOrBelow(active, stop, need >> 1);
     // The codes are one chain, each starting where the last ended: a second chain from the
     // checkpoint nearest the middle of the pairs read runs beside the first, so that the
     // processor works on both at once. Its pairs' children go aside and after the first's.
+    // Checkpoints are even pairs: no parent's children lie on both sides.
     const int* split = stop;
     int boundary = 0;
-    if (stop - needed >= 64)
+    if (stop - needed >= 32)
     {
-        const int middle = needed[(stop - needed) / 2];
+        const int middle = 2 * needed[(stop - needed) / 2];
         const int shift = std::countr_zero(unsigned(step));
         boundary = ((middle + step / 2) >> shift) << shift;
         if (boundary > first && boundary <= need)
         {
-            split = FirstAtOrBelow(needed, stop, boundary - 1);
-            if (split - needed < 16 || stop - split < 16)
+            split = FirstAtOrBelow(needed, stop, boundary / 2 - 1);
+            if (split - needed < 8 || stop - split < 8)
                 split = stop;
         }
     }
@@ -1250,39 +1265,53 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     const std::uint32_t* const table = m_table;
     const auto load = [&](std::uint64_t at)
                           __attribute__((always_inline)) { return LoadAt(bytes, limit, at); };
-    // One code at bit position at, bits holding at least its bits (the next 57 after a load;
-    // a code of the table takes at most kPeekBits of them).
-    const auto decode = [&](std::uint64_t& at, std::uint64_t& bits, int*& children, int k)
-                            __attribute__((always_inline)) {
-        const std::int32_t s = v[k];
+    // One code, of pair k, at bit position at, bits holding at least its bits (the next 57 after
+    // a load; a code of the table takes at most kPeekBits of them). left, s and right: the
+    // coarse values at k - 1, k and k + 1.
+    const auto decodeOne = [&](std::uint64_t& at, std::uint64_t& bits, int*& children, int k,
+                               std::int32_t* pair, std::int32_t left, std::int32_t s,
+                               std::int32_t right) __attribute__((always_inline)) {
         std::int32_t coded = 0;
         const std::int32_t value = ReadCodeAt(bytes, limit, table, at, bits, s == 0, coded);
-        const std::int32_t d = WrapAdd(value, WrapSub(v[k + 1], v[k - 1]) >> 2) & coded;
+        const std::int32_t d = WrapAdd(value, WrapSub(right, left) >> 2) & coded;
         const std::int32_t even = WrapSub(s, d >> 1);
-        out[2 * k] = even;
-        out[2 * k + 1] = WrapAdd(even, d);
+        pair[0] = even;
+        pair[1] = WrapAdd(even, d);
         if constexpr (!finest)
         {
-            children[0] = 2 * k + 1;
-            children[1] = 2 * k;
-            children += 2 & coded;
+            *children = k;
+            children += coded & 1;
         }
+    };
+    const auto decode = [&](std::uint64_t& at, std::uint64_t& bits, int*& children, int k)
+                            __attribute__((always_inline)) {
+        decodeOne(at, bits, children, k, out + 2 * std::ptrdiff_t(k), v[k - 1], v[k], v[k + 1]);
+    };
+    // The two children of parent p.
+    const auto decodeBoth = [&](std::uint64_t& at, std::uint64_t& bits, int*& children, int p)
+                                __attribute__((always_inline)) {
+        const std::ptrdiff_t at2 = 2 * std::ptrdiff_t(p);
+        const std::int32_t* w = v + at2;
+        std::int32_t* pairs = out + 2 * at2;
+        const std::int32_t s0 = w[0];
+        const std::int32_t s1 = w[1];
+        decodeOne(at, bits, children, 2 * p + 1, pairs + 2, s0, s1, w[2]);
+        // Read after the first child's code: fewer values wait in registers.
+        decodeOne(at, bits, children, 2 * p, pairs, w[-1], s0, s1);
     };
     static_assert(4 * kPeekBits <= 57);
     const auto run = [&](std::uint64_t& at, int*& children, const int* from, const int* to)
                          __attribute__((always_inline)) {
-        for (; to - from >= 4; from += 4)
+        for (; to - from >= 2; from += 2)
         {
             std::uint64_t bits = load(at);
-            decode(at, bits, children, from[0]);
-            decode(at, bits, children, from[1]);
-            decode(at, bits, children, from[2]);
-            decode(at, bits, children, from[3]);
+            decodeBoth(at, bits, children, from[0]);
+            decodeBoth(at, bits, children, from[1]);
         }
-        for (; from < to; ++from)
+        if (from < to)
         {
             std::uint64_t bits = load(at);
-            decode(at, bits, children, *from);
+            decodeBoth(at, bits, children, *from);
         }
     };
     // The codes right of the pairs needed: their lengths alone.
@@ -1292,20 +1321,39 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         (void)ReadCodeAt(bytes, limit, table, at, bits, v[k] == 0, coded);
     };
     std::uint64_t at = start;
-    for (; needed - active >= 4; active += 4)
+    if (topAlone)
+    {
+        const int k = 2 * *active;
+        std::uint64_t bits = load(at);
+        if (active < needed)
+            pass(at, bits, k);
+        else
+            decode(at, bits, next, k);
+        ++active;
+    }
+    for (; needed - active >= 2; active += 2)
     {
         std::uint64_t bits = load(at);
-        pass(at, bits, active[0]);
-        pass(at, bits, active[1]);
-        pass(at, bits, active[2]);
-        pass(at, bits, active[3]);
+        pass(at, bits, 2 * active[0] + 1);
+        pass(at, bits, 2 * active[0]);
+        pass(at, bits, 2 * active[1] + 1);
+        pass(at, bits, 2 * active[1]);
     }
     // The last few codes read past are decoded with those needed rather than one by one: their
     // values lie right of what the next level reads, and their children right of its span,
     // which it steps over.
     if (split == stop)
     {
-        run(at, next, active, stop);
+        if (bottomAlone && active < stop)
+        {
+            run(at, next, active, stop - 1);
+            std::uint64_t bits = load(at);
+            decode(at, bits, next, 2 * stop[-1] + 1);
+        }
+        else
+        {
+            run(at, next, active, stop);
+        }
     }
     else
     {
@@ -1317,23 +1365,25 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
         int* aside = m_asideActive.data();
         const int* a = active;
         const int* b = split;
+        const int* const end = bottomAlone ? stop - 1 : stop;
         // Four codes of one chain, then four of the other: code by code, the two chains' values
         // do not fit the registers (measured: 3 % more instructions, spilled, and no faster).
-        for (std::ptrdiff_t n = std::min(split - a, stop - b) / 4; n > 0; --n, a += 4, b += 4)
+        for (std::ptrdiff_t n = std::min(split - a, end - b) / 2; n > 0; --n, a += 2, b += 2)
         {
             std::uint64_t bits = load(at);
-            decode(at, bits, next, a[0]);
-            decode(at, bits, next, a[1]);
-            decode(at, bits, next, a[2]);
-            decode(at, bits, next, a[3]);
+            decodeBoth(at, bits, next, a[0]);
+            decodeBoth(at, bits, next, a[1]);
             std::uint64_t secondBits = load(second);
-            decode(second, secondBits, aside, b[0]);
-            decode(second, secondBits, aside, b[1]);
-            decode(second, secondBits, aside, b[2]);
-            decode(second, secondBits, aside, b[3]);
+            decodeBoth(second, secondBits, aside, b[0]);
+            decodeBoth(second, secondBits, aside, b[1]);
         }
         run(at, next, a, split);
-        run(second, aside, b, stop);
+        run(second, aside, b, end);
+        if (bottomAlone)
+        {
+            std::uint64_t bits = load(second);
+            decode(second, bits, aside, 2 * stop[-1] + 1);
+        }
         if (at != middle)
             Fail("does not match its index");
         if constexpr (!finest)

@@ -210,8 +210,8 @@ private:
     {
         return (pairs + GetIndexStep(level) - 1) / GetIndexStep(level);
     }
-    /// Decodes pairs last down to first of a level: those in the list of pairs not known zero,
-    /// whose children go to the next list unless the level is the finest read, from bit start of
+    /// Decodes pairs last down to first of a level: the children of the parents in the list,
+    /// whose own children go to the next list unless the level is the finest read, from bit start of
     /// the loaded bytes. The codes of the pairs right of need are read past, all but the last
     /// few of them without making their values or children (those few, decoded with the pairs
     /// needed, lie beyond what the next level reads). blocks and step: the level's checkpoints in the
@@ -248,7 +248,9 @@ private:
     std::vector<std::uint8_t> m_bytes; // the row's bytes read so far, then kPadding zeros
     const std::uint8_t* m_spanBytes = nullptr; // a read through the index: the row's first byte
     NVector<std::int32_t> m_band;      // the second band, as long as the working vector
-    std::vector<int> m_active;         // details of the level being read that are not known zero
+    // Details of the level being read that are not known zero; in reads through the index,
+    // their parents (p for details 2p + 1 and 2p).
+    std::vector<int> m_active;
     std::vector<int> m_nextActive;     // the same for the next finer level
     std::vector<int> m_asideActive;    // the part of it that a second chain of codes finds
     int m_activeCount = 0;
