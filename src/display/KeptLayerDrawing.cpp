@@ -63,15 +63,11 @@ std::size_t KeptLayerDrawing::GetPixelCount() const
 
 namespace
 {
-/// The index of colour in palette (up to 256 colours), added when new; -1 when the palette is
-/// full. hashed keeps a guess per hash of a colour, checked against the palette.
-int FindColour(std::vector<std::uint32_t>& palette, std::array<std::uint8_t, 1024>& hashed,
-               std::uint32_t colour)
+/// FindColour past a wrong guess of the hash's slot.
+[[gnu::noinline]] int AddColour(std::vector<std::uint32_t>& palette,
+                                std::array<std::uint8_t, 1024>& hashed, std::size_t slot,
+                                std::uint32_t colour)
 {
-    const std::size_t slot = std::size_t(std::uint32_t(colour * 0x9E3779B1u) >> 22);
-    const std::size_t guess = hashed[slot];
-    if (guess < palette.size() && palette[guess] == colour)
-        return int(guess);
     auto found = std::find(palette.begin(), palette.end(), colour);
     if (found == palette.end())
     {
@@ -83,6 +79,19 @@ int FindColour(std::vector<std::uint32_t>& palette, std::array<std::uint8_t, 102
     const auto index = std::size_t(found - palette.begin());
     hashed[slot] = std::uint8_t(index);
     return int(index);
+}
+
+/// The index of colour in palette (up to 256 colours), added when new; -1 when the palette is
+/// full. hashed keeps a guess per hash of a colour, checked against the palette.
+[[gnu::always_inline]] inline int FindColour(std::vector<std::uint32_t>& palette,
+                                             std::array<std::uint8_t, 1024>& hashed,
+                                             std::uint32_t colour)
+{
+    const std::size_t slot = std::size_t(std::uint32_t(colour * 0x9E3779B1u) >> 22);
+    const std::size_t guess = hashed[slot];
+    if (guess < palette.size() && palette[guess] == colour)
+        return int(guess);
+    return AddColour(palette, hashed, slot, colour);
 }
 
 /// v becomes its first front elements, then middle, then its elements from back on. Exact
@@ -406,7 +415,7 @@ bool KeptLayerDrawing::TakeRows(const XPixelBuffer& scratch, const QPoint& at, c
     {
         if (lastIndex >= 0 && pixel == lastColour)
             return lastIndex;
-        lastIndex = IndexOf(pixel);
+        lastIndex = FindColour(m_palette, m_hashed, pixel);
         lastColour = pixel;
         if (lastIndex < 0)
             Clear();
