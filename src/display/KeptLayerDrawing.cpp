@@ -63,15 +63,11 @@ std::size_t KeptLayerDrawing::GetPixelCount() const
 
 namespace
 {
-/// The index of colour in palette (up to 256 colours), added when new; -1 when the palette is
-/// full. hashed keeps a guess per hash of a colour, checked against the palette.
-int FindColour(std::vector<std::uint32_t>& palette, std::array<std::uint8_t, 1024>& hashed,
-               std::uint32_t colour)
+/// FindColour past a wrong guess of the hash's slot.
+[[gnu::noinline]] int AddColour(std::vector<std::uint32_t>& palette,
+                                std::array<std::uint8_t, 1024>& hashed, std::size_t slot,
+                                std::uint32_t colour)
 {
-    const std::size_t slot = std::size_t(std::uint32_t(colour * 0x9E3779B1u) >> 22);
-    const std::size_t guess = hashed[slot];
-    if (guess < palette.size() && palette[guess] == colour)
-        return int(guess);
     auto found = std::find(palette.begin(), palette.end(), colour);
     if (found == palette.end())
     {
@@ -85,23 +81,43 @@ int FindColour(std::vector<std::uint32_t>& palette, std::array<std::uint8_t, 102
     return int(index);
 }
 
+/// The index of colour in palette (up to 256 colours), added when new; -1 when the palette is
+/// full. hashed keeps a guess per hash of a colour, checked against the palette.
+[[gnu::always_inline]] inline int FindColour(std::vector<std::uint32_t>& palette,
+                                             std::array<std::uint8_t, 1024>& hashed,
+                                             std::uint32_t colour)
+{
+    const std::size_t slot = std::size_t(std::uint32_t(colour * 0x9E3779B1u) >> 22);
+    const std::size_t guess = hashed[slot];
+    if (guess < palette.size() && palette[guess] == colour)
+        return int(guess);
+    return AddColour(palette, hashed, slot, colour);
+}
+
 /// v becomes its first front elements, then middle, then its elements from back on. Exact
 /// sizes: a vector that changes size is made anew without spare room.
 template <class T>
-void Splice(std::vector<T>& v, std::size_t front, std::size_t back, const std::vector<T>& middle)
+void Splice(std::vector<T>& v, std::size_t front, std::size_t back, const T* middle,
+            std::size_t count)
 {
-    const std::size_t size = front + middle.size() + (v.size() - back);
+    const std::size_t size = front + count + (v.size() - back);
     if (size == v.size())
     {
-        std::copy(middle.begin(), middle.end(), v.begin() + std::ptrdiff_t(front));
+        std::copy(middle, middle + count, v.begin() + std::ptrdiff_t(front));
         return;
     }
     std::vector<T> spliced;
     spliced.reserve(size);
     spliced.insert(spliced.end(), v.begin(), v.begin() + std::ptrdiff_t(front));
-    spliced.insert(spliced.end(), middle.begin(), middle.end());
+    spliced.insert(spliced.end(), middle, middle + count);
     spliced.insert(spliced.end(), v.begin() + std::ptrdiff_t(back), v.end());
     v = std::move(spliced);
+}
+
+template <class T>
+void Splice(std::vector<T>& v, std::size_t front, std::size_t back, const std::vector<T>& middle)
+{
+    Splice(v, front, back, middle.data(), middle.size());
 }
 } // namespace
 
@@ -282,7 +298,72 @@ void KeptLayerDrawing::SpliceRow(int y, int left, int right, const std::uint16_t
     m_bytes += RowBytes(row);
 }
 
+namespace
+{
+/// Whether the four pixels from at are all exactly unwritten.
+[[gnu::always_inline]] inline bool Unwritten4(const std::uint32_t* at)
+{
+#if defined(__SSE2__)
+    const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(
+               _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), unwritten)) == 0xFFFF;
+#else
+    return at[0] == KeptLayerDrawing::kUnwritten && at[1] == KeptLayerDrawing::kUnwritten &&
+           at[2] == KeptLayerDrawing::kUnwritten && at[3] == KeptLayerDrawing::kUnwritten;
+#endif
+}
+
+/// Whether the sixteen pixels from at are all exactly unwritten.
+[[gnu::always_inline]] inline bool Unwritten16(const std::uint32_t* at)
+{
+#if defined(__SSE2__)
+    const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+    const auto same = [&](int i)
+    {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)),
+                               unwritten);
+    };
+    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(same(0), same(4)),
+                                           _mm_and_si128(same(8), same(12)))) == 0xFFFF;
+#else
+    return Unwritten4(at) && Unwritten4(at + 4) && Unwritten4(at + 8) && Unwritten4(at + 12);
+#endif
+}
+
+/// From i, the first of pixels [i, stop) that is not exactly unwritten, or stop; whole
+/// blocks are skipped at a time.
+[[gnu::always_inline]] inline int SkipUnwritten(const std::uint32_t* pixels, int i, int stop)
+{
+    while (i + 16 <= stop && Unwritten16(pixels + i))
+        i += 16;
+    while (i + 4 <= stop && Unwritten4(pixels + i))
+        i += 4;
+    while (i < stop && pixels[i] == KeptLayerDrawing::kUnwritten)
+        ++i;
+    return i;
+}
+} // namespace
+
 bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const QRect& area)
+{
+    return TakeRows(scratch, at, area, nullptr);
+}
+
+bool KeptLayerDrawing::TakeAndClear(XPixelBuffer& scratch, const QPoint& at, const QRect& area)
+{
+    const bool taken = TakeRows(scratch, at, area, &scratch);
+    // The pixels read are unwritten again; past a failure, or around an area short of the
+    // scratch, the rest is cleared too.
+    const QRect read = QRect::Translated(area.Intersected(QRect(0, 0, m_size.x - 1, m_size.y - 1)),
+                                         QPoint(0, 0) - at);
+    const QRect all = scratch.GetBounds();
+    if (!all.IsEmpty() && (!taken || read.Intersected(all) != all))
+        scratch.Resize(all.right + 1, all.bottom + 1, kUnwritten);
+    return taken;
+}
+
+bool KeptLayerDrawing::TakeRows(const XPixelBuffer& scratch, const QPoint& at, const QRect& area,
+                                XPixelBuffer* clear)
 {
     const QRect cut = area.Intersected(QRect(0, 0, m_size.x - 1, m_size.y - 1));
     if (!m_kept || cut.IsEmpty())
@@ -300,41 +381,127 @@ bool KeptLayerDrawing::Take(const XPixelBuffer& scratch, const QPoint& at, const
     m_stepsTo = m_stamp.value;
     static std::vector<std::uint16_t> fresh;
     const int count = cut.right - cut.left + 1;
-    fresh.resize(std::size_t(count));
+    // Whole rows are encoded straight from the scratch, as SpliceRow encodes them.
+    const bool whole = cut.left == 0 && cut.right == m_size.x - 1;
+    if (!whole)
+        fresh.resize(std::size_t(count));
     std::uint16_t* const values = fresh.data();
     // The columns the scratch holds.
     const int first = std::clamp(at.x - cut.left, 0, count);
     const int stop = std::clamp(at.x + scratch.GetWidth() - cut.left, first, count);
+    // Scratch columns [from, to) stand at columns from - shift on.
+    const int shift = cut.left - at.x;
+    const int from = first + shift;
+    const int to = stop + shift;
+    // Room for a whole row's encoding.
+    static std::vector<std::uint32_t> runs;
+    static std::vector<std::uint8_t> colours;
+    static std::vector<std::uint16_t> singles;
+    if (whole)
+    {
+        const auto grow = [](auto& v, std::size_t size)
+        {
+            if (v.size() < size)
+                v.resize(size);
+        };
+        grow(runs, std::size_t(count / kLongRun + 1));
+        grow(colours, std::size_t(count));
+        grow(singles, std::size_t(count + count / 255 + 1));
+    }
+    // The index of each pixel's colour, the last one at hand; past 256 colours nothing is kept.
+    std::uint32_t lastColour = 0;
+    int lastIndex = -1;
+    const auto indexOf = [&](std::uint32_t pixel)
+    {
+        if (lastIndex >= 0 && pixel == lastColour)
+            return lastIndex;
+        lastIndex = FindColour(m_palette, m_hashed, pixel);
+        lastColour = pixel;
+        if (lastIndex < 0)
+            Clear();
+        return lastIndex;
+    };
     for (int y = cut.top; y <= cut.bottom; ++y)
     {
         const int sy = y - at.y;
-        if (sy < 0 || sy >= scratch.GetHeight())
+        const bool held = sy >= 0 && sy < scratch.GetHeight();
+        const std::uint32_t* const source = held ? scratch.GetRow(sy) : nullptr;
+        std::uint32_t* const cleared = held && clear != nullptr ? clear->GetRow(sy) : nullptr;
+        if (!whole)
         {
             std::fill_n(values, count, std::uint16_t(0));
+            for (int x = held ? SkipUnwritten(source, from, to) : to; x < to;
+                 x = SkipUnwritten(source, x + 1, to))
+            {
+                const std::uint32_t pixel = source[x];
+                if ((pixel & kUnwritten) == 0)
+                {
+                    const int index = indexOf(pixel);
+                    if (index < 0)
+                        return false;
+                    values[x - shift] = std::uint16_t(index + 1);
+                }
+                if (cleared != nullptr)
+                    cleared[x] = kUnwritten;
+            }
             SpliceRow(y, cut.left, cut.right, values);
             continue;
         }
-        const std::uint32_t* const source = scratch.GetRow(sy);
-        const int shift = cut.left - at.x; // scratch column of column i: i + shift
-        std::fill_n(values, first, std::uint16_t(0));
-        for (int i = first; i < stop; ++i)
+        std::uint32_t* run = runs.data();
+        std::uint8_t* colour = colours.data();
+        std::uint16_t* single = singles.data();
+        int last = -1; // column of the last single
+        int x = held ? SkipUnwritten(source, from, to) : to;
+        while (x < to)
         {
-            const std::uint32_t pixel = source[i + shift];
-            if ((pixel & kUnwritten) != 0)
+            if ((source[x] & kUnwritten) != 0)
             {
-                values[i] = 0;
+                if (cleared != nullptr)
+                    cleared[x] = kUnwritten;
+                x = SkipUnwritten(source, x + 1, to);
                 continue;
             }
-            const int index = IndexOf(pixel);
-            if (index < 0)
+            const int start = x;
+            while (x < to && (source[x] & kUnwritten) == 0)
+                ++x;
+            const int column = start - shift;
+            const int length = x - start;
+            if (length >= kLongRun)
             {
-                Clear();
-                return false;
+                for (int i = start; i < x; ++i)
+                {
+                    const int index = indexOf(source[i]);
+                    if (index < 0)
+                        return false;
+                    *colour++ = std::uint8_t(index);
+                }
+                *run++ = std::uint32_t(column) << 16 | std::uint32_t(length);
             }
-            values[i] = std::uint16_t(index + 1);
+            else
+            {
+                for (; column - last > 255; last += 255)
+                    *single++ = 0;
+                for (int i = 0; i < length; ++i)
+                {
+                    const int index = indexOf(source[start + i]);
+                    if (index < 0)
+                        return false;
+                    *single++ = std::uint16_t(index << 8 | (column + i - last));
+                    last = column + i;
+                }
+            }
+            if (cleared != nullptr)
+                std::fill(cleared + start, cleared + x, kUnwritten);
+            x = SkipUnwritten(source, x, to);
         }
-        std::fill(values + stop, values + count, std::uint16_t(0));
-        SpliceRow(y, cut.left, cut.right, values);
+        Row& row = m_rows[std::size_t(y)];
+        m_bytes -= RowBytes(row);
+        Splice(row.runs, 0, row.runs.size(), runs.data(), std::size_t(run - runs.data()));
+        Splice(row.colours, 0, row.colours.size(), colours.data(),
+               std::size_t(colour - colours.data()));
+        Splice(row.singles, 0, row.singles.size(), singles.data(),
+               std::size_t(single - singles.data()));
+        m_bytes += RowBytes(row);
     }
     return true;
 }

@@ -27,6 +27,8 @@ public:
     /// whose pixel (0, 0) stands at pane pixel at; in a row, the kept pixels outside area stay.
     /// False (and nothing kept) past 256 colours.
     bool Take(const XPixelBuffer& scratch, const QPoint& at, const QRect& area);
+    /// Take, after which every pixel of scratch is unwritten again (whatever it answers).
+    bool TakeAndClear(XPixelBuffer& scratch, const QPoint& at, const QRect& area);
     /// Writes the kept pixels into target: pane pixel (0, 0) at its origin, under its clip.
     void Replay(XBufferDrawContext& target) const;
     /// Writes kept row y into out (a buffer row): pane pixel (0, 0) at origin, under clip.
@@ -58,6 +60,9 @@ private:
         std::vector<std::uint8_t> colours;
         std::vector<std::uint16_t> singles;
     };
+    /// Take; the scratch pixels read are set unwritten through clear (the scratch) unless null.
+    bool TakeRows(const XPixelBuffer& scratch, const QPoint& at, const QRect& area,
+                  XPixelBuffer* clear);
     /// Runs at least this long are kept as runs.
     static constexpr int kLongRun = 8;
 

@@ -52,7 +52,7 @@ constexpr std::size_t kKeptScratchBytes = std::size_t(32) << 20;
 /// A buffer of width by height pixels, all KeptLayerDrawing::kUnwritten, to record a drawing
 /// in. It is the one buffer the thread keeps between records when that is free and the size
 /// stays within kKeptScratchBytes, so that its pages are not mapped afresh each time; else its
-/// own.
+/// own. The kept buffer is cleared again only when the record before did not leave it clear.
 class RecordScratch
 {
 public:
@@ -64,6 +64,12 @@ public:
         {
             t_inUse = true;
             m_buffer = &t_buffer;
+            if (t_clear)
+            {
+                t_clear = false;
+                m_buffer->ResizeFilled(width, height, KeptLayerDrawing::kUnwritten);
+                return;
+            }
         }
         m_buffer->Resize(width, height, KeptLayerDrawing::kUnwritten);
     }
@@ -72,20 +78,33 @@ public:
     ~RecordScratch()
     {
         if (m_buffer == &t_buffer)
+        {
             t_inUse = false;
+            t_clear = m_clear;
+        }
     }
 
     [[nodiscard]] XPixelBuffer& Get() { return *m_buffer; }
+    /// Takes what was recorded, leaving every pixel unwritten again.
+    bool TakeInto(KeptLayerDrawing& drawing, const QPoint& at, const QRect& area)
+    {
+        const bool taken = drawing.TakeAndClear(*m_buffer, at, area);
+        m_clear = true;
+        return taken;
+    }
 
 private:
     static thread_local XPixelBuffer t_buffer;
     static thread_local bool t_inUse;
+    static thread_local bool t_clear; // every pixel of t_buffer is unwritten
     XPixelBuffer m_own;
     XPixelBuffer* m_buffer = &m_own;
+    bool m_clear = false;
 };
 
 thread_local XPixelBuffer RecordScratch::t_buffer;
 thread_local bool RecordScratch::t_inUse = false;
+thread_local bool RecordScratch::t_clear = false;
 } // namespace
 
 // SelectedSpotsOutliner
@@ -1194,7 +1213,7 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         }
         kept.drawing.Reset(QPoint(bounds.right + 1, bounds.bottom + 1));
         KeepBoxes(kept, key);
-        if (!kept.drawing.Take(scratch, QPoint(0, 0), bounds) || GetKeptBytes() > kKeptBytesCap)
+        if (!record.TakeInto(kept.drawing, QPoint(0, 0), bounds) || GetKeptBytes() > kKeptBytesCap)
             return refuse();
     }
     else if (!kept.changed.empty())
@@ -1253,7 +1272,7 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
                 recording.SetClip(QRect(0, 0, size.x - 1, size.y - 1));
                 draw(static_cast<QDrawContext&>(recording), around);
             }
-            if (!kept.drawing.Take(scratch, QPoint(area.left, area.top), area) ||
+            if (!record.TakeInto(kept.drawing, QPoint(area.left, area.top), area) ||
                 GetKeptBytes() > kKeptBytesCap)
                 return refuse();
         }

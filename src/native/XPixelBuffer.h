@@ -15,6 +15,9 @@ public:
     XPixelBuffer(int width, int height, std::uint32_t fill = 0);
 
     void Resize(int width, int height, std::uint32_t fill = 0);
+    /// Resize, for a buffer whose every pixel is fill already: only pixels past the present
+    /// ones are written.
+    void ResizeFilled(int width, int height, std::uint32_t fill);
 
     [[nodiscard]] int GetWidth() const { return m_width; }
     [[nodiscard]] int GetHeight() const { return m_height; }

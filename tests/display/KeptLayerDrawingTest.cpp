@@ -406,3 +406,57 @@ TEST(KeptLayerDrawingTest, ACompositionRecomposedAroundTakesHoldsWhatComposingAn
         ASSERT_EQ(kept.GetBytes(), anew.GetBytes());
     }
 }
+
+TEST(KeptLayerDrawingTest, ATakeThatClearsKeepsWhatATakeKeepsAndLeavesTheScratchUnwritten)
+{
+    std::mt19937 random(33);
+    const QPoint size(700, 24);
+    XPixelBuffer truth(size.x, size.y, KeptLayerDrawing::kUnwritten);
+    Scribble(truth, truth.GetBounds(), random);
+    const KeptLayerDrawing before = TakeWhole(truth);
+    struct Case
+    {
+        const char* name;
+        QPoint at;   // where the scratch stands
+        QPoint size; // of the scratch
+        QRect area;
+        bool colourful; // more colours than a drawing keeps
+    };
+    const Case cases[] = {
+        {"the whole drawing", {0, 0}, size, {0, 0, 699, 23}, false},
+        {"parts of rows", {100, 3}, {300, 10}, {100, 3, 399, 12}, false},
+        {"whole rows of a scratch past the left edge", {-40, 5}, {760, 6}, {0, 5, 699, 10}, false},
+        {"an area short of the scratch", {90, 0}, {320, 14}, {100, 3, 399, 12}, false},
+        {"a scratch past the drawing", {500, 20}, {400, 10}, {500, 20, 699, 23}, false},
+        {"an area off the drawing", {0, 0}, {50, 5}, {800, 30, 900, 40}, false},
+        {"past 256 colours", {0, 0}, size, {0, 0, 699, 23}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XPixelBuffer scratch(c.size.x, c.size.y, KeptLayerDrawing::kUnwritten);
+        Scribble(scratch, scratch.GetBounds(), random);
+        // Text blended over unwritten pixels keeps their top byte: not kept, yet cleared.
+        for (int y = 0; y < c.size.y; ++y)
+            scratch.GetRow(y)[(y * 37) % c.size.x] = KeptLayerDrawing::kUnwritten | 0x3A2B1C;
+        if (c.colourful)
+            for (int x = 0; x < 300; ++x)
+                scratch.GetRow(1)[x] = 0x10000u + std::uint32_t(x);
+        const XPixelBuffer taken = scratch;
+        KeptLayerDrawing expected = before;
+        KeptLayerDrawing drawing = before;
+        const bool kept = expected.Take(taken, c.at, c.area);
+        EXPECT_EQ(kept, !c.colourful);
+        ASSERT_EQ(drawing.TakeAndClear(scratch, c.at, c.area), kept);
+        EXPECT_EQ(scratch.GetWidth(), c.size.x);
+        EXPECT_EQ(scratch.GetHeight(), c.size.y);
+        EXPECT_EQ(scratch.GetPixels(),
+                  XPixelBuffer(c.size.x, c.size.y, KeptLayerDrawing::kUnwritten).GetPixels());
+        EXPECT_EQ(drawing.IsKept(), expected.IsKept());
+        if (!kept)
+            continue;
+        EXPECT_EQ(Replayed(drawing, size).GetPixels(), Replayed(expected, size).GetPixels());
+        EXPECT_EQ(drawing.GetPixelCount(), expected.GetPixelCount());
+        EXPECT_EQ(drawing.GetBytes(), expected.GetBytes());
+    }
+}
