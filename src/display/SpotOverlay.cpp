@@ -9,9 +9,12 @@
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
 #include "ui/QFont.h"
+#include "view/GlobalColorTable.h"
 #include "view/QDrawContext.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -76,6 +79,119 @@ int CutRuns(const Run* runs, int count, Run* out, int from, int to)
 int Extent(int first, int last)
 {
     return last >= first ? last - first + 1 : 0;
+}
+
+/// Bits from to to (0 <= from <= to < 64).
+std::uint64_t Span(int from, int to)
+{
+    return (~std::uint64_t(0) >> (63 - (to - from))) << from;
+}
+
+/// The bits a dotted pen paints of each run of set bits drawn from its lowest bit.
+std::uint64_t Dotted(std::uint64_t bits)
+{
+    constexpr int kPeriod = QDrawContext::kDotOn + QDrawContext::kDotOff;
+    constexpr std::uint64_t kOn = []
+    {
+        std::uint64_t on = 0;
+        for (int k = 0; k < 64; ++k)
+            if (k % kPeriod < QDrawContext::kDotOn)
+                on |= std::uint64_t(1) << k;
+        return on;
+    }();
+    // No run longer than a dot: every bit painted.
+    std::uint64_t longer = bits;
+    for (int k = 1; k <= QDrawContext::kDotOn; ++k)
+        longer &= bits >> k;
+    if (longer == 0)
+        return bits;
+    std::uint64_t painted = 0;
+    while (bits != 0)
+    {
+        const int start = std::countr_zero(bits);
+        const int length = std::countr_one(bits >> start);
+        const std::uint64_t run = Span(start, start + length - 1);
+        painted |= run & (kOn << start);
+        bits &= ~run;
+    }
+    return painted;
+}
+
+/// A rectangle of the union outline that cuts the others' edges: its pane rectangle, its index,
+/// and for the quick outline its columns and rows as bits.
+struct Cutter
+{
+    QRect pane;
+    int index;
+    std::uint64_t columns;
+    std::uint64_t rows;
+};
+
+/// The union outline of the cutters (each edge cut where another covers it, unless on the same
+/// side of both; each piece dotted from its first pixel) as one pixel mask, when the cutters lie
+/// within 64 x 64 pixels; done tells whether an edge piece is left. False when it does not serve.
+bool QuickUnionOutline(QDrawContext& context, Cutter* cutters, int count, bool dotted, bool& done)
+{
+    constexpr int kSide = 64;
+    done = false;
+    if (count == 0)
+        return true;
+    QRect box = cutters[0].pane;
+    for (int i = 0; i < count; ++i)
+    {
+        const QRect& r = cutters[i].pane;
+        if (r.left > r.right || r.top > r.bottom)
+            return false;
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    if (std::int64_t(box.right) - box.left >= kSide || std::int64_t(box.bottom) - box.top >= kSide)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const QRect& r = cutters[i].pane;
+        cutters[i].columns = Span(r.left - box.left, r.right - box.left);
+        cutters[i].rows = Span(r.top - box.top, r.bottom - box.top);
+    }
+    const int height = box.bottom - box.top + 1;
+    std::uint64_t mask[kSide];
+    std::fill(mask, mask + height, std::uint64_t(0));
+    const auto paint = [&](std::uint64_t bits) { return dotted ? Dotted(bits) : bits; };
+    for (int i = 0; i < count; ++i)
+    {
+        const QRect& r = cutters[i].pane;
+        std::uint64_t top = cutters[i].columns;
+        std::uint64_t bottom = top;
+        std::uint64_t left = cutters[i].rows;
+        std::uint64_t right = left;
+        for (int j = 0; j < count; ++j)
+        {
+            if (j == i)
+                continue;
+            const QRect& o = cutters[j].pane;
+            if (r.top > o.top && r.top <= o.bottom)
+                top &= ~cutters[j].columns;
+            if (r.bottom >= o.top && r.bottom < o.bottom)
+                bottom &= ~cutters[j].columns;
+            if (r.left > o.left && r.left <= o.right)
+                left &= ~cutters[j].rows;
+            if (r.right >= o.left && r.right < o.right)
+                right &= ~cutters[j].rows;
+        }
+        done = done || (top | bottom | left | right) != 0;
+        mask[r.top - box.top] |= paint(top);
+        mask[r.bottom - box.top] |= paint(bottom);
+        const std::uint64_t leftColumn = std::uint64_t(1) << (r.left - box.left);
+        for (std::uint64_t bits = paint(left); bits != 0; bits &= bits - 1)
+            mask[std::countr_zero(bits)] |= leftColumn;
+        const std::uint64_t rightColumn = std::uint64_t(1) << (r.right - box.left);
+        for (std::uint64_t bits = paint(right); bits != 0; bits &= bits - 1)
+            mask[std::countr_zero(bits)] |= rightColumn;
+    }
+    context.DrawPixelMask(QPoint(box.left, box.top), mask, height);
+    return true;
 }
 } // namespace
 
@@ -574,11 +690,6 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
     const QRect image =
         GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
     // Scratch buffers kept between calls: drawing runs on the user-interface thread only.
-    struct Cutter
-    {
-        QRect pane;
-        int index;
-    };
     static std::vector<Cutter> cutterBuffer;
     // Two halves of room for an edge's runs: each cut adds at most one run.
     static std::vector<Run> runStore;
@@ -598,14 +709,26 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
     // others' edges. One the frame does not show lies outside the pane: it neither draws nor
     // cuts.
     int cutterCount = 0;
+    bool bars = false;
     for (std::size_t i = 0; i < n; ++i)
     {
         const QRect& rect = rects[i];
         if (!IsFramed(rect))
             continue;
-        if (Extent(rect.left, rect.right) >= 2 && Extent(rect.top, rect.bottom) >= 2)
-            cutters[cutterCount++] = {ToPane(rect), int(i)};
+        const int width = Extent(rect.left, rect.right);
+        const int height = Extent(rect.top, rect.bottom);
+        if (width >= 2 && height >= 2)
+            cutters[cutterCount++] = {ToPane(rect), int(i), 0, 0};
+        else if (width >= 1 && height >= 1 && rect.Intersected(image) == rect)
+            bars = true;
     }
+    // Without bars the outline is of one colour: painted as one mask unless the dots' gaps
+    // paint too (then the order of the pieces tells which colour a pixel keeps).
+    bool quick = false;
+    if (!bars && GetLayer().AreQuickShapesEnabled() &&
+        (!dotted || GlobalColorTable::Get(kTransparentColor).IsTransparent()) &&
+        QuickUnionOutline(context, cutters, cutterCount, dotted, quick))
+        return quick;
     bool done = false;
     int next = 0; // the next cutter in order
     for (std::size_t i = 0; i < n; ++i)

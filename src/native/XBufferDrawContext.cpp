@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -103,7 +104,7 @@ struct DashPattern
 const DashPattern* PatternOf(int style)
 {
     static constexpr DashPattern kDash{{18, 6}, 2};
-    static constexpr DashPattern kDot{{3, 3}, 2};
+    static constexpr DashPattern kDot{{QDrawContext::kDotOn, QDrawContext::kDotOff}, 2};
     static constexpr DashPattern kDashDot{{9, 6, 3, 6}, 4};
     static constexpr DashPattern kDashDotDot{{9, 3, 3, 3, 3, 3}, 6};
     switch (style)
@@ -557,6 +558,45 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
                 continue;
             Combine(*pixel, dash ? color : m_pen.background, m_mode);
         }
+    }
+}
+
+void XBufferDrawContext::DrawPixelMask(const QPoint& topLeft, const std::uint64_t* rows, int count)
+{
+    if (!m_pen.present || count <= 0)
+        return;
+    if (m_pen.width > 1)
+    {
+        QDrawContext::DrawPixelMask(topLeft, rows, count);
+        return;
+    }
+    // A thin pen paints each pixel of its own run: the bits under the clip written in place.
+    const QRect& given = GetClip();
+    const QRect clip(std::max(given.left, 0), std::max(given.top, 0),
+                     std::min(given.right, m_buffer.GetWidth() - 1),
+                     std::min(given.bottom, m_buffer.GetHeight() - 1));
+    const QPoint at = topLeft + GetOrigin();
+    const long long low = std::max<long long>(0, (long long)clip.left - at.x);
+    const long long high = std::min<long long>(63, (long long)clip.right - at.x);
+    if (low > high)
+        return;
+    const std::uint64_t columns = (~std::uint64_t(0) >> (63 - (high - low))) << low;
+    const int first = int(std::max<long long>(0, (long long)clip.top - at.y));
+    const int last = int(std::min<long long>(count - 1, (long long)clip.bottom - at.y));
+    const std::uint32_t color = m_pen.color;
+    const std::uint32_t value = color & kRgbMask;
+    for (int y = first; y <= last; ++y)
+    {
+        std::uint64_t bits = rows[y] & columns;
+        if (bits == 0)
+            continue;
+        std::uint32_t* row = m_buffer.GetRow(at.y + y);
+        if (m_mode == kModeCopy)
+            for (; bits != 0; bits &= bits - 1)
+                row[at.x + std::countr_zero(bits)] = value;
+        else
+            for (; bits != 0; bits &= bits - 1)
+                Combine(row[at.x + std::countr_zero(bits)], color, m_mode);
     }
 }
 

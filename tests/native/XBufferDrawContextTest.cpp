@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,70 @@ TEST_F(XBufferDrawContextTest, PixelRunsLeaveWhatTheirOwnLinesLeave)
         pen(dc);
         dc.DrawPixelRuns(runs.data(), int(runs.size()));
         EXPECT_GT(Changed(kGrey).size(), 40U);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(XBufferDrawContextTest, APixelMaskLeavesWhatItsPixelsAsLinesOfTheirOwnLeave)
+{
+    // Masks of random bits over all 64 columns, reaching past the clip and the buffer on every
+    // side, in each pen and mode.
+    std::mt19937_64 random(3);
+    std::vector<std::uint64_t> rows(50);
+    for (std::uint64_t& row : rows)
+        row = random() & random();
+    rows[3] = ~std::uint64_t(0);
+    rows[4] = 0;
+    struct MaskCase
+    {
+        const char* name;
+        int style;
+        int width;
+        int mode;
+        QPoint topLeft;
+        QPoint origin;
+    };
+    const MaskCase cases[] = {
+        {"solid", QDrawContext::kPenSolid, 1, QDrawContext::kModeCopy, QPoint(-12, -5),
+         QPoint(0, 0)},
+        {"dotted, inside", QDrawContext::kPenDot, 1, QDrawContext::kModeCopy, QPoint(3, 4),
+         QPoint(1, 2)},
+        {"dashed, xor", QDrawContext::kPenDashDot, 1, QDrawContext::kModeXor, QPoint(-30, 10),
+         QPoint(-2, 1)},
+        {"solid, or, far right", QDrawContext::kPenSolid, 1, QDrawContext::kModeOr,
+         QPoint(25, -20), QPoint(0, 3)},
+        {"wide", QDrawContext::kPenSolid, 3, QDrawContext::kModeCopy, QPoint(-2, -2),
+         QPoint(0, 0)},
+    };
+    for (const MaskCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto pen = [&](QDrawContext& context)
+        {
+            context.SetOrigin(c.origin);
+            context.SetClip(QRect(1, 2, 33, 36));
+            if (c.width > 1)
+                context.SetPenRGB(kRedColor, c.width);
+            else
+                context.SetStyledPenRGB(kRedColor, QColor(0, 0, 255), c.style);
+            context.SetRasterMode(c.mode);
+        };
+        XPixelBuffer expected(40, 40, kGrey);
+        XBufferDrawContext lines(expected, nullptr);
+        pen(lines);
+        for (int y = 0; y < int(rows.size()); ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((rows[std::size_t(y)] >> x & 1) != 0)
+                {
+                    const QPoint p = c.topLeft + QPoint(x, y);
+                    lines.DrawLine(p, QPoint(p.x + 1, p.y));
+                }
+        buffer.Resize(40, 40, kGrey);
+        pen(dc);
+        dc.DrawPixelMask(c.topLeft, rows.data(), int(rows.size()));
+        EXPECT_GT(Changed(kGrey).size(), 50U);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
                 ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
