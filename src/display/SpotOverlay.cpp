@@ -28,7 +28,12 @@ public:
     ClipScope(QDrawContext& context, const QRect& area)
         : m_context(context), m_saved(context.GetClip())
     {
-        context.SetClip(m_saved.Intersected(QRect::Translated(area, context.GetOrigin())));
+        // The area moved by the origin and cut by the clip, worked out in place.
+        const QPoint& origin = context.GetOrigin();
+        context.SetClip(QRect(std::max(m_saved.left, area.left + origin.x),
+                              std::max(m_saved.top, area.top + origin.y),
+                              std::min(m_saved.right, area.right + origin.x),
+                              std::min(m_saved.bottom, area.bottom + origin.y)));
     }
     ClipScope(const ClipScope&) = delete;
     ClipScope& operator=(const ClipScope&) = delete;
@@ -118,13 +123,12 @@ std::uint64_t Dotted(std::uint64_t bits)
 }
 
 /// A rectangle of the union outline that cuts the others' edges: its pane rectangle, its index,
-/// and for the quick outline its columns and rows as bits.
+/// and for the quick outline its columns as bits.
 struct Cutter
 {
     QRect pane;
     int index;
     std::uint64_t columns;
-    std::uint64_t rows;
 };
 
 /// The union outline of the cutters (each edge cut where another covers it, unless on the same
@@ -149,47 +153,91 @@ bool QuickUnionOutline(QDrawContext& context, Cutter* cutters, int count, bool d
     }
     if (std::int64_t(box.right) - box.left >= kSide || std::int64_t(box.bottom) - box.top >= kSide)
         return false;
-    for (int i = 0; i < count; ++i)
-    {
-        const QRect& r = cutters[i].pane;
-        cutters[i].columns = Span(r.left - box.left, r.right - box.left);
-        cutters[i].rows = Span(r.top - box.top, r.bottom - box.top);
-    }
+    // A rectangle cuts another's top edge piece where it holds the piece's pixel and the one
+    // above, a bottom piece where it holds the pixel and the one below, a left or right piece
+    // where it holds the pixel and the one left or right of it: so none cuts its own edges.
+    // Per row: down, the columns whose pixel and the one below lie in one rectangle; across, the
+    // columns whose pixel and the one right of it do; the edges' pixels on the row.
     const int height = box.bottom - box.top + 1;
     std::uint64_t mask[kSide];
-    std::fill(mask, mask + height, std::uint64_t(0));
-    const auto paint = [&](std::uint64_t bits) { return dotted ? Dotted(bits) : bits; };
+    std::uint64_t down[kSide];
+    std::uint64_t across[kSide];
+    std::uint64_t tops[kSide];
+    std::uint64_t bottoms[kSide];
+    std::uint64_t sides[kSide]; // left edges' pixels
+    std::uint64_t others[kSide]; // right edges' pixels
+    for (int y = 0; y < height; ++y)
+        mask[y] = down[y] = across[y] = tops[y] = bottoms[y] = sides[y] = others[y] = 0;
+    // A dotted piece longer than a dot has gaps: such edges are cut and dotted one by one.
+    bool oneByOne = false;
     for (int i = 0; i < count; ++i)
     {
         const QRect& r = cutters[i].pane;
-        std::uint64_t top = cutters[i].columns;
-        std::uint64_t bottom = top;
-        std::uint64_t left = cutters[i].rows;
-        std::uint64_t right = left;
-        for (int j = 0; j < count; ++j)
+        const std::uint64_t columns = Span(r.left - box.left, r.right - box.left);
+        cutters[i].columns = columns;
+        const int first = r.top - box.top;
+        const int last = r.bottom - box.top;
+        const bool wide = dotted && r.right - r.left >= QDrawContext::kDotOn;
+        const bool tall = dotted && r.bottom - r.top >= QDrawContext::kDotOn;
+        oneByOne = oneByOne || wide || tall;
+        const std::uint64_t pairs = columns & columns >> 1;
+        const std::uint64_t left = tall ? 0 : std::uint64_t(1) << (r.left - box.left);
+        const std::uint64_t right = tall ? 0 : std::uint64_t(1) << (r.right - box.left);
+        for (int y = first; y < last; ++y)
         {
-            if (j == i)
-                continue;
-            const QRect& o = cutters[j].pane;
-            if (r.top > o.top && r.top <= o.bottom)
-                top &= ~cutters[j].columns;
-            if (r.bottom >= o.top && r.bottom < o.bottom)
-                bottom &= ~cutters[j].columns;
-            if (r.left > o.left && r.left <= o.right)
-                left &= ~cutters[j].rows;
-            if (r.right >= o.left && r.right < o.right)
-                right &= ~cutters[j].rows;
+            down[y] |= columns;
+            across[y] |= pairs;
+            sides[y] |= left;
+            others[y] |= right;
         }
-        done = done || (top | bottom | left | right) != 0;
-        mask[r.top - box.top] |= paint(top);
-        mask[r.bottom - box.top] |= paint(bottom);
-        const std::uint64_t leftColumn = std::uint64_t(1) << (r.left - box.left);
-        for (std::uint64_t bits = paint(left); bits != 0; bits &= bits - 1)
-            mask[std::countr_zero(bits)] |= leftColumn;
-        const std::uint64_t rightColumn = std::uint64_t(1) << (r.right - box.left);
-        for (std::uint64_t bits = paint(right); bits != 0; bits &= bits - 1)
-            mask[std::countr_zero(bits)] |= rightColumn;
+        across[last] |= pairs;
+        sides[last] |= left;
+        others[last] |= right;
+        if (!wide)
+        {
+            tops[first] |= columns;
+            bottoms[last] |= columns;
+        }
     }
+    if (oneByOne)
+        for (int i = 0; i < count; ++i)
+        {
+            const QRect& r = cutters[i].pane;
+            const int first = r.top - box.top;
+            const int last = r.bottom - box.top;
+            if (r.right - r.left >= QDrawContext::kDotOn)
+            {
+                const std::uint64_t columns = cutters[i].columns;
+                mask[first] |= Dotted(columns & ~(first > 0 ? down[first - 1] : 0));
+                mask[last] |= Dotted(columns & ~down[last]);
+            }
+            if (r.bottom - r.top < QDrawContext::kDotOn)
+                continue;
+            // The side edges as bits of rows, dotted, then set in their columns.
+            const int leftColumn = r.left - box.left;
+            const int rightColumn = r.right - box.left;
+            std::uint64_t left = 0;
+            std::uint64_t right = 0;
+            for (int y = first; y <= last; ++y)
+            {
+                left |= (~(across[y] << 1) >> leftColumn & 1) << y;
+                right |= (~across[y] >> rightColumn & 1) << y;
+            }
+            left = Dotted(left);
+            right = Dotted(right);
+            for (int y = first; y <= last; ++y)
+                mask[y] |= (left >> y & 1) << leftColumn | (right >> y & 1) << rightColumn;
+        }
+    std::uint64_t any = 0;
+    std::uint64_t above = 0; // down of the row above
+    for (int y = 0; y < height; ++y)
+    {
+        mask[y] |= (tops[y] & ~above) | (bottoms[y] & ~down[y]) | (sides[y] & ~(across[y] << 1)) |
+                   (others[y] & ~across[y]);
+        above = down[y];
+        any |= mask[y];
+    }
+    done = any != 0;
     context.DrawPixelMask(QPoint(box.left, box.top), mask, height);
     return true;
 }
@@ -542,6 +590,11 @@ bool ChargeOverlay::LinkRun(int k, int mode, int& row, QPoint& a, QPoint& b) con
     return true;
 }
 
+void ChargeOverlay::PrefetchShape() const
+{
+    __builtin_prefetch(GetSpot().GetChildren().begin());
+}
+
 void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
 {
     const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
@@ -603,6 +656,12 @@ IsotopeOverlay::IsotopeOverlay(SpotOverlayManager& layer, Isotope& isotope)
 Isotope& IsotopeOverlay::GetIsotope() const
 {
     return static_cast<Isotope&>(GetSpot());
+}
+
+void IsotopeOverlay::PrefetchShape() const
+{
+    __builtin_prefetch(GetIsotope().GetRects().data());
+    __builtin_prefetch(GetSpot().GetParent());
 }
 
 void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
@@ -718,7 +777,7 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
         const int width = Extent(rect.left, rect.right);
         const int height = Extent(rect.top, rect.bottom);
         if (width >= 2 && height >= 2)
-            cutters[cutterCount++] = {ToPane(rect), int(i), 0, 0};
+            cutters[cutterCount++] = {ToPane(rect), int(i), 0};
         else if (width >= 1 && height >= 1 && rect.Intersected(image) == rect)
             bars = true;
     }

@@ -1495,6 +1495,14 @@ TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
         const int y = ys(random);
         rects.emplace_back(x, y, x + extent(random), y + extent(random) / 3);
     }
+    // Inverted ones, far and wide ones about the limits of the quick zoom.
+    rects.emplace_back(30, 12, 26, 8);
+    for (const int far : {32767, 32768, 40000, 1 << 24, (1 << 30) - 1})
+    {
+        rects.emplace_back(-far, -far, far, far);
+        rects.emplace_back(far - 3, 2, far, 5);
+        rects.emplace_back(-far, -far / 2, -far + 7, 9);
+    }
     const struct
     {
         const char* what;
