@@ -641,6 +641,63 @@ void XBufferDrawContext::DrawRectangle(const QRect& rect)
         }
         return;
     }
+    if (m_pen.present && m_pen.width <= 1)
+    {
+        // A thin styled pen: the outline walked pixel by pixel as the strokes below walk it (a
+        // line row after row), the pattern going on from its start.
+        DashMask mask{};
+        const int period = MaskOf(*pattern, mask);
+        int phase = m_dashPosition % period;
+        const QRect& clip = m_deviceClip;
+        const auto step = [&](int x, int y)
+        {
+            const bool dash = mask[std::size_t(phase)];
+            if (++phase == period)
+                phase = 0;
+            if ((dash || !m_pen.transparentGaps) && x >= clip.left && x <= clip.right &&
+                y >= clip.top && y <= clip.bottom)
+                Combine(m_buffer.GetRow(y)[x], dash ? m_pen.color : m_pen.background, m_mode);
+        };
+        if (line)
+        {
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x)
+                    step(x, y);
+            return;
+        }
+        for (int x = r.left; x < r.right; ++x)
+            step(x, r.top);
+        for (int y = r.top; y < r.bottom; ++y)
+            step(r.right, y);
+        for (int x = r.right; x > r.left; --x)
+            step(x, r.bottom);
+        for (int y = r.bottom; y > r.top; --y)
+            step(r.left, y);
+        return;
+    }
+    if (m_pen.present && pattern == nullptr && m_mode != kModeXor)
+    {
+        // A wide solid pen whose pixels may be drawn again (not XOR): the squares about the
+        // outline's pixels, row by row, as the strokes below leave them.
+        const int low = -(m_pen.width - 1) / 2;
+        const int high = low + m_pen.width - 1;
+        const auto fill = [&](int left, int top, int right, int bottom)
+        {
+            for (int y = std::max(top, m_deviceClip.top); y <= std::min(bottom, m_deviceClip.bottom);
+                 ++y)
+                FillSpan(y, left, right, m_pen.color, m_mode);
+        };
+        if (line)
+        {
+            fill(r.left + low, r.top + low, r.right + high, r.bottom + high);
+            return;
+        }
+        fill(r.left + low, r.top + low, r.right + high, r.top + high);
+        fill(r.left + low, r.bottom + low, r.right + high, r.bottom + high);
+        fill(r.left + low, r.top + high + 1, r.left + high, r.bottom + low - 1);
+        fill(r.right + low, r.top + high + 1, r.right + high, r.bottom + low - 1);
+        return;
+    }
     if (line)
     {
         for (int y = r.top; y <= r.bottom; ++y)

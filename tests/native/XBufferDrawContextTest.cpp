@@ -437,6 +437,62 @@ TEST_F(XBufferDrawContextTest, WidePenCoversASquareAndXorsEachPixelOnce)
     EXPECT_EQ(buffer.Get(9, 5), kWhite);
 }
 
+TEST_F(XBufferDrawContextTest, WideRectanglesLeaveWhatTheirStrokesLeave)
+{
+    // Outlines large and small, one-row and one-column ones, single pixels, clipped ones, with
+    // pens of even and odd widths in the modes that may draw a pixel again.
+    const QRect rects[] = {QRect(2, 3, 12, 9),  QRect(5, 14, 6, 15),   QRect(8, 18, 10, 18),
+                           QRect(20, 2, 20, 9), QRect(25, 25, 25, 25), QRect(0, 28, 4, 33),
+                           QRect(27, 20, 30, 31), QRect(31, 1, 39, 6), QRect(14, 22, 16, 24)};
+    struct PenCase
+    {
+        const char* name;
+        int width;
+        int mode;
+    };
+    const PenCase cases[] = {
+        {"2, copy", 2, QDrawContext::kModeCopy}, {"3, copy", 3, QDrawContext::kModeCopy},
+        {"4, or", 4, QDrawContext::kModeOr},     {"5, and", 5, QDrawContext::kModeAnd},
+        {"3, xor", 3, QDrawContext::kModeXor},
+    };
+    for (const PenCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto pen = [&](QDrawContext& context)
+        {
+            context.SetOrigin(QPoint(1, -1));
+            context.SetClip(QRect(1, 2, 33, 29));
+            context.SetPenRGB(QColor(200, 40, 90), c.width);
+            context.SetRasterMode(c.mode);
+        };
+        XPixelBuffer expected(40, 40, kGrey);
+        XBufferDrawContext strokes(expected, nullptr);
+        pen(strokes);
+        for (const QRect& r : rects)
+        {
+            if (r.left == r.right || r.top == r.bottom)
+            {
+                // One stroke over the line's pixels.
+                strokes.DrawLine(QPoint(r.left, r.top), r.top == r.bottom
+                                                            ? QPoint(r.right + 1, r.top)
+                                                            : QPoint(r.left, r.bottom + 1));
+                continue;
+            }
+            const QPoint corners[] = {{r.left, r.top},     {r.right, r.top}, {r.right, r.bottom},
+                                      {r.left, r.bottom}, {r.left, r.top}};
+            strokes.DrawPolyline(corners, 5);
+        }
+        buffer.Resize(40, 40, kGrey);
+        pen(dc);
+        for (const QRect& r : rects)
+            dc.DrawRectangle(r);
+        EXPECT_GT(Changed(kGrey).size(), 100U);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(XBufferDrawContextTest, WideCopyPenCoversItsSquaresInsideTheClip)
 {
     // The outline of 4..9 x 4..9 with a 3-pixel pen covers 3..10 x 3..10 but the inside
