@@ -159,15 +159,22 @@ bool QuickUnionOutline(QDrawContext& context, Cutter* cutters, int count, bool d
     // Per row: down, the columns whose pixel and the one below lie in one rectangle; across, the
     // columns whose pixel and the one right of it do; the edges' pixels on the row.
     const int height = box.bottom - box.top + 1;
+    struct Row
+    {
+        std::uint64_t down;
+        std::uint64_t across;
+        std::uint64_t tops;
+        std::uint64_t bottoms;
+        std::uint64_t lefts;
+        std::uint64_t rights;
+    };
+    Row rows[kSide];
     std::uint64_t mask[kSide];
-    std::uint64_t down[kSide];
-    std::uint64_t across[kSide];
-    std::uint64_t tops[kSide];
-    std::uint64_t bottoms[kSide];
-    std::uint64_t sides[kSide]; // left edges' pixels
-    std::uint64_t others[kSide]; // right edges' pixels
     for (int y = 0; y < height; ++y)
-        mask[y] = down[y] = across[y] = tops[y] = bottoms[y] = sides[y] = others[y] = 0;
+    {
+        rows[y] = Row{};
+        mask[y] = 0;
+    }
     // A dotted piece longer than a dot has gaps: such edges are cut and dotted one by one.
     bool oneByOne = false;
     for (int i = 0; i < count; ++i)
@@ -185,18 +192,18 @@ bool QuickUnionOutline(QDrawContext& context, Cutter* cutters, int count, bool d
         const std::uint64_t right = tall ? 0 : std::uint64_t(1) << (r.right - box.left);
         for (int y = first; y < last; ++y)
         {
-            down[y] |= columns;
-            across[y] |= pairs;
-            sides[y] |= left;
-            others[y] |= right;
+            rows[y].down |= columns;
+            rows[y].across |= pairs;
+            rows[y].lefts |= left;
+            rows[y].rights |= right;
         }
-        across[last] |= pairs;
-        sides[last] |= left;
-        others[last] |= right;
+        rows[last].across |= pairs;
+        rows[last].lefts |= left;
+        rows[last].rights |= right;
         if (!wide)
         {
-            tops[first] |= columns;
-            bottoms[last] |= columns;
+            rows[first].tops |= columns;
+            rows[last].bottoms |= columns;
         }
     }
     if (oneByOne)
@@ -208,8 +215,8 @@ bool QuickUnionOutline(QDrawContext& context, Cutter* cutters, int count, bool d
             if (r.right - r.left >= QDrawContext::kDotOn)
             {
                 const std::uint64_t columns = cutters[i].columns;
-                mask[first] |= Dotted(columns & ~(first > 0 ? down[first - 1] : 0));
-                mask[last] |= Dotted(columns & ~down[last]);
+                mask[first] |= Dotted(columns & ~(first > 0 ? rows[first - 1].down : 0));
+                mask[last] |= Dotted(columns & ~rows[last].down);
             }
             if (r.bottom - r.top < QDrawContext::kDotOn)
                 continue;
@@ -220,8 +227,8 @@ bool QuickUnionOutline(QDrawContext& context, Cutter* cutters, int count, bool d
             std::uint64_t right = 0;
             for (int y = first; y <= last; ++y)
             {
-                left |= (~(across[y] << 1) >> leftColumn & 1) << y;
-                right |= (~across[y] >> rightColumn & 1) << y;
+                left |= (~(rows[y].across << 1) >> leftColumn & 1) << y;
+                right |= (~rows[y].across >> rightColumn & 1) << y;
             }
             left = Dotted(left);
             right = Dotted(right);
@@ -232,9 +239,10 @@ bool QuickUnionOutline(QDrawContext& context, Cutter* cutters, int count, bool d
     std::uint64_t above = 0; // down of the row above
     for (int y = 0; y < height; ++y)
     {
-        mask[y] |= (tops[y] & ~above) | (bottoms[y] & ~down[y]) | (sides[y] & ~(across[y] << 1)) |
-                   (others[y] & ~across[y]);
-        above = down[y];
+        const Row& row = rows[y];
+        mask[y] |= (row.tops & ~above) | (row.bottoms & ~row.down) |
+                   (row.lefts & ~(row.across << 1)) | (row.rights & ~row.across);
+        above = row.down;
         any |= mask[y];
     }
     done = any != 0;
