@@ -54,6 +54,8 @@ public:
     [[nodiscard]] virtual QRect GetBounds() const;
     /// Draws the peak in mode with colour (pane coordinates of the context).
     virtual void DrawShape(QDrawContext& context, int mode, int colour);
+    /// Asks the memory for what DrawShape reads past the peak itself, a few draws ahead of it.
+    virtual void PrefetchShape() const {}
     /// The event's own state, stored when it differs, then the area invalidated.
     virtual void ApplyEvent(int event, bool syncLinks);
     /// ApplyEvent of this overlay alone: a group's members are left to their own events.
@@ -147,6 +149,7 @@ public:
     ChargeOverlay(SpotOverlayManager& layer, Charge& charge);
 
     void DrawShape(QDrawContext& context, int mode, int colour) override;
+    void PrefetchShape() const override;
     void ApplyEvent(int event, bool syncLinks) override;
     /// The link between members k and k + 1 in colour, by position in modes 2 and 4.
     void DrawLink(QDrawContext& context, int k, int mode, int colour);
@@ -176,6 +179,7 @@ public:
     IsotopeOverlay(SpotOverlayManager& layer, Isotope& isotope);
 
     void DrawShape(QDrawContext& context, int mode, int colour) override;
+    void PrefetchShape() const override;
 
     [[nodiscard]] Isotope& GetIsotope() const;
 

@@ -1301,18 +1301,62 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
     const bool grid =
         std::int64_t(clipSize.x) * clipSize.y * 4 < std::int64_t(imageSize.x) * imageSize.y &&
         GetCandidates(clip, kModeOutlined, candidates);
-    ForEachIndex(grid, candidates, m_overlays.GetCount(),
-                 [&](int i)
-                 {
-                     BaseSpotOverlay* overlay = m_overlays[i];
-                     if (overlay == nullptr || (any && overlay->GetState() == 0))
-                         return;
-                     if (overlay->GetSpot().GetBounds().Intersected(clip).IsEmpty())
-                         return;
-                     overlay->DrawShape(context, mode,
-                                        overlapped ? BaseSpotOverlay::kOverlappedColor
-                                                   : overlay->GetColour());
-                 });
+    const auto draw = [&](BaseSpotOverlay* overlay)
+    {
+        if (overlay == nullptr || (any && overlay->GetState() == 0))
+            return;
+        if (overlay->GetSpot().GetBounds().Intersected(clip).IsEmpty())
+            return;
+        overlay->DrawShape(context, mode,
+                           overlapped ? BaseSpotOverlay::kOverlappedColor : overlay->GetColour());
+    };
+    // The overlays, their peaks and what the peaks point to lie apart in memory: each is asked
+    // for a few draws ahead, the overlay first, then its peak, then the rest of its shape.
+    constexpr int kAhead = 12;
+    const auto fetch = [&](int at, int stage)
+    {
+        const BaseSpotOverlay* overlay = m_overlays[at];
+        if (overlay == nullptr)
+            return;
+        if (stage == 0)
+            __builtin_prefetch(overlay);
+        else if (stage == 1)
+            __builtin_prefetch(&overlay->GetSpot());
+        else
+            overlay->PrefetchShape();
+    };
+    const auto ahead = [&](auto indexAt, int k, int listed)
+    {
+        for (int stage = 0; stage < 3; ++stage)
+        {
+            const int at = k + kAhead - stage * (kAhead / 3);
+            if (at < listed)
+                fetch(indexAt(at), stage);
+        }
+    };
+    const int count = m_overlays.GetCount();
+    if (grid)
+    {
+        // The candidates fall from the last overlay: any past the overlays come first.
+        std::size_t first = 0;
+        while (first < candidates.size() && candidates[first] >= count)
+            ++first;
+        const int* const listed = candidates.data() + first;
+        const int listedCount = int(candidates.size() - first);
+        for (int k = 0; k < listedCount; ++k)
+        {
+            ahead([&](int at) { return listed[at]; }, k, listedCount);
+            draw(m_overlays[listed[k]]);
+        }
+    }
+    else
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            ahead([&](int at) { return count - 1 - at; }, k, count);
+            draw(m_overlays[count - 1 - k]);
+        }
+    }
     if (overlapped)
         return;
     for (const ChargeLink& link : m_chargeLinks)

@@ -262,6 +262,10 @@ public:
     /// over the peaks' rectangles (the answers are those of a scan of all overlays); tests and
     /// benchmarks compare both.
     void SetGridEnabled(bool enabled) { m_gridEnabled = enabled; }
+    /// Whether peak shapes that cover few pixels are drawn as one pixel mask each (the same
+    /// pixels as their pieces drawn one by one, as while it is off); tests compare both.
+    void SetQuickShapesEnabled(bool enabled) { m_quickShapes = enabled; }
+    [[nodiscard]] bool AreQuickShapesEnabled() const { return m_quickShapes; }
 
     /// Whether draws of the whole pane into a pixel buffer keep what each pass and the labels
     /// wrote, to write it again while nothing they show changed (on by default; tests compare
@@ -432,6 +436,7 @@ private:
     // The grid of overlay indices: cells of kGridCell image pixels over the image.
     static constexpr int kGridCell = 64;
     bool m_gridEnabled = true;
+    bool m_quickShapes = true;
     bool m_gridValid = false;
     std::uint64_t m_gridEpoch = 0;
     QRect m_gridExtent = kEmptyRect;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -116,7 +117,7 @@ struct DashPattern
 const DashPattern* PatternOf(int style)
 {
     static constexpr DashPattern kDash{{18, 6}, 2};
-    static constexpr DashPattern kDot{{3, 3}, 2};
+    static constexpr DashPattern kDot{{QDrawContext::kDotOn, QDrawContext::kDotOff}, 2};
     static constexpr DashPattern kDashDot{{9, 6, 3, 6}, 4};
     static constexpr DashPattern kDashDotDot{{9, 3, 3, 3, 3, 3}, 6};
     switch (style)
@@ -573,6 +574,45 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
     }
 }
 
+void XBufferDrawContext::DrawPixelMask(const QPoint& topLeft, const std::uint64_t* rows, int count)
+{
+    if (!m_pen.present || count <= 0)
+        return;
+    if (m_pen.width > 1)
+    {
+        QDrawContext::DrawPixelMask(topLeft, rows, count);
+        return;
+    }
+    // A thin pen paints each pixel of its own run: the bits under the clip written in place.
+    const QRect& given = GetClip();
+    const QRect clip(std::max(given.left, 0), std::max(given.top, 0),
+                     std::min(given.right, m_buffer.GetWidth() - 1),
+                     std::min(given.bottom, m_buffer.GetHeight() - 1));
+    const QPoint at = topLeft + GetOrigin();
+    const long long low = std::max<long long>(0, (long long)clip.left - at.x);
+    const long long high = std::min<long long>(63, (long long)clip.right - at.x);
+    if (low > high)
+        return;
+    const std::uint64_t columns = (~std::uint64_t(0) >> (63 - (high - low))) << low;
+    const int first = int(std::max<long long>(0, (long long)clip.top - at.y));
+    const int last = int(std::min<long long>(count - 1, (long long)clip.bottom - at.y));
+    const std::uint32_t color = m_pen.color;
+    const std::uint32_t value = color & kRgbMask;
+    for (int y = first; y <= last; ++y)
+    {
+        std::uint64_t bits = rows[y] & columns;
+        if (bits == 0)
+            continue;
+        std::uint32_t* row = m_buffer.GetRow(at.y + y);
+        if (m_mode == kModeCopy)
+            for (; bits != 0; bits &= bits - 1)
+                row[at.x + std::countr_zero(bits)] = value;
+        else
+            for (; bits != 0; bits &= bits - 1)
+                Combine(row[at.x + std::countr_zero(bits)], color, m_mode);
+    }
+}
+
 void XBufferDrawContext::DrawRectangle(const QRect& rect)
 {
     if (rect.IsEmpty())
@@ -612,6 +652,63 @@ void XBufferDrawContext::DrawRectangle(const QRect& rect)
             put(r.left, y);
             put(r.right, y);
         }
+        return;
+    }
+    if (m_pen.present && m_pen.width <= 1)
+    {
+        // A thin styled pen: the outline walked pixel by pixel as the strokes below walk it (a
+        // line row after row), the pattern going on from its start.
+        DashMask mask{};
+        const int period = MaskOf(*pattern, mask);
+        int phase = m_dashPosition % period;
+        const QRect& clip = m_deviceClip;
+        const auto step = [&](int x, int y)
+        {
+            const bool dash = mask[std::size_t(phase)];
+            if (++phase == period)
+                phase = 0;
+            if ((dash || !m_pen.transparentGaps) && x >= clip.left && x <= clip.right &&
+                y >= clip.top && y <= clip.bottom)
+                Combine(m_buffer.GetRow(y)[x], dash ? m_pen.color : m_pen.background, m_mode);
+        };
+        if (line)
+        {
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x)
+                    step(x, y);
+            return;
+        }
+        for (int x = r.left; x < r.right; ++x)
+            step(x, r.top);
+        for (int y = r.top; y < r.bottom; ++y)
+            step(r.right, y);
+        for (int x = r.right; x > r.left; --x)
+            step(x, r.bottom);
+        for (int y = r.bottom; y > r.top; --y)
+            step(r.left, y);
+        return;
+    }
+    if (m_pen.present && pattern == nullptr && m_mode != kModeXor)
+    {
+        // A wide solid pen whose pixels may be drawn again (not XOR): the squares about the
+        // outline's pixels, row by row, as the strokes below leave them.
+        const int low = -(m_pen.width - 1) / 2;
+        const int high = low + m_pen.width - 1;
+        const auto fill = [&](int left, int top, int right, int bottom)
+        {
+            for (int y = std::max(top, m_deviceClip.top); y <= std::min(bottom, m_deviceClip.bottom);
+                 ++y)
+                FillSpan(y, left, right, m_pen.color, m_mode);
+        };
+        if (line)
+        {
+            fill(r.left + low, r.top + low, r.right + high, r.bottom + high);
+            return;
+        }
+        fill(r.left + low, r.top + low, r.right + high, r.top + high);
+        fill(r.left + low, r.bottom + low, r.right + high, r.bottom + high);
+        fill(r.left + low, r.top + high + 1, r.left + high, r.bottom + low - 1);
+        fill(r.right + low, r.top + high + 1, r.right + high, r.bottom + low - 1);
         return;
     }
     if (line)

@@ -26,6 +26,7 @@ public:
     void ReleasePen() override;
     void DrawPolyline(const QPoint* points, int count) override;
     void DrawPixelRuns(const PixelRun* runs, int count) override;
+    void DrawPixelMask(const QPoint& topLeft, const std::uint64_t* rows, int count) override;
     void DrawRectangle(const QRect& rect) override;
     void DrawEllipse(const QRect& rect) override;
     void DrawFrame(const QRect& rect, int color, int width) override;

@@ -5,6 +5,8 @@
 #include "view/NBaseView.h"
 #include "view/NDrawable.h"
 
+#include <bit>
+
 namespace
 {
 QDrawContext::Factory* s_factory = nullptr; // not owned
@@ -79,6 +81,26 @@ void QDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
         // One pixel past b in the run's direction.
         DrawLine(a, QPoint(b.x + (b.x > a.x) - (b.x < a.x), b.y + (b.y > a.y) - (b.y < a.y)));
     }
+}
+
+void QDrawContext::DrawPixelMask(const QPoint& topLeft, const std::uint64_t* rows, int count)
+{
+    constexpr int kBatch = 64;
+    PixelRun runs[kBatch];
+    int batched = 0;
+    for (int y = 0; y < count; ++y)
+        for (std::uint64_t bits = rows[y]; bits != 0; bits &= bits - 1)
+        {
+            const QPoint p(topLeft.x + std::countr_zero(bits), topLeft.y + y);
+            runs[batched++] = {p, p};
+            if (batched == kBatch)
+            {
+                DrawPixelRuns(runs, batched);
+                batched = 0;
+            }
+        }
+    if (batched > 0)
+        DrawPixelRuns(runs, batched);
 }
 
 void QDrawContext::DrawRectangle(const QRect& /*rect*/) {}

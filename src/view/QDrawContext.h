@@ -112,6 +112,12 @@ public:
     /// Each run with the pen as its own line from a through b (a single pixel as the line from
     /// a to the pixel right of it): a styled pen starts its pattern at a for every run.
     virtual void DrawPixelRuns(const PixelRun* runs, int count);
+    /// The dot pen's pattern from a line's first pixel: kDotOn pixels painted, kDotOff not.
+    static constexpr int kDotOn = 3;
+    static constexpr int kDotOff = 3;
+    /// Bit x of rows[y] set: the pixel topLeft + (x, y), each such pixel once as a run of its own
+    /// (a styled pen paints it as a dash).
+    virtual void DrawPixelMask(const QPoint& topLeft, const std::uint64_t* rows, int count);
     /// Outline of the inclusive rectangle; nothing when empty.
     virtual void DrawRectangle(const QRect& rect);
     /// Outline of the ellipse inscribed in the inclusive rectangle.

@@ -1201,6 +1201,95 @@ TEST_F(SpotOverlayTest, SeveralRectanglesAreOutlinedAsTheirUnionAndOtherMembersD
     EXPECT_LT(dots, 18);
 }
 
+TEST_F(SpotOverlayTest, QuickShapesDrawThePixelsOfTheirPiecesDrawnOneByOne)
+{
+    // Unions of two to five rectangles, some with bars or reaching out of the image, alone or
+    // in groups (the members but the main one dotted), some selected; drawn at zooms where
+    // they cover a few pixels or many, under a part of the pane too.
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> xs(0, 190);
+    std::uniform_int_distribution<int> ys(-2, kHeight + 1);
+    std::uniform_int_distribution<int> count(2, 5);
+    std::uniform_int_distribution<int> shift(-6, 6);
+    std::uniform_int_distribution<int> extent(0, 14);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<BaseSpot*> peaks;
+    std::vector<Isotope*> isotopes;
+    for (int g = 0; g < 60; ++g)
+    {
+        const int members = percent(random) < 50 ? 1 : 3;
+        auto* group = members > 1 ? new Charge() : nullptr;
+        const int x = xs(random);
+        const int y = ys(random);
+        for (int k = 0; k < members; ++k)
+        {
+            std::vector<QRect> rects;
+            const int n = count(random);
+            for (int i = 0; i < n; ++i)
+            {
+                const int left = x + 8 * k + shift(random);
+                const int top = y + shift(random);
+                // One in ten a bar of one column or row.
+                const bool bar = percent(random) < 10;
+                rects.emplace_back(left, top, left + (bar ? 0 : 1 + extent(random)),
+                                   top + 1 + extent(random) / 2);
+            }
+            Isotope* isotope = MakeIsotope(QPoint(x + 8 * k, y), rects);
+            isotope->SetMeasures(float(100 - k), float(100 - k), 0.0f, 0.0f);
+            isotopes.push_back(isotope);
+            peaks.push_back(isotope);
+            if (group != nullptr)
+                group->AddChild(isotope);
+        }
+        if (group != nullptr)
+        {
+            group->SetCharge(2);
+            peaks.push_back(group);
+        }
+    }
+    Add(*m_gel, peaks);
+    for (BaseSpot* peak : peaks)
+        if (auto* group = static_cast<Charge*>(peak->RuntimeCast(Charge::s_runtimeInfo)))
+            group->UpdateFromIsotopes();
+    const QPoint size(200, 40);
+    ClipView clip(size);
+    int drawn = 0;
+    for (const bool opaqueGaps : {false, true})
+        for (const float zoom : {1.0f, 2.0f, 0.5f, 0.3f, 0.2f, 5.0f})
+            for (const int mode :
+                 {SpotOverlayManager::kModeOutlined, SpotOverlayManager::kModeOutlinedOrFilled})
+                for (const bool part : {false, true})
+                {
+                    SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", mode " << mode
+                                                    << (part ? ", part" : "")
+                                                    << (opaqueGaps ? ", opaque gaps" : ""));
+                    if (opaqueGaps)
+                        GlobalColorTable::Set(BaseSpotOverlay::kTransparentColor,
+                                              QColor(10, 200, 30));
+                    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, zoom);
+                    SpotOverlayManager& layer = pane->GetSpotOverlays();
+                    layer.SetShapeMode(mode);
+                    for (std::size_t i = 0; i < isotopes.size(); i += 3)
+                        layer.GetOverlayOf(*isotopes[i])->ChangeState(NVisualObject::kSetSelected);
+                    const QRect area = part ? QRect(13, 2, 150, 31) : QRect(0, 0, 199, 39);
+                    XPixelBuffer buffers[2] = {XPixelBuffer(size.x, size.y, 0),
+                                               XPixelBuffer(size.x, size.y, 0)};
+                    for (const bool quick : {true, false})
+                    {
+                        layer.SetQuickShapesEnabled(quick);
+                        XBufferDrawContext context(buffers[quick ? 0 : 1], pane.get());
+                        context.SetClip(area);
+                        layer.DrawPeaks(context, area, *pane, false, false);
+                    }
+                    const int coloured =
+                        int(buffers[0].GetPixels().size()) - CountPixels(buffers[0], 0);
+                    EXPECT_GT(coloured, 40);
+                    drawn += coloured;
+                    EXPECT_EQ(buffers[0].GetPixels(), buffers[1].GetPixels());
+                }
+    EXPECT_GT(drawn, 0);
+}
+
 TEST_F(SpotOverlayTest, AGroupDrawsEachLinkAsTheLinkAloneDrawsIt)
 {
     // A short group with a matched middle member (links of two colours in turn) and a long one
@@ -1405,6 +1494,14 @@ TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
         const int x = xs(random);
         const int y = ys(random);
         rects.emplace_back(x, y, x + extent(random), y + extent(random) / 3);
+    }
+    // Inverted ones, far and wide ones about the limits of the quick zoom.
+    rects.emplace_back(30, 12, 26, 8);
+    for (const int far : {32767, 32768, 40000, 1 << 24, (1 << 30) - 1})
+    {
+        rects.emplace_back(-far, -far, far, far);
+        rects.emplace_back(far - 3, 2, far, 5);
+        rects.emplace_back(-far, -far / 2, -far + 7, 9);
     }
     const struct
     {

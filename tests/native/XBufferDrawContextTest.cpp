@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,70 @@ TEST_F(XBufferDrawContextTest, PixelRunsLeaveWhatTheirOwnLinesLeave)
     }
 }
 
+TEST_F(XBufferDrawContextTest, APixelMaskLeavesWhatItsPixelsAsLinesOfTheirOwnLeave)
+{
+    // Masks of random bits over all 64 columns, reaching past the clip and the buffer on every
+    // side, in each pen and mode.
+    std::mt19937_64 random(3);
+    std::vector<std::uint64_t> rows(50);
+    for (std::uint64_t& row : rows)
+        row = random() & random();
+    rows[3] = ~std::uint64_t(0);
+    rows[4] = 0;
+    struct MaskCase
+    {
+        const char* name;
+        int style;
+        int width;
+        int mode;
+        QPoint topLeft;
+        QPoint origin;
+    };
+    const MaskCase cases[] = {
+        {"solid", QDrawContext::kPenSolid, 1, QDrawContext::kModeCopy, QPoint(-12, -5),
+         QPoint(0, 0)},
+        {"dotted, inside", QDrawContext::kPenDot, 1, QDrawContext::kModeCopy, QPoint(3, 4),
+         QPoint(1, 2)},
+        {"dashed, xor", QDrawContext::kPenDashDot, 1, QDrawContext::kModeXor, QPoint(-30, 10),
+         QPoint(-2, 1)},
+        {"solid, or, far right", QDrawContext::kPenSolid, 1, QDrawContext::kModeOr,
+         QPoint(25, -20), QPoint(0, 3)},
+        {"wide", QDrawContext::kPenSolid, 3, QDrawContext::kModeCopy, QPoint(-2, -2),
+         QPoint(0, 0)},
+    };
+    for (const MaskCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto pen = [&](QDrawContext& context)
+        {
+            context.SetOrigin(c.origin);
+            context.SetClip(QRect(1, 2, 33, 36));
+            if (c.width > 1)
+                context.SetPenRGB(kRedColor, c.width);
+            else
+                context.SetStyledPenRGB(kRedColor, QColor(0, 0, 255), c.style);
+            context.SetRasterMode(c.mode);
+        };
+        XPixelBuffer expected(40, 40, kGrey);
+        XBufferDrawContext lines(expected, nullptr);
+        pen(lines);
+        for (int y = 0; y < int(rows.size()); ++y)
+            for (int x = 0; x < 64; ++x)
+                if ((rows[std::size_t(y)] >> x & 1) != 0)
+                {
+                    const QPoint p = c.topLeft + QPoint(x, y);
+                    lines.DrawLine(p, QPoint(p.x + 1, p.y));
+                }
+        buffer.Resize(40, 40, kGrey);
+        pen(dc);
+        dc.DrawPixelMask(c.topLeft, rows.data(), int(rows.size()));
+        EXPECT_GT(Changed(kGrey).size(), 50U);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+    }
+}
+
 TEST_F(XBufferDrawContextTest, ThinRectanglesLeaveWhatTheirStrokesLeave)
 {
     // Outlines, one-row and one-column rectangles short and long, single pixels, clipped ones.
@@ -370,6 +435,62 @@ TEST_F(XBufferDrawContextTest, WidePenCoversASquareAndXorsEachPixelOnce)
     EXPECT_EQ(buffer.Get(4, 4), kBlack);
     EXPECT_EQ(buffer.Get(8, 6), kBlack);
     EXPECT_EQ(buffer.Get(9, 5), kWhite);
+}
+
+TEST_F(XBufferDrawContextTest, WideRectanglesLeaveWhatTheirStrokesLeave)
+{
+    // Outlines large and small, one-row and one-column ones, single pixels, clipped ones, with
+    // pens of even and odd widths in the modes that may draw a pixel again.
+    const QRect rects[] = {QRect(2, 3, 12, 9),  QRect(5, 14, 6, 15),   QRect(8, 18, 10, 18),
+                           QRect(20, 2, 20, 9), QRect(25, 25, 25, 25), QRect(0, 28, 4, 33),
+                           QRect(27, 20, 30, 31), QRect(31, 1, 39, 6), QRect(14, 22, 16, 24)};
+    struct PenCase
+    {
+        const char* name;
+        int width;
+        int mode;
+    };
+    const PenCase cases[] = {
+        {"2, copy", 2, QDrawContext::kModeCopy}, {"3, copy", 3, QDrawContext::kModeCopy},
+        {"4, or", 4, QDrawContext::kModeOr},     {"5, and", 5, QDrawContext::kModeAnd},
+        {"3, xor", 3, QDrawContext::kModeXor},
+    };
+    for (const PenCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto pen = [&](QDrawContext& context)
+        {
+            context.SetOrigin(QPoint(1, -1));
+            context.SetClip(QRect(1, 2, 33, 29));
+            context.SetPenRGB(QColor(200, 40, 90), c.width);
+            context.SetRasterMode(c.mode);
+        };
+        XPixelBuffer expected(40, 40, kGrey);
+        XBufferDrawContext strokes(expected, nullptr);
+        pen(strokes);
+        for (const QRect& r : rects)
+        {
+            if (r.left == r.right || r.top == r.bottom)
+            {
+                // One stroke over the line's pixels.
+                strokes.DrawLine(QPoint(r.left, r.top), r.top == r.bottom
+                                                            ? QPoint(r.right + 1, r.top)
+                                                            : QPoint(r.left, r.bottom + 1));
+                continue;
+            }
+            const QPoint corners[] = {{r.left, r.top},     {r.right, r.top}, {r.right, r.bottom},
+                                      {r.left, r.bottom}, {r.left, r.top}};
+            strokes.DrawPolyline(corners, 5);
+        }
+        buffer.Resize(40, 40, kGrey);
+        pen(dc);
+        for (const QRect& r : rects)
+            dc.DrawRectangle(r);
+        EXPECT_GT(Changed(kGrey).size(), 100U);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+    }
 }
 
 TEST_F(XBufferDrawContextTest, WideCopyPenCoversItsSquaresInsideTheClip)
