@@ -40,6 +40,42 @@ protected:
         return out;
     }
 
+    /// Draws rects on a grey buffer under pen, and checks that every pixel is what drawing each
+    /// one as its strokes leaves (a line pixel by pixel for one row or column, else a closed
+    /// polyline). Answers the pixels changed.
+    template <std::size_t N, class PenFn>
+    std::size_t ExpectRectanglesLeaveTheirStrokes(const QRect (&rects)[N], const PenFn& pen)
+    {
+        XPixelBuffer expected(40, 40, kGrey);
+        XBufferDrawContext strokes(expected, nullptr);
+        pen(strokes);
+        for (const QRect& r : rects)
+        {
+            if (r.left == r.right || r.top == r.bottom)
+            {
+                strokes.DrawLine(QPoint(r.left, r.top), r.top == r.bottom
+                                                            ? QPoint(r.right + 1, r.top)
+                                                            : QPoint(r.left, r.bottom + 1));
+                continue;
+            }
+            const QPoint corners[] = {{r.left, r.top},     {r.right, r.top}, {r.right, r.bottom},
+                                      {r.left, r.bottom}, {r.left, r.top}};
+            strokes.DrawPolyline(corners, 5);
+        }
+        buffer.Resize(40, 40, kGrey);
+        pen(dc);
+        for (const QRect& r : rects)
+            dc.DrawRectangle(r);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+            {
+                EXPECT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+                if (buffer.Get(x, y) != expected.Get(x, y))
+                    return 0;
+            }
+        return Changed(kGrey).size();
+    }
+
     XPixelBuffer buffer;
     XBufferDrawContext dc;
 };
@@ -375,31 +411,7 @@ TEST_F(XBufferDrawContextTest, ThinRectanglesLeaveWhatTheirStrokesLeave)
             context.SetStyledPenRGB(kRedColor, c.background, c.style);
             context.SetRasterMode(c.mode);
         };
-        XPixelBuffer expected(40, 40, kGrey);
-        XBufferDrawContext strokes(expected, nullptr);
-        pen(strokes);
-        for (const QRect& r : rects)
-        {
-            if (r.left == r.right || r.top == r.bottom)
-            {
-                // Pixel by pixel, row after row, the pattern going on.
-                strokes.DrawLine(QPoint(r.left, r.top), r.top == r.bottom
-                                                            ? QPoint(r.right + 1, r.top)
-                                                            : QPoint(r.left, r.bottom + 1));
-                continue;
-            }
-            const QPoint corners[] = {{r.left, r.top},     {r.right, r.top}, {r.right, r.bottom},
-                                      {r.left, r.bottom}, {r.left, r.top}};
-            strokes.DrawPolyline(corners, 5);
-        }
-        buffer.Resize(40, 40, kGrey);
-        pen(dc);
-        for (const QRect& r : rects)
-            dc.DrawRectangle(r);
-        EXPECT_GT(Changed(kGrey).size(), 40U);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x)
-                ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+        EXPECT_GT(ExpectRectanglesLeaveTheirStrokes(rects, pen), 40U);
     }
 }
 
@@ -465,31 +477,7 @@ TEST_F(XBufferDrawContextTest, WideRectanglesLeaveWhatTheirStrokesLeave)
             context.SetPenRGB(QColor(200, 40, 90), c.width);
             context.SetRasterMode(c.mode);
         };
-        XPixelBuffer expected(40, 40, kGrey);
-        XBufferDrawContext strokes(expected, nullptr);
-        pen(strokes);
-        for (const QRect& r : rects)
-        {
-            if (r.left == r.right || r.top == r.bottom)
-            {
-                // One stroke over the line's pixels.
-                strokes.DrawLine(QPoint(r.left, r.top), r.top == r.bottom
-                                                            ? QPoint(r.right + 1, r.top)
-                                                            : QPoint(r.left, r.bottom + 1));
-                continue;
-            }
-            const QPoint corners[] = {{r.left, r.top},     {r.right, r.top}, {r.right, r.bottom},
-                                      {r.left, r.bottom}, {r.left, r.top}};
-            strokes.DrawPolyline(corners, 5);
-        }
-        buffer.Resize(40, 40, kGrey);
-        pen(dc);
-        for (const QRect& r : rects)
-            dc.DrawRectangle(r);
-        EXPECT_GT(Changed(kGrey).size(), 100U);
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x)
-                ASSERT_EQ(buffer.Get(x, y), expected.Get(x, y)) << x << "," << y;
+        EXPECT_GT(ExpectRectanglesLeaveTheirStrokes(rects, pen), 100U);
     }
 }
 
