@@ -231,7 +231,6 @@ bool AnnotationCategory::CheckLabelText(const NBaseString& text, NString& normal
     return true;
 }
 
-
 void AnnotationCategory::Touch()
 {
     if (m_manager.IsBatchingTouches())

@@ -1512,7 +1512,7 @@ void OverlayAnnotationManager::BeginChanges()
 
 void OverlayAnnotationManager::EndChanges()
 {
-    if (m_batchDepth == 1 && !m_deferredSorts.empty())
+    if (m_batchDepth == 1)
     {
         // In the order the sorts were asked for; a sort done meanwhile is not repeated.
         m_flushingSorts = true;
@@ -1521,9 +1521,8 @@ void OverlayAnnotationManager::EndChanges()
                 overlay->EndDeferredSort();
         m_deferredSorts.clear();
         m_flushingSorts = false;
-    }
-    if (m_batchDepth == 1)
         m_peakBatch.reset();
+    }
     --m_batchDepth;
     EndPass();
 }

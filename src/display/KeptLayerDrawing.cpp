@@ -44,7 +44,6 @@ void KeptLayerDrawing::Clear()
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_palette.clear();
-    m_lastIndex = -1;
     m_bytes = 0;
     m_kept = false;
 }
@@ -120,18 +119,6 @@ void Splice(std::vector<T>& v, std::size_t front, std::size_t back, const std::v
     Splice(v, front, back, middle.data(), middle.size());
 }
 } // namespace
-
-int KeptLayerDrawing::IndexOf(std::uint32_t colour)
-{
-    if (m_lastIndex >= 0 && colour == m_lastColour)
-        return m_lastIndex;
-    const int index = FindColour(m_palette, m_hashed, colour);
-    if (index < 0)
-        return -1;
-    m_lastColour = colour;
-    m_lastIndex = index;
-    return index;
-}
 
 void KeptLayerDrawing::SpliceRow(int y, int left, int right, const std::uint16_t* fresh)
 {

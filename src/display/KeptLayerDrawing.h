@@ -66,8 +66,6 @@ private:
     /// Runs at least this long are kept as runs.
     static constexpr int kLongRun = 8;
 
-    /// The index of colour, added when new; -1 when the table is full.
-    int IndexOf(std::uint32_t colour);
     /// Row y takes the pixels of columns left to right from fresh (index + 1 per pixel, 0
     /// where nothing is written; fresh[0] is column left): only the part of the row around
     /// those columns is encoded again, as a whole row would be.
@@ -115,8 +113,6 @@ private:
     QPoint m_size;
     std::vector<Row> m_rows;
     std::vector<std::uint32_t> m_palette;
-    std::uint32_t m_lastColour = 0;
-    int m_lastIndex = -1;
     /// Per hash of a colour, the palette index last found for it (checked against the palette).
     std::array<std::uint8_t, 1024> m_hashed{};
     std::size_t m_bytes = 0;

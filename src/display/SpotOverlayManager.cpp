@@ -85,12 +85,13 @@ public:
     }
 
     [[nodiscard]] XPixelBuffer& Get() { return *m_buffer; }
-    /// Takes what was recorded, leaving every pixel unwritten again.
+    /// Takes what was recorded, leaving the thread's buffer unwritten again for the next one.
     bool TakeInto(KeptLayerDrawing& drawing, const QPoint& at, const QRect& area)
     {
-        const bool taken = drawing.TakeAndClear(*m_buffer, at, area);
+        if (m_buffer != &t_buffer)
+            return drawing.Take(*m_buffer, at, area);
         m_clear = true;
-        return taken;
+        return drawing.TakeAndClear(*m_buffer, at, area);
     }
 
 private:

@@ -297,10 +297,11 @@ protected:
     NDynamicArray<BaseSpot*>& Children() { return m_children; }
     /// Removes every child, leaving the peak as RemoveChild of each, from the last, would.
     virtual void RemoveAllChildren();
+
+private:
     /// The rest of Delete once annotations and links are dealt with.
     void SetAsideLinked();
 
-private:
     int m_refCount = 1;
     int m_index = -1;
     int m_visitStamp;

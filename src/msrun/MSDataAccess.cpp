@@ -414,17 +414,18 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
 {
     if (x0 > x1 || y0 > y1 || !IsCurrent())
         return false;
-    const auto visitAll = [&image, rows]
+    // The rows of the image from row first on.
+    const auto visitFrom = [&image, rows](int first)
     {
         if (rows != nullptr)
-            for (int y = 0; y < image.GetHeight(); ++y)
+            for (int y = first; y < image.GetHeight(); ++y)
                 (*rows)(y, image[y], image.GetWidth());
     };
     if (m_spectra)
     {
         if (!ReadSpectraRegion(x0, y0, x1, y1, target, image))
             return false;
-        visitAll();
+        visitFrom(0);
         return true;
     }
     // A region within the target is read as it is: its rows are final as they are read.
@@ -470,15 +471,14 @@ bool MSDataAccess::ReadRegion(int x0, int y0, int x1, int y1, const QPoint& targ
         return true;
     if (scratch)
     {
-        const auto narrowAll = [&](int, std::int32_t* values, int count) { narrow(values, count); };
-        const RowVisitor again = narrowAll;
+        const RowVisitor again = [&](int, std::int32_t* values, int count)
+        { narrow(values, count); };
         if (!ReaderInfo::ReadRegion(QRect(x0, y0, x1, y1), target, image, h, v, &again, false))
             return false;
     }
     ResampleImage(image, target, sources, across.load());
-    if (!asRead && rows != nullptr)
-        for (int y = fused ? inOrder.GetVisited() : 0; y < image.GetHeight(); ++y)
-            (*rows)(y, image[y], image.GetWidth());
+    if (!asRead)
+        visitFrom(fused ? inOrder.GetVisited() : 0);
     return true;
 }
 

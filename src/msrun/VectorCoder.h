@@ -211,11 +211,11 @@ private:
         return (pairs + GetIndexStep(level) - 1) / GetIndexStep(level);
     }
     /// Decodes pairs last down to first of a level: the children of the parents in the list,
-    /// whose own children go to the next list unless the level is the finest read, from bit start of
-    /// the loaded bytes. The codes of the pairs right of need are read past, all but the last
-    /// few of them without making their values or children (those few, decoded with the pairs
-    /// needed, lie beyond what the next level reads). blocks and step: the level's checkpoints in the
-    /// row's index entry.
+    /// whose own children go to the next list unless the level is the finest read, from bit
+    /// start of the loaded bytes. The codes of the pairs right of need are read past, all but
+    /// the last few of them without making their values or children (those few, decoded with
+    /// the pairs needed, lie beyond what the next level reads). blocks and step: the level's
+    /// checkpoints in the row's index entry.
     template <bool finest>
     void DecodeSpan(std::uint32_t start, std::int32_t* v, int c, int h, std::int32_t* out,
                     int first, int need, int last, const std::uint32_t* blocks, int step);
