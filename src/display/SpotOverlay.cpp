@@ -756,12 +756,12 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
     const std::size_t n = rects.size();
     const QRect image =
         GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
-    // Scratch buffers kept between calls: drawing runs on the user-interface thread only.
-    static std::vector<Cutter> cutterBuffer;
+    // Scratch buffers kept between calls, one set per drawing thread.
+    thread_local std::vector<Cutter> cutterBuffer;
     // Two halves of room for an edge's runs: each cut adds at most one run.
-    static std::vector<Run> runStore;
+    thread_local std::vector<Run> runStore;
     // Each edge of a rectangle gives at most n pieces.
-    static std::vector<QDrawContext::PixelRun> pieceBuffer;
+    thread_local std::vector<QDrawContext::PixelRun> pieceBuffer;
     if (cutterBuffer.size() < n)
     {
         cutterBuffer.resize(n);
