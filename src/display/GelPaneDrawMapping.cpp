@@ -27,7 +27,7 @@ int GelPaneDrawMapping::LookUpFrame(std::vector<int>& memo, int at, bool column)
     const QPoint frame = m_pane.GelToPanePixel(column ? QPoint(at, 0) : QPoint(0, at));
     const int value = column == m_columnsToRows ? frame.y : frame.x;
     if (at >= 0 && std::size_t(at) < memo.size())
-        memo[std::size_t(at)] = value;
+        std::atomic_ref<int>(memo[std::size_t(at)]).store(value, std::memory_order_relaxed);
     return value;
 }
 

@@ -5,6 +5,7 @@
 #include "display/ZoomScale.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <vector>
@@ -14,7 +15,8 @@ class GelPaneMS;
 /// A pane's image-to-view mapping fixed for one draw of many peaks: the same pixels as the
 /// pane's ModelToViewArea and ModelToViewPoint, with the zoom applied in double and, through a
 /// frame mapper, each image column and row looked up once (the mapper maps the two image axes
-/// separately). Valid while the pane's frame, zoom and warp stay; user-interface thread only.
+/// separately). Valid while the pane's frame, zoom and warp stay; threads may draw through it
+/// at once.
 class GelPaneDrawMapping
 {
 public:
@@ -69,11 +71,17 @@ private:
         const int fromRow = Lookup(m_rows, point.y, false);
         return m_columnsToRows ? QPoint(fromRow, fromColumn) : QPoint(fromColumn, fromRow);
     }
-    /// The frame coordinate an image coordinate gives, looked up once per draw.
+    /// The frame coordinate an image coordinate gives, looked up once per draw. Threads that
+    /// draw at once may look the same coordinate up together: they store the same value.
     [[nodiscard]] int Lookup(std::vector<int>& memo, int at, bool column) const
     {
-        if (at >= 0 && std::size_t(at) < memo.size() && memo[std::size_t(at)] != kUnknown)
-            return memo[std::size_t(at)];
+        if (at >= 0 && std::size_t(at) < memo.size())
+        {
+            const int known =
+                std::atomic_ref<int>(memo[std::size_t(at)]).load(std::memory_order_relaxed);
+            if (known != kUnknown)
+                return known;
+        }
         return LookUpFrame(memo, at, column);
     }
     /// Lookup when the coordinate is not known yet.
