@@ -207,7 +207,8 @@ BENCHMARK(BM_PeakOverlays_Repaint)
     ->ArgName("fitted")
     ->Arg(1)
     ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_PeakOverlays_RepaintAfterChange(benchmark::State& state)
 {
@@ -217,7 +218,8 @@ BENCHMARK(BM_PeakOverlays_RepaintAfterChange)
     ->ArgName("fitted")
     ->Arg(1)
     ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// The first, second and third repaint of a view just zoomed to (the other zoom shown and
 /// repainted before, untimed): range(1) names which one is timed.
@@ -245,7 +247,8 @@ void BM_PeakOverlays_FirstRepaint(benchmark::State& state)
 BENCHMARK(BM_PeakOverlays_FirstRepaint)
     ->ArgNames({"fitted", "repaint"})
     ->ArgsProduct({{1, 0}, {1, 2, 3}})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// The baseline: the pane's own pixmap draw of the same frame, its rows already decoded: the
 /// frame's values mapped to colours, then drawn.
@@ -268,7 +271,8 @@ BENCHMARK(BM_PeakOverlays_PixmapBaseline)
     ->ArgName("fitted")
     ->Arg(1)
     ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 /// A click: the overlay at a random point, and the overlays of an 11 x 11 square there.
 void BM_PeakOverlays_ClickQueries(benchmark::State& state)
