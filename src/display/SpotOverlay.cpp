@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -327,6 +328,43 @@ QRect BaseSpotOverlay::GetBounds() const
 
 void BaseSpotOverlay::DrawShape(QDrawContext& /*context*/, int /*mode*/, int /*colour*/) {}
 
+namespace
+{
+/// Widens rows to the pane rows of area.
+void AddRows(std::pair<int, int>& rows, const QRect& area)
+{
+    rows.first = std::min(rows.first, area.top);
+    rows.second = std::max(rows.second, area.bottom);
+}
+
+/// Rows widened by the shapes' reach, or none.
+std::pair<int, int> Reached(const std::pair<int, int>& rows)
+{
+    if (rows.first > rows.second)
+        return rows;
+    constexpr int kReach = BaseSpotOverlay::kShapeRowReach;
+    return {rows.first > INT_MIN + kReach ? rows.first - kReach : INT_MIN,
+            rows.second < INT_MAX - kReach ? rows.second + kReach : INT_MAX};
+}
+} // namespace
+
+std::pair<int, int> BaseSpotOverlay::GetShapeRows() const
+{
+    // An isotope draws in its rectangles (all within its bounds) and about its position, each
+    // where the frame shows it.
+    std::pair<int, int> rows(INT_MAX, INT_MIN);
+    const QRect& box = m_spot.GetBounds();
+    if (!box.IsEmpty() && IsFramed(box))
+        AddRows(rows, ToPane(box));
+    const QPoint at = m_spot.GetPosition();
+    if (IsFramed(QRect(at.x, at.y, at.x, at.y)))
+    {
+        const QPoint p = ToPane(at);
+        AddRows(rows, QRect(p.x, p.y, p.x, p.y));
+    }
+    return Reached(rows);
+}
+
 bool BaseSpotOverlay::ContainsPoint(const QPoint& point, int mode) const
 {
     const bool byPosition = mode == SpotOverlayManager::kModeCrossed;
@@ -596,6 +634,24 @@ bool ChargeOverlay::LinkRun(int k, int mode, int& row, QPoint& a, QPoint& b) con
     a = QPoint(lowerArea.right, lowerArea.top + (lowerArea.bottom - lowerArea.top) / 2);
     b = QPoint(upperArea.left, a.y);
     return true;
+}
+
+std::pair<int, int> ChargeOverlay::GetShapeRows() const
+{
+    // Links run at rows within the group's bounds, or between its members' positions.
+    std::pair<int, int> rows(INT_MAX, INT_MIN);
+    const QRect& box = GetSpot().GetBounds();
+    if (!box.IsEmpty() && IsFramed(box))
+        AddRows(rows, ToPane(box));
+    for (const BaseSpot* member : GetSpot().GetChildren())
+    {
+        const QPoint at = member->GetPosition();
+        if (!IsFramed(QRect(at.x, at.y, at.x, at.y)))
+            continue;
+        const QPoint p = ToPane(at);
+        AddRows(rows, QRect(p.x, p.y, p.x, p.y));
+    }
+    return Reached(rows);
 }
 
 void ChargeOverlay::PrefetchShape() const

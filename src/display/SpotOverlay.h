@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <memory>
+#include <utility>
 
 class BaseSpot;
 class Charge;
@@ -56,6 +57,11 @@ public:
     virtual void DrawShape(QDrawContext& context, int mode, int colour);
     /// Asks the memory for what DrawShape reads past the peak itself, a few draws ahead of it.
     virtual void PrefetchShape() const {}
+    /// The first and last pane row DrawShape may draw on, in any mode (first > last: none).
+    [[nodiscard]] virtual std::pair<int, int> GetShapeRows() const;
+    /// How far (pane rows) a shape may draw above or below its rectangle and position: the
+    /// crosses of half size 4.
+    static constexpr int kShapeRowReach = 4;
     /// The event's own state, stored when it differs, then the area invalidated.
     virtual void ApplyEvent(int event, bool syncLinks);
     /// ApplyEvent of this overlay alone: a group's members are left to their own events.
@@ -150,6 +156,7 @@ public:
 
     void DrawShape(QDrawContext& context, int mode, int colour) override;
     void PrefetchShape() const override;
+    [[nodiscard]] std::pair<int, int> GetShapeRows() const override;
     void ApplyEvent(int event, bool syncLinks) override;
     /// The link between members k and k + 1 in colour, by position in modes 2 and 4.
     void DrawLink(QDrawContext& context, int k, int mode, int colour);

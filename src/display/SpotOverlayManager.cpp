@@ -18,12 +18,16 @@
 #include "view/QViewServices.h"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 
@@ -1289,6 +1293,162 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
     return true;
 }
 
+template <class OverlayAt, class Passes>
+bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, OverlayAt overlayAt,
+                                     Passes passes, int mode, bool overlapped)
+{
+    if (!m_parallelDraw || listed < std::max(m_parallelOverlays, 1))
+        return false;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int bands = m_parallelBands > 0 ? m_parallelBands : std::min(kMostBands, cores);
+    const QRect device = target.GetDeviceClip();
+    if (bands < 2 || device.IsEmpty() || device.bottom - device.top + 1 < bands)
+        return false;
+    // A thread per band, each band some rows of the clip. An overlay is drawn, in its turn, by
+    // every band its shape's rows meet: each pixel gets the writes one thread gives it.
+    const int originY = target.GetOrigin().y;
+    const int rows = device.bottom - device.top + 1;
+    m_bandRows.resize(std::size_t(listed));
+    // Per thread, the overlays whose shapes start on each row, to share the overlays out.
+    std::vector<int> starts(std::size_t(bands) * std::size_t(rows), 0);
+    std::vector<int> firstRows(std::size_t(bands) + 1, device.top);
+    firstRows[std::size_t(bands)] = device.bottom + 1;
+    const auto share = [&]() noexcept
+    {
+        for (int y = 0; y < rows; ++y)
+            for (int b = 1; b < bands; ++b)
+                starts[std::size_t(y)] += starts[std::size_t(b) * std::size_t(rows) + y];
+        std::int64_t total = 0;
+        for (int y = 0; y < rows; ++y)
+            total += starts[std::size_t(y)];
+        // Band b starts at the row where the overlays before it reach b / bands of them,
+        // each band one row at least.
+        std::int64_t before = 0;
+        int b = 1;
+        for (int y = 0; y < rows && b < bands; ++y)
+        {
+            before += starts[std::size_t(y)];
+            while (b < bands && before * bands >= total * b)
+            {
+                firstRows[std::size_t(b)] =
+                    std::max(device.top + y + 1, firstRows[std::size_t(b - 1)] + 1);
+                ++b;
+            }
+        }
+        for (; b < bands; ++b)
+            firstRows[std::size_t(b)] = firstRows[std::size_t(b - 1)] + 1;
+        for (b = bands - 1; b > 0; --b)
+            firstRows[std::size_t(b)] =
+                std::min(firstRows[std::size_t(b)], firstRows[std::size_t(b + 1)] - 1);
+    };
+    std::barrier shared(bands, share);
+    // The list is measured in chunks and the bands drawn by whichever thread comes first, so
+    // that threads which could not start leave nothing undone.
+    constexpr int kChunk = 1024;
+    constexpr int kAhead = 12;
+    std::atomic<int> nextChunk = 0;
+    std::atomic<int> nextBand = 0;
+    const auto work = [&](int self)
+    {
+        int* const counts = starts.data() + std::size_t(self) * std::size_t(rows);
+        for (;;)
+        {
+            const int from = nextChunk.fetch_add(1, std::memory_order_relaxed) * kChunk;
+            if (from >= listed)
+                break;
+            const int to = std::min(listed, from + kChunk);
+            for (int k = from; k < to; ++k)
+            {
+                // The overlays and their peaks lie apart in memory: asked for a few ahead.
+                if (k + kAhead < to)
+                    __builtin_prefetch(overlayAt(k + kAhead));
+                if (k + kAhead / 2 < to)
+                    if (const BaseSpotOverlay* later = overlayAt(k + kAhead / 2))
+                        __builtin_prefetch(&later->GetSpot());
+                std::pair<int, int>& drawn = m_bandRows[std::size_t(k)];
+                const BaseSpotOverlay* overlay = overlayAt(k);
+                if (!passes(overlay))
+                {
+                    drawn = {1, 0};
+                    continue;
+                }
+                const auto [first, last] = overlay->GetShapeRows();
+                // Within one row of the clip's: nothing but the clip's rows counts.
+                const int top = int(std::clamp<std::int64_t>(std::int64_t(first) + originY,
+                                                             device.top, device.bottom + 1));
+                const int bottom = int(std::clamp<std::int64_t>(std::int64_t(last) + originY,
+                                                                device.top - 1, device.bottom));
+                drawn = {top, bottom};
+                if (top <= bottom)
+                    ++counts[top - device.top];
+            }
+        }
+        shared.arrive_and_wait();
+        for (;;)
+        {
+            const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
+            if (band >= bands)
+                break;
+            QRect clip = target.GetClip();
+            clip.top = firstRows[std::size_t(band)];
+            clip.bottom = firstRows[std::size_t(band) + 1] - 1;
+            XBufferDrawContext context(target.GetBuffer(), nullptr);
+            context.SetOrigin(target.GetOrigin());
+            context.SetClip(clip);
+            context.SetRasterMode(target.GetRasterMode());
+            thread_local std::vector<int> drawnHere;
+            drawnHere.clear();
+            for (int k = 0; k < listed; ++k)
+            {
+                const std::pair<int, int> drawn = m_bandRows[std::size_t(k)];
+                if (drawn.second >= clip.top && drawn.first <= clip.bottom &&
+                    drawn.first <= drawn.second)
+                    drawnHere.push_back(k);
+            }
+            const int here = int(drawnHere.size());
+            for (int i = 0; i < here; ++i)
+            {
+                // As DrawPass asks: the overlay first, then its peak, then the rest of its shape.
+                for (int stage = 0; stage < 3; ++stage)
+                {
+                    const int at = i + kAhead - stage * (kAhead / 3);
+                    if (at >= here)
+                        continue;
+                    const BaseSpotOverlay* later = overlayAt(drawnHere[std::size_t(at)]);
+                    if (stage == 0)
+                        __builtin_prefetch(later);
+                    else if (stage == 1)
+                        __builtin_prefetch(&later->GetSpot());
+                    else
+                        later->PrefetchShape();
+                }
+                BaseSpotOverlay* overlay = overlayAt(drawnHere[std::size_t(i)]);
+                overlay->DrawShape(context, mode,
+                                   overlapped ? BaseSpotOverlay::kOverlappedColor
+                                              : overlay->GetColour());
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(std::size_t(bands - 1));
+    try
+    {
+        for (int self = 1; self < bands; ++self)
+            threads.emplace_back(work, self);
+    }
+    catch (const std::system_error&)
+    {
+        // Threads that could not start leave their share to the others.
+        for (int self = int(threads.size()) + 1; self < bands; ++self)
+            shared.arrive_and_drop();
+    }
+    work(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    ++m_bandedPasses;
+    return true;
+}
+
 void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
                                   const NBaseView& mapping, bool overlapped, bool outlines,
                                   int mode, bool any)
@@ -1302,11 +1462,14 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
     const bool grid =
         std::int64_t(clipSize.x) * clipSize.y * 4 < std::int64_t(imageSize.x) * imageSize.y &&
         GetCandidates(clip, kModeOutlined, candidates);
+    const auto passes = [&](const BaseSpotOverlay* overlay)
+    {
+        return overlay != nullptr && !(any && overlay->GetState() == 0) &&
+               !overlay->GetSpot().GetBounds().Intersected(clip).IsEmpty();
+    };
     const auto draw = [&](BaseSpotOverlay* overlay)
     {
-        if (overlay == nullptr || (any && overlay->GetState() == 0))
-            return;
-        if (overlay->GetSpot().GetBounds().Intersected(clip).IsEmpty())
+        if (!passes(overlay))
             return;
         overlay->DrawShape(context, mode,
                            overlapped ? BaseSpotOverlay::kOverlappedColor : overlay->GetColour());
@@ -1336,6 +1499,7 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
         }
     };
     const int count = m_overlays.GetCount();
+    auto* const buffer = dynamic_cast<XBufferDrawContext*>(&context);
     if (grid)
     {
         // The candidates fall from the last overlay: any past the overlays come first.
@@ -1343,14 +1507,22 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
         while (first < candidates.size() && candidates[first] >= count)
             ++first;
         const int* const listed = candidates.data() + first;
-        const int listedCount = int(candidates.size() - first);
+        int listedCount = int(candidates.size() - first);
+        if (buffer != nullptr &&
+            DrawOnBands(
+                *buffer, listedCount, [&](int k) { return m_overlays[listed[k]]; }, passes, mode,
+                overlapped))
+            listedCount = 0;
         for (int k = 0; k < listedCount; ++k)
         {
             ahead([&](int at) { return listed[at]; }, k, listedCount);
             draw(m_overlays[listed[k]]);
         }
     }
-    else
+    else if (buffer == nullptr ||
+             !DrawOnBands(
+                 *buffer, count, [&](int k) { return m_overlays[count - 1 - k]; }, passes, mode,
+                 overlapped))
     {
         for (int k = 0; k < count; ++k)
         {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class BaseSpot;
@@ -27,6 +28,7 @@ class NBaseView;
 class QDrawContext;
 class QFont;
 class SpotOverlayManager;
+class XBufferDrawContext;
 
 /// The outline boxes of a pane's selected peaks in its visible area.
 class SelectedSpotsOutliner : public SelectedObjectsOutliner
@@ -266,6 +268,23 @@ public:
     /// pixels as their pieces drawn one by one, as while it is off); tests compare both.
     void SetQuickShapesEnabled(bool enabled) { m_quickShapes = enabled; }
     [[nodiscard]] bool AreQuickShapesEnabled() const { return m_quickShapes; }
+    /// Whether a pass over many overlays into a pixel buffer draws horizontal bands of the
+    /// buffer on several threads at once (on by default; the same pixels as one thread draws,
+    /// which tests compare).
+    void SetParallelDrawEnabled(bool enabled) { m_parallelDraw = enabled; }
+    /// The fewest overlays a pass lists for it to draw on bands.
+    static constexpr int kParallelOverlays = 2000;
+    /// The most bands a pass draws on at once.
+    static constexpr int kMostBands = 8;
+    /// For tests: the fewest overlays for bands, and the bands (0: one per core, up to
+    /// kMostBands).
+    void SetParallelDrawLimits(int overlays, int bands)
+    {
+        m_parallelOverlays = overlays;
+        m_parallelBands = bands;
+    }
+    /// The passes drawn on bands so far.
+    [[nodiscard]] int GetBandedPasses() const { return m_bandedPasses; }
 
     /// Whether draws of the whole pane into a pixel buffer keep what each pass and the labels
     /// wrote, to write it again while nothing they show changed (on by default; tests compare
@@ -391,6 +410,12 @@ private:
     /// The shapes of a pass, the charge links and outlines of the normal one.
     void DrawPass(QDrawContext& context, const QRect& rect, const NBaseView& mapping,
                   bool overlapped, bool outlines, int mode, bool any);
+    /// The listed overlays that pass (listed in drawing order, overlayAt(k) the k-th) drawn
+    /// with DrawShape on horizontal bands of the target's buffer at once, each band by its own
+    /// thread and context, in the same order; false when the pass is left to one thread.
+    template <class OverlayAt, class Passes>
+    bool DrawOnBands(XBufferDrawContext& target, int listed, OverlayAt overlayAt, Passes passes,
+                     int mode, bool overlapped);
     /// The shown labels that meet rect.
     void DrawShownLabels(QDrawContext& context, const QRect& rect);
 
@@ -437,6 +462,11 @@ private:
     static constexpr int kGridCell = 64;
     bool m_gridEnabled = true;
     bool m_quickShapes = true;
+    bool m_parallelDraw = true;
+    int m_parallelOverlays = kParallelOverlays;
+    int m_parallelBands = 0;
+    int m_bandedPasses = 0;
+    std::vector<std::pair<int, int>> m_bandRows; // scratch of DrawOnBands: device rows drawn
     bool m_gridValid = false;
     std::uint64_t m_gridEpoch = 0;
     QRect m_gridExtent = kEmptyRect;

@@ -1290,6 +1290,120 @@ TEST_F(SpotOverlayTest, QuickShapesDrawThePixelsOfTheirPiecesDrawnOneByOne)
     EXPECT_GT(drawn, 0);
 }
 
+TEST_F(SpotOverlayTest, APassDrawnOnBandsEqualsItsDrawOnOneThread)
+{
+    // Peaks of one to five rectangles, tall enough to cross the edges of bands a few rows
+    // high, some with their position away from them or with bars, alone or in groups (the
+    // members but the main one dotted), some selected; at zooms, through a frame, in every
+    // mode, under the whole pane and a part, with transparent and painted dot gaps.
+    std::mt19937 random(41);
+    std::uniform_int_distribution<int> xs(-4, 290);
+    std::uniform_int_distribution<int> ys(-4, kHeight + 3);
+    std::uniform_int_distribution<int> count(1, 5);
+    std::uniform_int_distribution<int> shift(-6, 6);
+    std::uniform_int_distribution<int> extent(0, 14);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::vector<BaseSpot*> peaks;
+    std::vector<Isotope*> isotopes;
+    for (int g = 0; g < 120; ++g)
+    {
+        const int members = percent(random) < 40 ? 1 : 3;
+        auto* group = members > 1 ? new Charge() : nullptr;
+        const int x = xs(random);
+        const int y = ys(random);
+        for (int k = 0; k < members; ++k)
+        {
+            std::vector<QRect> rects;
+            const int n = count(random);
+            for (int i = 0; i < n; ++i)
+            {
+                const int left = x + 8 * k + shift(random);
+                const int top = y + shift(random);
+                // One in ten a bar of one column, one in twenty a single pixel.
+                const int kind = percent(random);
+                rects.emplace_back(left, top, left + (kind < 15 ? 0 : 1 + extent(random)),
+                                   top + (kind < 5 ? 0 : 1 + extent(random)));
+            }
+            // One in five stands away from its rectangles, above or below them.
+            const int away = percent(random);
+            const QPoint at(x + 8 * k, y + (away < 10 ? -25 : away < 20 ? 25 : 0));
+            Isotope* isotope = MakeIsotope(at, rects);
+            isotope->SetMeasures(float(100 - k), float(100 - k), 0.0f, 0.0f);
+            isotopes.push_back(isotope);
+            peaks.push_back(isotope);
+            if (group != nullptr)
+                group->AddChild(isotope);
+        }
+        if (group != nullptr)
+        {
+            group->SetCharge(2);
+            peaks.push_back(group);
+        }
+    }
+    Add(*m_gel, peaks);
+    for (BaseSpot* peak : peaks)
+        if (auto* group = static_cast<Charge*>(peak->RuntimeCast(Charge::s_runtimeInfo)))
+            group->UpdateFromIsotopes();
+    const QPoint size(200, 40);
+    ClipView clip(size);
+    const struct
+    {
+        float zoom;
+        QPoint offset;
+    } views[] = {{1.0f, QPoint(0, 0)},   {2.0f, QPoint(0, 0)}, {0.3f, QPoint(0, 0)},
+                 {5.0f, QPoint(-40, -20)}, {1.0f, QPoint(-100, 0)}};
+    const int modes[] = {SpotOverlayManager::kModeOutlinedOrFilled,
+                         SpotOverlayManager::kModeFilled, SpotOverlayManager::kModeCrossed,
+                         SpotOverlayManager::kModeOutlined, SpotOverlayManager::kModeSmallCross};
+    int drawn = 0;
+    for (const bool opaqueGaps : {false, true})
+    {
+        if (opaqueGaps)
+            GlobalColorTable::Set(BaseSpotOverlay::kTransparentColor, QColor(10, 200, 30));
+        for (const auto& view : views)
+        {
+            std::unique_ptr<GelPane> pane =
+                ShowPane(*m_gel, clip, m_pump, ZoomScale{view.zoom, view.zoom}, view.offset);
+            SpotOverlayManager& layer = pane->GetSpotOverlays();
+            layer.SetKeepDrawings(false);
+            for (std::size_t i = 0; i < isotopes.size(); i += 4)
+                layer.GetOverlayOf(*isotopes[i])->ChangeState(NVisualObject::kSetSelected);
+            for (const int mode : modes)
+                for (const bool part : {false, true})
+                    for (const bool overlapped : {false, true})
+                        for (const int bands : {3, 8})
+                        {
+                            SCOPED_TRACE(testing::Message()
+                                         << "zoom " << view.zoom << ", offset " << view.offset.x
+                                         << ", mode " << mode << (part ? ", part" : "")
+                                         << (overlapped ? ", overlapped" : "") << ", " << bands
+                                         << " bands" << (opaqueGaps ? ", opaque gaps" : ""));
+                            layer.SetShapeMode(mode);
+                            const QRect area =
+                                part ? QRect(13, 3, 150, 31) : QRect(0, 0, 199, 39);
+                            XPixelBuffer buffers[2] = {XPixelBuffer(size.x, size.y, 0x404040),
+                                                       XPixelBuffer(size.x, size.y, 0x404040)};
+                            const int banded = layer.GetBandedPasses();
+                            for (const bool parallel : {true, false})
+                            {
+                                layer.SetParallelDrawEnabled(parallel);
+                                layer.SetParallelDrawLimits(1, bands);
+                                XBufferDrawContext context(buffers[parallel ? 0 : 1], pane.get());
+                                context.SetClip(area);
+                                layer.DrawPeaks(context, area, *pane, overlapped, true);
+                            }
+                            EXPECT_EQ(layer.GetBandedPasses(), banded + 1);
+                            const int coloured = int(buffers[1].GetPixels().size()) -
+                                                 CountPixels(buffers[1], 0x404040);
+                            EXPECT_TRUE(overlapped || coloured > 0);
+                            drawn += coloured;
+                            EXPECT_EQ(buffers[0].GetPixels(), buffers[1].GetPixels());
+                        }
+        }
+    }
+    EXPECT_GT(drawn, 100000);
+}
+
 TEST_F(SpotOverlayTest, AGroupDrawsEachLinkAsTheLinkAloneDrawsIt)
 {
     // A short group with a matched middle member (links of two colours in turn) and a long one
