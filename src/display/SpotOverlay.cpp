@@ -813,20 +813,24 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
     const QRect image =
         GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
     // Scratch buffers kept between calls, one set per drawing thread.
-    thread_local std::vector<Cutter> cutterBuffer;
-    // Two halves of room for an edge's runs: each cut adds at most one run.
-    thread_local std::vector<Run> runStore;
-    // Each edge of a rectangle gives at most n pieces.
-    thread_local std::vector<QDrawContext::PixelRun> pieceBuffer;
-    if (cutterBuffer.size() < n)
+    struct Scratch
     {
-        cutterBuffer.resize(n);
-        runStore.resize(2 * (n + 1));
-        pieceBuffer.resize(4 * n * n);
+        std::vector<Cutter> cutters;
+        // Two halves of room for an edge's runs: each cut adds at most one run.
+        std::vector<Run> runs;
+        // Each edge of a rectangle gives at most n pieces.
+        std::vector<QDrawContext::PixelRun> pieces;
+    };
+    thread_local Scratch scratch;
+    if (scratch.cutters.size() < n)
+    {
+        scratch.cutters.resize(n);
+        scratch.runs.resize(2 * (n + 1));
+        scratch.pieces.resize(4 * n * n);
     }
-    Cutter* const cutters = cutterBuffer.data();
-    Run* const runBuffer = runStore.data();
-    QDrawContext::PixelRun* const pieces = pieceBuffer.data();
+    Cutter* const cutters = scratch.cutters.data();
+    Run* const runBuffer = scratch.runs.data();
+    QDrawContext::PixelRun* const pieces = scratch.pieces.data();
     int pieceCount = 0; // edge pieces wait and are drawn together until the pen changes
     // Rectangles the pane's frame shows part of, in order; those of 2 x 2 or more cut the
     // others' edges. One the frame does not show lies outside the pane: it neither draws nor
