@@ -273,7 +273,7 @@ public:
     /// which tests compare).
     void SetParallelDrawEnabled(bool enabled) { m_parallelDraw = enabled; }
     /// The fewest overlays a pass lists for it to draw on bands.
-    static constexpr int kParallelOverlays = 2000;
+    static constexpr int kParallelOverlays = 10000;
     /// The most bands a pass draws on at once.
     static constexpr int kMostBands = 8;
     /// For tests: the fewest overlays for bands, and the bands (0: one per core, up to
