@@ -25,7 +25,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -1348,7 +1350,7 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
     constexpr int kAhead = 12;
     std::atomic<int> nextChunk = 0;
     std::atomic<int> nextBand = 0;
-    const auto work = [&](int self)
+    const auto measure = [&](int self)
     {
         int* const counts = starts.data() + std::size_t(self) * std::size_t(rows);
         for (;;)
@@ -1383,7 +1385,9 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
                     ++counts[top - device.top];
             }
         }
-        shared.arrive_and_wait();
+    };
+    const auto drawBands = [&]
+    {
         for (;;)
         {
             const int band = nextBand.fetch_add(1, std::memory_order_relaxed);
@@ -1429,6 +1433,32 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
             }
         }
     };
+    // What a thread throws is thrown again by the calling thread once every thread is joined;
+    // the barrier is met all the same, and after a failed measure no band is drawn.
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    std::atomic<bool> failed = false;
+    const auto guarded = [&](const auto& step)
+    {
+        try
+        {
+            step();
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> lock(failureLock);
+            if (failure == nullptr)
+                failure = std::current_exception();
+            failed.store(true, std::memory_order_relaxed);
+        }
+    };
+    const auto work = [&](int self)
+    {
+        guarded([&] { measure(self); });
+        shared.arrive_and_wait();
+        if (!failed.load(std::memory_order_relaxed))
+            guarded(drawBands);
+    };
     std::vector<std::thread> threads;
     threads.reserve(std::size_t(bands - 1));
     try
@@ -1446,6 +1476,8 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
     for (std::thread& thread : threads)
         thread.join();
     ++m_bandedPasses;
+    if (failure != nullptr)
+        std::rethrow_exception(failure);
     return true;
 }
 
