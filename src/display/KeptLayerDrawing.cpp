@@ -293,47 +293,67 @@ void KeptLayerDrawing::SpliceRow(int y, int left, int right, const std::uint16_t
 
 namespace
 {
-/// Whether the four pixels from at are all exactly unwritten.
-[[gnu::always_inline]] inline bool Unwritten4(const std::uint32_t* at)
-{
 #if defined(__SSE2__)
-    const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(
-               _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), unwritten)) == 0xFFFF;
-#else
-    return at[0] == KeptLayerDrawing::kUnwritten && at[1] == KeptLayerDrawing::kUnwritten &&
-           at[2] == KeptLayerDrawing::kUnwritten && at[3] == KeptLayerDrawing::kUnwritten;
-#endif
-}
-
-/// Whether the sixteen pixels from at are all exactly unwritten.
-[[gnu::always_inline]] inline bool Unwritten16(const std::uint32_t* at)
+/// Bit i set where pixel at[i] of sixteen has the bits of mask equal to value.
+[[gnu::always_inline]] inline unsigned Equal16(const std::uint32_t* at, __m128i mask,
+                                               __m128i value)
 {
-#if defined(__SSE2__)
-    const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
     const auto same = [&](int i)
     {
-        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)),
-                               unwritten);
+        return _mm_cmpeq_epi32(
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)), mask),
+            value);
     };
-    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(same(0), same(4)),
-                                           _mm_and_si128(same(8), same(12)))) == 0xFFFF;
-#else
-    return Unwritten4(at) && Unwritten4(at + 4) && Unwritten4(at + 8) && Unwritten4(at + 12);
-#endif
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(same(0), same(4)),
+                                                      _mm_packs_epi32(same(8), same(12)))));
 }
+#endif
 
 /// From i, the first of pixels [i, stop) that is not exactly unwritten, or stop; whole
 /// blocks are skipped at a time.
 [[gnu::always_inline]] inline int SkipUnwritten(const std::uint32_t* pixels, int i, int stop)
 {
-    while (i + 16 <= stop && Unwritten16(pixels + i))
-        i += 16;
-    while (i + 4 <= stop && Unwritten4(pixels + i))
-        i += 4;
+#if defined(__SSE2__)
+    const __m128i all = _mm_set1_epi32(-1);
+    const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+    for (; i + 16 <= stop; i += 16)
+        if (const unsigned other = ~Equal16(pixels + i, all, unwritten) & 0xFFFF; other != 0)
+            return i + __builtin_ctz(other);
+#endif
     while (i < stop && pixels[i] == KeptLayerDrawing::kUnwritten)
         ++i;
     return i;
+}
+
+/// From i, the first of pixels [i, stop) that is not written (its top byte set), or stop.
+[[gnu::always_inline]] inline int SkipWritten(const std::uint32_t* pixels, int i, int stop)
+{
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= stop; i += 16)
+        if (const unsigned other = ~Equal16(pixels + i, top, zero) & 0xFFFF; other != 0)
+            return i + __builtin_ctz(other);
+#endif
+    while (i < stop && (pixels[i] & KeptLayerDrawing::kUnwritten) == 0)
+        ++i;
+    return i;
+}
+
+/// Sets the n pixels from at unwritten.
+[[gnu::always_inline]] inline void SetUnwritten(std::uint32_t* at, int n)
+{
+#if defined(__SSE2__)
+    if (n >= 4)
+    {
+        const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+        for (int i = 0; i + 4 < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), unwritten);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n - 4), unwritten);
+        return;
+    }
+#endif
+    std::fill_n(at, n, KeptLayerDrawing::kUnwritten);
 }
 } // namespace
 
@@ -422,11 +442,12 @@ struct TakeChunk
 std::size_t KeptLayerDrawing::s_parallelTakePixels = KeptLayerDrawing::kParallelTakePixels;
 unsigned KeptLayerDrawing::s_takeThreads = 0;
 
-template <class IndexOf>
 bool KeptLayerDrawing::EncodeRow(int y, const std::uint32_t* source, std::uint32_t* cleared,
-                                 int from, int to, int shift, TakeRoom& room, IndexOf& indexOf,
-                                 std::size_t& bytes)
+                                 int from, int to, int shift, TakeRoom& room,
+                                 std::vector<std::uint32_t>& palette,
+                                 std::array<std::uint8_t, 1024>& hashed, std::size_t& bytes)
 {
+    ColourIndex indexOf{palette, hashed};
     std::uint32_t* run = room.runs.data();
     std::uint8_t* colour = room.colours.data();
     std::uint16_t* single = room.singles.data();
@@ -442,8 +463,7 @@ bool KeptLayerDrawing::EncodeRow(int y, const std::uint32_t* source, std::uint32
             continue;
         }
         const int start = x;
-        while (x < to && (source[x] & kUnwritten) == 0)
-            ++x;
+        x = SkipWritten(source, x + 1, to);
         const int column = start - shift;
         const int length = x - start;
         if (length >= kLongRun)
@@ -471,7 +491,7 @@ bool KeptLayerDrawing::EncodeRow(int y, const std::uint32_t* source, std::uint32
             }
         }
         if (cleared != nullptr)
-            std::fill(cleared + start, cleared + x, kUnwritten);
+            SetUnwritten(cleared + start, x - start);
         x = SkipUnwritten(source, x, to);
     }
     Row& row = m_rows[std::size_t(y)];
@@ -536,7 +556,8 @@ bool KeptLayerDrawing::TakeRows(const XPixelBuffer& scratch, const QPoint& at, c
         std::uint32_t* const cleared = held && clear != nullptr ? clear->GetRow(sy) : nullptr;
         if (whole)
         {
-            if (!EncodeRow(y, source, cleared, from, to, shift, room, indexOf, m_bytes))
+            if (!EncodeRow(y, source, cleared, from, to, shift, room, m_palette, m_hashed,
+                           m_bytes))
             {
                 Clear();
                 return false;
@@ -617,7 +638,6 @@ bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const Q
         {
             TakeChunk& chunk = chunkList[c];
             chunk.colours.clear();
-            ColourIndex indexOf{chunk.colours, band.hashed};
             const auto [top, bottom] = rowsOf(c);
             for (int y = top; y <= bottom; ++y)
             {
@@ -626,8 +646,8 @@ bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const Q
                 const std::uint32_t* const source = held ? scratch.GetRow(sy) : nullptr;
                 std::uint32_t* const cleared =
                     held && clear != nullptr ? clear->GetRow(sy) : nullptr;
-                if (!EncodeRow(y, source, cleared, from, to, shift, rooms[b], indexOf,
-                               band.bytes))
+                if (!EncodeRow(y, source, cleared, from, to, shift, rooms[b], chunk.colours,
+                               band.hashed, band.bytes))
                 {
                     failed = true;
                     return;

@@ -70,11 +70,12 @@ private:
                   XPixelBuffer* clear);
     struct TakeRoom;
     /// Row y takes scratch pixels [from, to) of source (column x - shift for pixel x), those
-    /// read set unwritten in cleared unless null; indexOf gives each colour's index. False
-    /// (row untouched) when indexOf fails. The change of the row's bytes is added to bytes.
-    template <class IndexOf>
+    /// read set unwritten in cleared unless null, their colours indexed in palette (hashed as
+    /// m_hashed). False (row untouched) past 256 colours. The change of the row's bytes is
+    /// added to bytes.
     bool EncodeRow(int y, const std::uint32_t* source, std::uint32_t* cleared, int from, int to,
-                   int shift, TakeRoom& room, IndexOf& indexOf, std::size_t& bytes);
+                   int shift, TakeRoom& room, std::vector<std::uint32_t>& palette,
+                   std::array<std::uint8_t, 1024>& hashed, std::size_t& bytes);
     /// TakeRows of whole rows cut, on row bands: scratch row y - at.y is pane row y.
     bool TakeInBands(const XPixelBuffer& scratch, int atY, const QRect& cut, int from, int to,
                      int shift, XPixelBuffer* clear, unsigned threads);
