@@ -397,11 +397,12 @@ struct KeptLayerDrawing::TakeRoom
 
 namespace
 {
-/// The threads a take runs on when not set otherwise.
-unsigned DefaultTakeThreads()
+/// The threads a take of pixels runs on when not set otherwise.
+unsigned TakeThreads(std::size_t pixels)
 {
-    static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
-    return threads;
+    static const unsigned most = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    const std::size_t per = KeptLayerDrawing::kPixelsPerTakeThread;
+    return unsigned(std::min<std::size_t>(most, (pixels + per - 1) / per));
 }
 
 /// The index of each pixel's colour in palette, the last one at hand; -1 past 256 colours.
@@ -534,8 +535,8 @@ bool KeptLayerDrawing::TakeRows(const XPixelBuffer& scratch, const QPoint& at, c
     const int to = stop + shift;
     if (whole)
     {
-        const unsigned threads = s_takeThreads != 0 ? s_takeThreads : DefaultTakeThreads();
         const std::size_t pixels = std::size_t(count) * std::size_t(cut.bottom - cut.top + 1);
+        const unsigned threads = s_takeThreads != 0 ? s_takeThreads : TakeThreads(pixels);
         if (threads > 1 && pixels >= s_parallelTakePixels)
             return TakeInBands(scratch, at.y, cut, from, to, shift, clear, threads);
     }

@@ -50,8 +50,10 @@ public:
     [[nodiscard]] bool GetStepsFrom(std::uint64_t from, std::vector<QRect>& areas) const;
 
     /// Takes of whole rows over at least this many pixels run on row bands on several threads
-    /// (the calling one among them), keeping what one thread keeps.
-    static constexpr std::size_t kParallelTakePixels = std::size_t(1) << 18;
+    /// (the calling one among them), keeping what one thread keeps: a thread per
+    /// kPixelsPerTakeThread pixels begun, up to as many as the processor runs, at most 8.
+    static constexpr std::size_t kParallelTakePixels = std::size_t(1) << 19;
+    static constexpr std::size_t kPixelsPerTakeThread = std::size_t(1) << 18;
 
 private:
     friend struct KeptLayerDrawingTestAccess; // sets the take's threads, reads the encoding
@@ -79,8 +81,7 @@ private:
     /// TakeRows of whole rows cut, on row bands: scratch row y - at.y is pane row y.
     bool TakeInBands(const XPixelBuffer& scratch, int atY, const QRect& cut, int from, int to,
                      int shift, XPixelBuffer* clear, unsigned threads);
-    /// Takes from this many pixels run on bands, on this many threads (0: as many as the
-    /// processor runs, up to 8).
+    /// Takes from this many pixels run on bands, on this many threads (0: by their size).
     static std::size_t s_parallelTakePixels;
     static unsigned s_takeThreads;
     /// Runs at least this long are kept as runs.
