@@ -78,7 +78,7 @@ private:
     bool EncodeRow(int y, const std::uint32_t* source, std::uint32_t* cleared, int from, int to,
                    int shift, TakeRoom& room, std::vector<std::uint32_t>& palette,
                    std::array<std::uint8_t, 1024>& hashed, std::size_t& bytes);
-    /// TakeRows of whole rows cut, on row bands: scratch row y - at.y is pane row y.
+    /// TakeRows of whole rows cut, on row bands: pane row y stands in scratch row y - atY.
     bool TakeInBands(const XPixelBuffer& scratch, int atY, const QRect& cut, int from, int to,
                      int shift, XPixelBuffer* clear, unsigned threads);
     /// Takes from this many pixels run on bands, on this many threads (0: by their size).
