@@ -51,13 +51,14 @@ for executable in "${asanTests[@]}"; do
         "build/asan/tests/$executable" --gtest_brief=1 || status=1
 done
 # Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
-# build/tsan, which builds only those tests' executables: the frame refresh thread, the row
-# coders of wide images, band reads and the decoded-row cache, the row index's worker, the project read-ahead and the
-# batch of saves, the import window's worker, Pairvect's job threads and the peak layer's bands.
+# build/tsan, which builds only those tests' executables: the frame refresh thread, the
+# peak layer's bands and the kept peak drawings' takes on row bands, the row coders of wide
+# images, band reads and the decoded-row cache, the row index's worker, the project read-ahead
+# and the batch of saves, the import window's worker and Pairvect's job threads.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
     -DSPX_BUILD_BENCH=OFF >/dev/null
 tsanTests=(
-    "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread"
+    "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread:KeptLayerDrawingTest.ATakeOnRowBands*"
     "base_tests:Thread.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
     "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*:MSImageRowIndexThreads.*"
     "import_tests:ReduceImageManager.*:*ReduceImageManager*"

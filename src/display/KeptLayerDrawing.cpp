@@ -4,8 +4,14 @@
 #include "native/XPixelBuffer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <barrier>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -287,47 +293,67 @@ void KeptLayerDrawing::SpliceRow(int y, int left, int right, const std::uint16_t
 
 namespace
 {
-/// Whether the four pixels from at are all exactly unwritten.
-[[gnu::always_inline]] inline bool Unwritten4(const std::uint32_t* at)
-{
 #if defined(__SSE2__)
-    const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(
-               _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), unwritten)) == 0xFFFF;
-#else
-    return at[0] == KeptLayerDrawing::kUnwritten && at[1] == KeptLayerDrawing::kUnwritten &&
-           at[2] == KeptLayerDrawing::kUnwritten && at[3] == KeptLayerDrawing::kUnwritten;
-#endif
-}
-
-/// Whether the sixteen pixels from at are all exactly unwritten.
-[[gnu::always_inline]] inline bool Unwritten16(const std::uint32_t* at)
+/// Bit i set where pixel at[i] of sixteen has the bits of mask equal to value.
+[[gnu::always_inline]] inline unsigned Equal16(const std::uint32_t* at, __m128i mask,
+                                               __m128i value)
 {
-#if defined(__SSE2__)
-    const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
     const auto same = [&](int i)
     {
-        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)),
-                               unwritten);
+        return _mm_cmpeq_epi32(
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i)), mask),
+            value);
     };
-    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(same(0), same(4)),
-                                           _mm_and_si128(same(8), same(12)))) == 0xFFFF;
-#else
-    return Unwritten4(at) && Unwritten4(at + 4) && Unwritten4(at + 8) && Unwritten4(at + 12);
-#endif
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(same(0), same(4)),
+                                                      _mm_packs_epi32(same(8), same(12)))));
 }
+#endif
 
 /// From i, the first of pixels [i, stop) that is not exactly unwritten, or stop; whole
 /// blocks are skipped at a time.
 [[gnu::always_inline]] inline int SkipUnwritten(const std::uint32_t* pixels, int i, int stop)
 {
-    while (i + 16 <= stop && Unwritten16(pixels + i))
-        i += 16;
-    while (i + 4 <= stop && Unwritten4(pixels + i))
-        i += 4;
+#if defined(__SSE2__)
+    const __m128i all = _mm_set1_epi32(-1);
+    const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+    for (; i + 16 <= stop; i += 16)
+        if (const unsigned other = ~Equal16(pixels + i, all, unwritten) & 0xFFFF; other != 0)
+            return i + __builtin_ctz(other);
+#endif
     while (i < stop && pixels[i] == KeptLayerDrawing::kUnwritten)
         ++i;
     return i;
+}
+
+/// From i, the first of pixels [i, stop) that is not written (its top byte set), or stop.
+[[gnu::always_inline]] inline int SkipWritten(const std::uint32_t* pixels, int i, int stop)
+{
+#if defined(__SSE2__)
+    const __m128i top = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= stop; i += 16)
+        if (const unsigned other = ~Equal16(pixels + i, top, zero) & 0xFFFF; other != 0)
+            return i + __builtin_ctz(other);
+#endif
+    while (i < stop && (pixels[i] & KeptLayerDrawing::kUnwritten) == 0)
+        ++i;
+    return i;
+}
+
+/// Sets the n pixels from at unwritten.
+[[gnu::always_inline]] inline void SetUnwritten(std::uint32_t* at, int n)
+{
+#if defined(__SSE2__)
+    if (n >= 4)
+    {
+        const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+        for (int i = 0; i + 4 < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + i), unwritten);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at + n - 4), unwritten);
+        return;
+    }
+#endif
+    std::fill_n(at, n, KeptLayerDrawing::kUnwritten);
 }
 } // namespace
 
@@ -349,6 +375,137 @@ bool KeptLayerDrawing::TakeAndClear(XPixelBuffer& scratch, const QPoint& at, con
     return taken;
 }
 
+/// Room for a whole row's encoding.
+struct KeptLayerDrawing::TakeRoom
+{
+    std::vector<std::uint32_t> runs;
+    std::vector<std::uint8_t> colours;
+    std::vector<std::uint16_t> singles;
+
+    void Fit(int count)
+    {
+        const auto grow = [](auto& v, std::size_t size)
+        {
+            if (v.size() < size)
+                v.resize(size);
+        };
+        grow(runs, std::size_t(count / kLongRun + 1));
+        grow(colours, std::size_t(count));
+        grow(singles, std::size_t(count + count / 255 + 1));
+    }
+};
+
+namespace
+{
+/// The threads a take of pixels runs on when not set otherwise.
+unsigned TakeThreads(std::size_t pixels)
+{
+    static const unsigned most = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    const std::size_t per = KeptLayerDrawing::kPixelsPerTakeThread;
+    return unsigned(std::min<std::size_t>(most, (pixels + per - 1) / per));
+}
+
+/// The index of each pixel's colour in palette, the last one at hand; -1 past 256 colours.
+struct ColourIndex
+{
+    std::vector<std::uint32_t>& palette;
+    std::array<std::uint8_t, 1024>& hashed;
+    std::uint32_t lastColour = 0;
+    int lastIndex = -1;
+
+    [[gnu::always_inline]] int operator()(std::uint32_t pixel)
+    {
+        if (lastIndex >= 0 && pixel == lastColour)
+            return lastIndex;
+        lastIndex = FindColour(palette, hashed, pixel);
+        lastColour = pixel;
+        return lastIndex;
+    }
+};
+
+/// What a thread of a take in bands works with.
+struct TakeBand
+{
+    std::array<std::uint8_t, 1024> hashed{};
+    std::size_t bytes = 0; // change of the drawing's bytes (modulo)
+};
+
+/// Rows taken together: their colours by first appearance, indexed in their encoding, and
+/// each one's index in the drawing's palette.
+struct TakeChunk
+{
+    std::vector<std::uint32_t> colours;
+    std::array<std::uint8_t, 256> map;
+    bool same; // every colour keeps its index
+};
+} // namespace
+
+std::size_t KeptLayerDrawing::s_parallelTakePixels = KeptLayerDrawing::kParallelTakePixels;
+unsigned KeptLayerDrawing::s_takeThreads = 0;
+
+bool KeptLayerDrawing::EncodeRow(int y, const std::uint32_t* source, std::uint32_t* cleared,
+                                 int from, int to, int shift, TakeRoom& room,
+                                 std::vector<std::uint32_t>& palette,
+                                 std::array<std::uint8_t, 1024>& hashed, std::size_t& bytes)
+{
+    ColourIndex indexOf{palette, hashed};
+    std::uint32_t* run = room.runs.data();
+    std::uint8_t* colour = room.colours.data();
+    std::uint16_t* single = room.singles.data();
+    int last = -1; // column of the last single
+    int x = source != nullptr ? SkipUnwritten(source, from, to) : to;
+    while (x < to)
+    {
+        if ((source[x] & kUnwritten) != 0)
+        {
+            if (cleared != nullptr)
+                cleared[x] = kUnwritten;
+            x = SkipUnwritten(source, x + 1, to);
+            continue;
+        }
+        const int start = x;
+        x = SkipWritten(source, x + 1, to);
+        const int column = start - shift;
+        const int length = x - start;
+        if (length >= kLongRun)
+        {
+            for (int i = start; i < x; ++i)
+            {
+                const int index = indexOf(source[i]);
+                if (index < 0)
+                    return false;
+                *colour++ = std::uint8_t(index);
+            }
+            *run++ = std::uint32_t(column) << 16 | std::uint32_t(length);
+        }
+        else
+        {
+            for (; column - last > 255; last += 255)
+                *single++ = 0;
+            for (int i = 0; i < length; ++i)
+            {
+                const int index = indexOf(source[start + i]);
+                if (index < 0)
+                    return false;
+                *single++ = std::uint16_t(index << 8 | (column + i - last));
+                last = column + i;
+            }
+        }
+        if (cleared != nullptr)
+            SetUnwritten(cleared + start, x - start);
+        x = SkipUnwritten(source, x, to);
+    }
+    Row& row = m_rows[std::size_t(y)];
+    bytes -= RowBytes(row);
+    Splice(row.runs, 0, row.runs.size(), room.runs.data(), std::size_t(run - room.runs.data()));
+    Splice(row.colours, 0, row.colours.size(), room.colours.data(),
+           std::size_t(colour - room.colours.data()));
+    Splice(row.singles, 0, row.singles.size(), room.singles.data(),
+           std::size_t(single - room.singles.data()));
+    bytes += RowBytes(row);
+    return true;
+}
+
 bool KeptLayerDrawing::TakeRows(const XPixelBuffer& scratch, const QPoint& at, const QRect& area,
                                 XPixelBuffer* clear)
 {
@@ -366,13 +523,9 @@ bool KeptLayerDrawing::TakeRows(const XPixelBuffer& scratch, const QPoint& at, c
     m_stepCount = std::min(m_stepCount + 1, kSteps);
     m_stamp = Stamp();
     m_stepsTo = m_stamp.value;
-    static std::vector<std::uint16_t> fresh;
     const int count = cut.right - cut.left + 1;
     // Whole rows are encoded straight from the scratch, as SpliceRow encodes them.
     const bool whole = cut.left == 0 && cut.right == m_size.x - 1;
-    if (!whole)
-        fresh.resize(std::size_t(count));
-    std::uint16_t* const values = fresh.data();
     // The columns the scratch holds.
     const int first = std::clamp(at.x - cut.left, 0, count);
     const int stop = std::clamp(at.x + scratch.GetWidth() - cut.left, first, count);
@@ -380,116 +533,217 @@ bool KeptLayerDrawing::TakeRows(const XPixelBuffer& scratch, const QPoint& at, c
     const int shift = cut.left - at.x;
     const int from = first + shift;
     const int to = stop + shift;
-    // Room for a whole row's encoding.
-    static std::vector<std::uint32_t> runs;
-    static std::vector<std::uint8_t> colours;
-    static std::vector<std::uint16_t> singles;
     if (whole)
     {
-        const auto grow = [](auto& v, std::size_t size)
-        {
-            if (v.size() < size)
-                v.resize(size);
-        };
-        grow(runs, std::size_t(count / kLongRun + 1));
-        grow(colours, std::size_t(count));
-        grow(singles, std::size_t(count + count / 255 + 1));
+        const std::size_t pixels = std::size_t(count) * std::size_t(cut.bottom - cut.top + 1);
+        const unsigned threads = s_takeThreads != 0 ? s_takeThreads : TakeThreads(pixels);
+        if (threads > 1 && pixels >= s_parallelTakePixels)
+            return TakeInBands(scratch, at.y, cut, from, to, shift, clear, threads);
     }
-    // The index of each pixel's colour, the last one at hand; past 256 colours nothing is kept.
-    std::uint32_t lastColour = 0;
-    int lastIndex = -1;
-    const auto indexOf = [&](std::uint32_t pixel)
-    {
-        if (lastIndex >= 0 && pixel == lastColour)
-            return lastIndex;
-        lastIndex = FindColour(m_palette, m_hashed, pixel);
-        lastColour = pixel;
-        if (lastIndex < 0)
-            Clear();
-        return lastIndex;
-    };
+    static std::vector<std::uint16_t> fresh;
+    if (!whole)
+        fresh.resize(std::size_t(count));
+    std::uint16_t* const values = fresh.data();
+    static TakeRoom room;
+    if (whole)
+        room.Fit(count);
+    // Past 256 colours nothing is kept.
+    ColourIndex indexOf{m_palette, m_hashed};
     for (int y = cut.top; y <= cut.bottom; ++y)
     {
         const int sy = y - at.y;
         const bool held = sy >= 0 && sy < scratch.GetHeight();
         const std::uint32_t* const source = held ? scratch.GetRow(sy) : nullptr;
         std::uint32_t* const cleared = held && clear != nullptr ? clear->GetRow(sy) : nullptr;
-        if (!whole)
+        if (whole)
         {
-            std::fill_n(values, count, std::uint16_t(0));
-            for (int x = held ? SkipUnwritten(source, from, to) : to; x < to;
-                 x = SkipUnwritten(source, x + 1, to))
+            if (!EncodeRow(y, source, cleared, from, to, shift, room, m_palette, m_hashed,
+                           m_bytes))
             {
-                const std::uint32_t pixel = source[x];
-                if ((pixel & kUnwritten) == 0)
-                {
-                    const int index = indexOf(pixel);
-                    if (index < 0)
-                        return false;
-                    values[x - shift] = std::uint16_t(index + 1);
-                }
-                if (cleared != nullptr)
-                    cleared[x] = kUnwritten;
+                Clear();
+                return false;
             }
-            SpliceRow(y, cut.left, cut.right, values);
             continue;
         }
-        std::uint32_t* run = runs.data();
-        std::uint8_t* colour = colours.data();
-        std::uint16_t* single = singles.data();
-        int last = -1; // column of the last single
-        int x = held ? SkipUnwritten(source, from, to) : to;
-        while (x < to)
+        std::fill_n(values, count, std::uint16_t(0));
+        for (int x = held ? SkipUnwritten(source, from, to) : to; x < to;
+             x = SkipUnwritten(source, x + 1, to))
         {
-            if ((source[x] & kUnwritten) != 0)
+            const std::uint32_t pixel = source[x];
+            if ((pixel & kUnwritten) == 0)
             {
-                if (cleared != nullptr)
-                    cleared[x] = kUnwritten;
-                x = SkipUnwritten(source, x + 1, to);
-                continue;
-            }
-            const int start = x;
-            while (x < to && (source[x] & kUnwritten) == 0)
-                ++x;
-            const int column = start - shift;
-            const int length = x - start;
-            if (length >= kLongRun)
-            {
-                for (int i = start; i < x; ++i)
+                const int index = indexOf(pixel);
+                if (index < 0)
                 {
-                    const int index = indexOf(source[i]);
-                    if (index < 0)
-                        return false;
-                    *colour++ = std::uint8_t(index);
+                    Clear();
+                    return false;
                 }
-                *run++ = std::uint32_t(column) << 16 | std::uint32_t(length);
-            }
-            else
-            {
-                for (; column - last > 255; last += 255)
-                    *single++ = 0;
-                for (int i = 0; i < length; ++i)
-                {
-                    const int index = indexOf(source[start + i]);
-                    if (index < 0)
-                        return false;
-                    *single++ = std::uint16_t(index << 8 | (column + i - last));
-                    last = column + i;
-                }
+                values[x - shift] = std::uint16_t(index + 1);
             }
             if (cleared != nullptr)
-                std::fill(cleared + start, cleared + x, kUnwritten);
-            x = SkipUnwritten(source, x, to);
+                cleared[x] = kUnwritten;
         }
-        Row& row = m_rows[std::size_t(y)];
-        m_bytes -= RowBytes(row);
-        Splice(row.runs, 0, row.runs.size(), runs.data(), std::size_t(run - runs.data()));
-        Splice(row.colours, 0, row.colours.size(), colours.data(),
-               std::size_t(colour - colours.data()));
-        Splice(row.singles, 0, row.singles.size(), singles.data(),
-               std::size_t(single - singles.data()));
-        m_bytes += RowBytes(row);
+        SpliceRow(y, cut.left, cut.right, values);
     }
+    return true;
+}
+
+bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const QRect& cut,
+                                   int from, int to, int shift, XPixelBuffer* clear,
+                                   unsigned threads)
+{
+    // Rows go to the threads a chunk at a time, each chunk with colour indices of its own in
+    // the order they first come. The chunks' colours, merged in the order of the rows, give
+    // the palette one thread gives; then the chunks' indices are mapped to it.
+    const int rows = cut.bottom - cut.top + 1;
+    const int chunkRows = std::clamp(rows / int(4 * threads), 1, 16);
+    const std::size_t chunks = std::size_t((rows + chunkRows - 1) / chunkRows);
+    const int count = cut.right - cut.left + 1;
+    // Kept by the calling thread for its next takes; the workers reach them through these
+    // references, not by name (that would be their own).
+    static thread_local std::vector<TakeBand> t_bands;
+    static thread_local std::vector<TakeRoom> t_rooms;
+    static thread_local std::vector<TakeChunk> t_chunks;
+    std::vector<TakeBand>& bands = t_bands;
+    std::vector<TakeRoom>& rooms = t_rooms;
+    std::vector<TakeChunk>& chunkList = t_chunks;
+    if (bands.size() < threads)
+    {
+        bands.resize(threads);
+        rooms.resize(threads);
+    }
+    if (chunkList.size() < chunks)
+        chunkList.resize(chunks);
+    for (unsigned b = 0; b < threads; ++b)
+    {
+        bands[b].bytes = 0;
+        rooms[b].Fit(count);
+    }
+    // The merge adds no more than 256 colours: no allocation there.
+    m_palette.reserve(256);
+    std::atomic<std::size_t> nextEncoded{0};
+    std::atomic<std::size_t> nextMapped{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorLock;
+    const auto rowsOf = [&](std::size_t c)
+    {
+        const int top = cut.top + int(c) * chunkRows;
+        return std::pair(top, std::min(top + chunkRows - 1, cut.bottom));
+    };
+    const auto encode = [&](unsigned b)
+    {
+        TakeBand& band = bands[b];
+        for (std::size_t c = nextEncoded++; c < chunks && !failed.load(std::memory_order_relaxed);
+             c = nextEncoded++)
+        {
+            TakeChunk& chunk = chunkList[c];
+            chunk.colours.clear();
+            const auto [top, bottom] = rowsOf(c);
+            for (int y = top; y <= bottom; ++y)
+            {
+                const int sy = y - atY;
+                const bool held = sy >= 0 && sy < scratch.GetHeight();
+                const std::uint32_t* const source = held ? scratch.GetRow(sy) : nullptr;
+                std::uint32_t* const cleared =
+                    held && clear != nullptr ? clear->GetRow(sy) : nullptr;
+                if (!EncodeRow(y, source, cleared, from, to, shift, rooms[b], chunk.colours,
+                               band.hashed, band.bytes))
+                {
+                    failed = true;
+                    return;
+                }
+            }
+        }
+    };
+    const auto merge = [&]() noexcept
+    {
+        if (failed)
+            return;
+        for (std::size_t c = 0; c < chunks; ++c)
+        {
+            TakeChunk& chunk = chunkList[c];
+            chunk.same = true;
+            for (std::size_t i = 0; i < chunk.colours.size(); ++i)
+            {
+                const int index = FindColour(m_palette, m_hashed, chunk.colours[i]);
+                if (index < 0)
+                {
+                    failed = true;
+                    return;
+                }
+                chunk.map[i] = std::uint8_t(index);
+                chunk.same = chunk.same && std::size_t(index) == i;
+            }
+        }
+    };
+    const auto map = [&]
+    {
+        if (failed)
+            return;
+        for (std::size_t c = nextMapped++; c < chunks; c = nextMapped++)
+        {
+            const TakeChunk& chunk = chunkList[c];
+            if (chunk.same)
+                continue;
+            const auto [top, bottom] = rowsOf(c);
+            for (int y = top; y <= bottom; ++y)
+            {
+                Row& row = m_rows[std::size_t(y)];
+                for (std::uint8_t& colour : row.colours)
+                    colour = chunk.map[colour];
+                // Steps that write nothing stay 0.
+                for (std::uint16_t& single : row.singles)
+                    if ((single & 0xFF) != 0)
+                        single = std::uint16_t(chunk.map[single >> 8] << 8 | (single & 0xFF));
+            }
+        }
+    };
+    std::barrier sync(std::ptrdiff_t(threads), merge);
+    const auto work = [&](unsigned b)
+    {
+        try
+        {
+            encode(b);
+        }
+        catch (...)
+        {
+            const std::lock_guard lock(errorLock);
+            error = std::current_exception();
+            failed = true;
+        }
+        sync.arrive_and_wait();
+        map();
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(threads - 1);
+    for (unsigned b = 1; b < threads; ++b)
+    {
+        try
+        {
+            workers.emplace_back(work, b);
+        }
+        catch (const std::system_error&)
+        {
+            // Fewer threads then.
+            sync.arrive_and_drop();
+        }
+    }
+    work(0);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (error != nullptr)
+    {
+        Clear();
+        std::rethrow_exception(error);
+    }
+    if (failed)
+    {
+        Clear();
+        return false;
+    }
+    for (unsigned b = 0; b < threads; ++b)
+        m_bytes += bands[b].bytes;
     return true;
 }
 

@@ -49,7 +49,14 @@ public:
     /// then the areas they took are appended to areas.
     [[nodiscard]] bool GetStepsFrom(std::uint64_t from, std::vector<QRect>& areas) const;
 
+    /// Takes of whole rows over at least this many pixels run on row bands on several threads
+    /// (the calling one among them), keeping what one thread keeps: a thread per
+    /// kPixelsPerTakeThread pixels begun, up to as many as the processor runs, at most 8.
+    static constexpr std::size_t kParallelTakePixels = std::size_t(1) << 19;
+    static constexpr std::size_t kPixelsPerTakeThread = std::size_t(1) << 18;
+
 private:
+    friend struct KeptLayerDrawingTestAccess; // sets the take's threads, reads the encoding
     /// A row: long runs of written pixels (x in the high 16 bits, count in the low ones) with
     /// the colour index of each of their pixels, and the pixels of short runs one by one, each
     /// the step from the last one's x (low byte; 0: a step of 255 writing nothing) and its
@@ -63,6 +70,20 @@ private:
     /// Take; the scratch pixels read are set unwritten through clear (the scratch) unless null.
     bool TakeRows(const XPixelBuffer& scratch, const QPoint& at, const QRect& area,
                   XPixelBuffer* clear);
+    struct TakeRoom;
+    /// Row y takes scratch pixels [from, to) of source (column x - shift for pixel x), those
+    /// read set unwritten in cleared unless null, their colours indexed in palette (hashed as
+    /// m_hashed). False (row untouched) past 256 colours. The change of the row's bytes is
+    /// added to bytes.
+    bool EncodeRow(int y, const std::uint32_t* source, std::uint32_t* cleared, int from, int to,
+                   int shift, TakeRoom& room, std::vector<std::uint32_t>& palette,
+                   std::array<std::uint8_t, 1024>& hashed, std::size_t& bytes);
+    /// TakeRows of whole rows cut, on row bands: pane row y stands in scratch row y - atY.
+    bool TakeInBands(const XPixelBuffer& scratch, int atY, const QRect& cut, int from, int to,
+                     int shift, XPixelBuffer* clear, unsigned threads);
+    /// Takes from this many pixels run on bands, on this many threads (0: by their size).
+    static std::size_t s_parallelTakePixels;
+    static unsigned s_takeThreads;
     /// Runs at least this long are kept as runs.
     static constexpr int kLongRun = 8;
 

@@ -460,3 +460,176 @@ TEST(KeptLayerDrawingTest, ATakeThatClearsKeepsWhatATakeKeepsAndLeavesTheScratch
         EXPECT_EQ(drawing.GetBytes(), expected.GetBytes());
     }
 }
+
+/// Sets how takes run and reads what a drawing keeps.
+struct KeptLayerDrawingTestAccess
+{
+    static void SetParallelTake(std::size_t pixels, unsigned threads)
+    {
+        KeptLayerDrawing::s_parallelTakePixels = pixels;
+        KeptLayerDrawing::s_takeThreads = threads;
+    }
+    /// The same colour table, in the same order, and the same rows, byte for byte.
+    static void ExpectSameEncoding(const KeptLayerDrawing& a, const KeptLayerDrawing& b)
+    {
+        EXPECT_EQ(a.m_palette, b.m_palette);
+        ASSERT_EQ(a.m_rows.size(), b.m_rows.size());
+        for (std::size_t y = 0; y < a.m_rows.size(); ++y)
+        {
+            SCOPED_TRACE(testing::Message() << "row " << y);
+            ASSERT_EQ(a.m_rows[y].runs, b.m_rows[y].runs);
+            ASSERT_EQ(a.m_rows[y].colours, b.m_rows[y].colours);
+            ASSERT_EQ(a.m_rows[y].singles, b.m_rows[y].singles);
+            ASSERT_EQ(KeptLayerDrawing::RowBytes(a.m_rows[y]),
+                      KeptLayerDrawing::RowBytes(b.m_rows[y]));
+        }
+    }
+};
+
+namespace
+{
+/// Takes run as they do outside tests again at the end of a scope.
+struct ParallelTakeSet
+{
+    ParallelTakeSet(std::size_t pixels, unsigned threads)
+    {
+        KeptLayerDrawingTestAccess::SetParallelTake(pixels, threads);
+    }
+    ~ParallelTakeSet()
+    {
+        KeptLayerDrawingTestAccess::SetParallelTake(KeptLayerDrawing::kParallelTakePixels, 0);
+    }
+    ParallelTakeSet(const ParallelTakeSet&) = delete;
+    ParallelTakeSet& operator=(const ParallelTakeSet&) = delete;
+};
+} // namespace
+
+TEST(KeptLayerDrawingTest, ATakeOnRowBandsKeepsWhatATakeOnOneThreadKeeps)
+{
+    std::mt19937 random(41);
+    const QPoint size(640, 200);
+    XPixelBuffer truth(size.x, size.y, KeptLayerDrawing::kUnwritten);
+    Scribble(truth, truth.GetBounds(), random);
+    // Colours kept before: the take adds to them.
+    const KeptLayerDrawing before = TakeWhole(truth);
+    enum class Fill
+    {
+        kColoursByBand,  // colours coming first in scrambled rows, each band its own order
+        kEmptyBands,     // most rows unwritten
+        kBlendedBand,    // rows of text blended over unwritten pixels only
+        kColoursPastAll, // each band within 256 colours, not all of them
+        kColoursPastOne, // one row past 256 colours
+    };
+    struct Case
+    {
+        const char* name;
+        Fill fill;
+        QPoint at;   // where the scratch stands
+        QPoint size; // of the scratch
+        QRect area;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"colours by band", Fill::kColoursByBand, {0, 0}, size, {0, 0, 639, 199}, true},
+        {"empty bands", Fill::kEmptyBands, {0, 0}, size, {0, 0, 639, 199}, true},
+        {"a blended band", Fill::kBlendedBand, {0, 0}, size, {0, 0, 639, 199}, true},
+        {"colours past 256 in all", Fill::kColoursPastAll, {0, 0}, size, {0, 0, 639, 199},
+         false},
+        {"colours past 256 in a row", Fill::kColoursPastOne, {0, 0}, size, {0, 0, 639, 199},
+         false},
+        {"whole rows of a scratch past the left edge and short of the area",
+         Fill::kColoursByBand, {-40, 20}, {700, 150}, {0, 0, 639, 199}, true},
+        {"some whole rows", Fill::kBlendedBand, {0, 30}, {640, 140}, {0, 40, 639, 159}, true},
+        {"parts of rows", Fill::kColoursByBand, {0, 0}, size, {100, 10, 399, 190}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XPixelBuffer scratch(c.size.x, c.size.y, KeptLayerDrawing::kUnwritten);
+        const auto rows = [&](int top, int bottom)
+        {
+            Scribble(scratch, QRect(0, top, c.size.x - 1, std::min(bottom, c.size.y - 1)),
+                     random);
+        };
+        switch (c.fill)
+        {
+        case Fill::kColoursByBand:
+            rows(0, c.size.y - 1);
+            for (int y = 0; y < c.size.y; ++y)
+            {
+                // 200 colours, a few of each row new; runs long and short.
+                std::uint32_t* row = scratch.GetRow(y);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const std::uint32_t colour =
+                        0x400000u + std::uint32_t((y * 37 + k * 71) % 200) * 0x101;
+                    const int x = (y * 13 + k * 211) % (c.size.x - 12);
+                    std::fill(row + x, row + x + (k == 0 ? 10 : 2), colour);
+                }
+            }
+            break;
+        case Fill::kEmptyBands:
+            rows(40, 59);
+            rows(150, 152);
+            break;
+        case Fill::kBlendedBand:
+            rows(0, 79);
+            for (int y = 80; y < std::min(130, c.size.y); ++y)
+                for (int x = y % 5; x < c.size.x; x += 3)
+                    scratch.GetRow(y)[x] = KeptLayerDrawing::kUnwritten | std::uint32_t(x * 97);
+            rows(130, c.size.y - 1);
+            break;
+        case Fill::kColoursPastAll:
+            rows(0, c.size.y - 1);
+            for (int y = 0; y < c.size.y; ++y)
+            {
+                std::fill_n(scratch.GetRow(y) + 5 * y % 600, 20, 0x800000u + std::uint32_t(y));
+                scratch.GetRow(y)[620] = 0x900000u + std::uint32_t(y);
+            }
+            break;
+        case Fill::kColoursPastOne:
+            rows(0, c.size.y - 1);
+            for (int x = 0; x < 300; ++x)
+                scratch.GetRow(150)[x] = 0x10000u + std::uint32_t(x);
+            break;
+        }
+        for (const bool clear : {false, true})
+        {
+            SCOPED_TRACE(clear ? "take and clear" : "take");
+            XPixelBuffer serialScratch = scratch;
+            KeptLayerDrawing serial = before;
+            bool serialKept = false;
+            {
+                const ParallelTakeSet oneThread(~std::size_t(0), 1);
+                serialKept = clear ? serial.TakeAndClear(serialScratch, c.at, c.area)
+                                   : serial.Take(serialScratch, c.at, c.area);
+            }
+            EXPECT_EQ(serialKept, c.kept);
+            for (const unsigned threads : {2U, 3U, 8U})
+            {
+                SCOPED_TRACE(testing::Message() << threads << " threads");
+                XPixelBuffer bandScratch = scratch;
+                KeptLayerDrawing banded = before;
+                bool bandKept = false;
+                {
+                    const ParallelTakeSet bands(0, threads);
+                    bandKept = clear ? banded.TakeAndClear(bandScratch, c.at, c.area)
+                                     : banded.Take(bandScratch, c.at, c.area);
+                }
+                ASSERT_EQ(bandKept, serialKept);
+                ASSERT_EQ(banded.IsKept(), serial.IsKept());
+                // Taking leaves the scratch as it was, taking and clearing leaves it unwritten.
+                EXPECT_EQ(bandScratch.GetPixels(),
+                          clear ? XPixelBuffer(c.size.x, c.size.y, KeptLayerDrawing::kUnwritten)
+                                      .GetPixels()
+                                : scratch.GetPixels());
+                if (!serialKept)
+                    continue;
+                KeptLayerDrawingTestAccess::ExpectSameEncoding(banded, serial);
+                EXPECT_EQ(banded.GetBytes(), serial.GetBytes());
+                EXPECT_EQ(banded.GetPixelCount(), serial.GetPixelCount());
+                EXPECT_EQ(Replayed(banded, size).GetPixels(), Replayed(serial, size).GetPixels());
+            }
+        }
+    }
+}
