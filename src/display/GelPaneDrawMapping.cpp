@@ -6,7 +6,7 @@
 
 void GelPaneDrawMapping::Table::Reset(unsigned size)
 {
-    entries = std::make_unique<std::int64_t[]>(size);
+    entries = std::make_unique_for_overwrite<std::int64_t[]>(size);
     std::fill_n(entries.get(), size, kUnknown);
     count = size;
 }
