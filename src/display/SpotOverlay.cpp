@@ -480,7 +480,8 @@ void BaseSpotOverlay::FollowAnnotationSelection(bool selected)
     ChangeState(selected ? kSetSelected : kClearSelected);
 }
 
-QRect BaseSpotOverlay::ToPane(const QRect& imageRect) const
+// The draw mapping's quick path goes inline: a draw maps every peak's rectangles.
+[[gnu::flatten]] QRect BaseSpotOverlay::ToPane(const QRect& imageRect) const
 {
     if (imageRect.IsEmpty())
         return imageRect;
@@ -496,7 +497,7 @@ QPoint BaseSpotOverlay::ToPane(const QPoint& imagePoint) const
     return m_layer.GetPane().ModelToViewPoint(imagePoint);
 }
 
-QRect BaseSpotOverlay::PixelToPane(const QPoint& imagePixel) const
+[[gnu::flatten]] QRect BaseSpotOverlay::PixelToPane(const QPoint& imagePixel) const
 {
     if (const GelPaneDrawMapping* mapping = m_layer.GetDrawMapping())
         return mapping->PixelArea(imagePixel);
@@ -583,7 +584,8 @@ bool ChargeOverlay::LinkRun(int k, int mode, int& row, QPoint& a, QPoint& b) con
                    byPosition, row, a, b);
 }
 
-ChargeOverlay::LinkEnd ChargeOverlay::MakeLinkEnd(const BaseSpot& member, bool byPosition) const
+[[gnu::flatten]] ChargeOverlay::LinkEnd ChargeOverlay::MakeLinkEnd(const BaseSpot& member,
+                                                                   bool byPosition) const
 {
     LinkEnd end;
     end.spot = &member;
