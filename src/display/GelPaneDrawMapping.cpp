@@ -4,6 +4,9 @@
 #include "msrun/Gel.h"
 #include "msrun/MSImageAxes.h"
 
+// Readers on several threads load the entries without a lock.
+static_assert(std::atomic_ref<std::int64_t>::is_always_lock_free);
+
 void GelPaneDrawMapping::Table::Reset(unsigned size)
 {
     entries = std::make_unique_for_overwrite<std::int64_t[]>(size);
