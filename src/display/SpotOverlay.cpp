@@ -518,7 +518,8 @@ void BaseSpotOverlay::FollowAnnotationSelection(bool selected)
     ChangeState(selected ? kSetSelected : kClearSelected);
 }
 
-QRect BaseSpotOverlay::ToPane(const QRect& imageRect) const
+// The draw mapping's quick path goes inline: a draw maps every peak's rectangles.
+[[gnu::flatten]] QRect BaseSpotOverlay::ToPane(const QRect& imageRect) const
 {
     if (imageRect.IsEmpty())
         return imageRect;
@@ -532,6 +533,14 @@ QPoint BaseSpotOverlay::ToPane(const QPoint& imagePoint) const
     if (const GelPaneDrawMapping* mapping = m_layer.GetDrawMapping())
         return mapping->Point(imagePoint);
     return m_layer.GetPane().ModelToViewPoint(imagePoint);
+}
+
+[[gnu::flatten]] QRect BaseSpotOverlay::PixelToPane(const QPoint& imagePixel) const
+{
+    if (const GelPaneDrawMapping* mapping = m_layer.GetDrawMapping())
+        return mapping->PixelArea(imagePixel);
+    return m_layer.GetPane().ModelToViewArea(
+        QRect(imagePixel.x, imagePixel.y, imagePixel.x, imagePixel.y));
 }
 
 bool BaseSpotOverlay::IsFramed(const QRect& imageRect) const
@@ -607,30 +616,47 @@ bool ChargeOverlay::LinkRun(int k, int mode, int& row, QPoint& a, QPoint& b) con
     const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
     if (k < 0 || k + 1 >= members.GetCount())
         return false;
-    const BaseSpot& lower = *members[k];
-    const BaseSpot& upper = *members[k + 1];
     const bool byPosition =
         mode == SpotOverlayManager::kModeCrossed || mode == SpotOverlayManager::kModeSmallCross;
+    return LinkRun(MakeLinkEnd(*members[k], byPosition), MakeLinkEnd(*members[k + 1], byPosition),
+                   byPosition, row, a, b);
+}
+
+[[gnu::flatten]] ChargeOverlay::LinkEnd ChargeOverlay::MakeLinkEnd(const BaseSpot& member,
+                                                                   bool byPosition) const
+{
+    LinkEnd end;
+    end.spot = &member;
+    end.bounds = member.GetBounds();
     // An end the frame does not show has no pane position.
-    const auto framed = [&](const BaseSpot& member)
+    if (byPosition)
     {
         const QPoint p = member.GetPosition();
-        return IsFramed(byPosition ? QRect(p.x, p.y, p.x, p.y) : member.GetBounds());
-    };
-    if (!framed(lower) || !framed(upper))
+        end.framed = IsFramed(QRect(p.x, p.y, p.x, p.y));
+    }
+    else
+    {
+        end.framed = IsFramed(end.bounds);
+    }
+    return end;
+}
+
+bool ChargeOverlay::LinkRun(const LinkEnd& lower, const LinkEnd& upper, bool byPosition, int& row,
+                            QPoint& a, QPoint& b) const
+{
+    if (!lower.framed || !upper.framed)
         return false;
     if (byPosition)
     {
-        a = ToPane(lower.GetPosition());
-        b = ToPane(upper.GetPosition());
+        a = ToPane(lower.spot->GetPosition());
+        b = ToPane(upper.spot->GetPosition());
         return true;
     }
     // The facing edges' outer pixels at the centre row.
     if (row == kUnknownRow)
         row = GetCharge().CentreRow();
-    const QRect lowerArea =
-        ToPane(QRect(lower.GetBounds().right, row, lower.GetBounds().right, row));
-    const QRect upperArea = ToPane(QRect(upper.GetBounds().left, row, upper.GetBounds().left, row));
+    const QRect lowerArea = PixelToPane(QPoint(lower.bounds.right, row));
+    const QRect upperArea = PixelToPane(QPoint(upper.bounds.left, row));
     a = QPoint(lowerArea.right, lowerArea.top + (lowerArea.bottom - lowerArea.top) / 2);
     b = QPoint(upperArea.left, a.y);
     return true;
@@ -677,13 +703,22 @@ void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
         context.DrawPixelRuns(batch, batched);
         batched = 0;
     };
+    const bool byPosition =
+        mode == SpotOverlayManager::kModeCrossed || mode == SpotOverlayManager::kModeSmallCross;
+    // A member's end serves the links on both sides of it.
+    LinkEnd upper;
+    if (members.GetCount() >= 2)
+        upper = MakeLinkEnd(*members[members.GetCount() - 1], byPosition);
     for (int k = members.GetCount() - 2; k >= 0; --k)
     {
         const bool matched =
             members[k]->GetSecondStatus() != 0 || members[k + 1]->GetSecondStatus() != 0;
         const int linkColour = !IsSelected() && matched ? kMatchedLinkColor : colour;
+        const LinkEnd lower = MakeLinkEnd(*members[k], byPosition);
         QDrawContext::PixelRun run;
-        if (!LinkRun(k, mode, row, run.a, run.b))
+        const bool drawn = LinkRun(lower, upper, byPosition, row, run.a, run.b);
+        upper = lower;
+        if (!drawn)
             continue;
         if (batched == kBatch || (batched > 0 && linkColour != batchColour))
             flush();

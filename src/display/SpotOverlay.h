@@ -114,6 +114,8 @@ protected:
     /// The peak's image rectangle in pane coordinates (whole zoomed pixels).
     [[nodiscard]] QRect ToPane(const QRect& imageRect) const;
     [[nodiscard]] QPoint ToPane(const QPoint& imagePoint) const;
+    /// ToPane of the one-pixel rectangle at the image pixel.
+    [[nodiscard]] QRect PixelToPane(const QPoint& imagePixel) const;
     /// Whether the pane's frame shows part of the image rectangle (a point: a 1 x 1 one);
     /// what it does not show has no pane pixels to draw at.
     [[nodiscard]] bool IsFramed(const QRect& imageRect) const;
@@ -162,9 +164,22 @@ public:
     void DrawLink(QDrawContext& context, int k, int mode, int colour);
 
 private:
+    /// What a link reads of a member: its rectangle and whether the frame shows the member.
+    struct LinkEnd
+    {
+        const BaseSpot* spot = nullptr;
+        QRect bounds;
+        bool framed = false;
+    };
+
     /// The run from a to b of the link between members k and k + 1, with the group's centre row
     /// when known (kUnknownRow: not yet); false when the link is not drawn.
     bool LinkRun(int k, int mode, int& row, QPoint& a, QPoint& b) const;
+    /// The link end of a member, placed by position or not.
+    [[nodiscard]] LinkEnd MakeLinkEnd(const BaseSpot& member, bool byPosition) const;
+    /// LinkRun between two members' ends.
+    bool LinkRun(const LinkEnd& lower, const LinkEnd& upper, bool byPosition, int& row, QPoint& a,
+                 QPoint& b) const;
     static constexpr int kUnknownRow = INT_MIN;
 
 public:

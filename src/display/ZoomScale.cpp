@@ -134,3 +134,25 @@ QRect ZoomTransform::Area(const QRect& rect) const
     return QRect(left, top, left + NearestOfExact(products[2]) - 1,
                  top + NearestOfExact(products[3]) - 1);
 }
+
+bool ZoomTransform::QuickEdge(int value, bool x, int& edge) const
+{
+    if (!m_exact || !InExactRange(value))
+        return false;
+    const double product = value * (x ? m_x : m_y);
+    if (product <= -kIntLimit || product >= kIntLimit)
+        return false;
+    edge = NearestOfExact(product);
+    return true;
+}
+
+bool ZoomTransform::QuickSize(int extent, bool x, int& size) const
+{
+    if (!m_exact)
+        return false;
+    const double product = (x ? m_x : m_y) * extent;
+    if (product <= -kIntLimit || product >= kIntLimit)
+        return false;
+    size = NearestOfExact(product);
+    return true;
+}

@@ -53,6 +53,12 @@ public:
     [[nodiscard]] QRect Area(const QRect& rect) const;
     /// ZoomPixelCenter(point, scale).
     [[nodiscard]] QPoint Point(const QPoint& point) const { return ZoomPixelCenter(point, m_scale); }
+    /// The left (x) or top edge Area gives a rectangle that starts at value on that axis; false
+    /// when Area would take ZoomRectOuter for it.
+    [[nodiscard]] bool QuickEdge(int value, bool x, int& edge) const;
+    /// The number of view pixels Area gives a rectangle of that extent on that axis; false when
+    /// Area would take ZoomRectOuter for it.
+    [[nodiscard]] bool QuickSize(int extent, bool x, int& size) const;
     [[nodiscard]] const ZoomScale& GetScale() const { return m_scale; }
 
 private:

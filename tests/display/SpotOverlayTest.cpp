@@ -38,6 +38,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The peak layer of an MS-Run pane over real peaks of a small run: adaptive mode, colours,
@@ -1592,12 +1593,14 @@ TEST_F(SpotOverlayTest, ModesAndEventsReachEveryPaneAndAModeShowsAHiddenLayerAga
 }
 
 // The mapping a draw fixes must give the pane's own pixels for every rectangle and point: with
-// and without a frame mapper, transposed, warped, at zooms that round differently.
+// and without a frame mapper, transposed, warped, at zooms that round differently, the first
+// time a column or row is met and once it is known, and mapped from several threads at once.
 TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
 {
     Ptr<Gel> plain = OpenWithStep(1.0, 0.0, "plain.ims");
     plain->SetAxes(nullptr);
     Ptr<Gel> coarse = OpenWithStep(0.37, 3.0, "coarse.ims");
+    Ptr<Gel> down = OpenWithStep(-1.0);
     std::mt19937 random(11);
     std::uniform_int_distribution<int> xs(-20, kWidth + 20);
     std::uniform_int_distribution<int> ys(-8, kHeight + 8);
@@ -1617,32 +1620,53 @@ TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
         rects.emplace_back(far - 3, 2, far, 5);
         rects.emplace_back(-far, -far / 2, -far + 7, 9);
     }
+    // One pixel and one pixel wide at the image's edges and just outside them, and widths
+    // about the quick path's table of widths.
+    for (const int x : {-1, 0, 1, kWidth - 2, kWidth - 1, kWidth})
+        for (const int y : {-1, 0, 1, kHeight - 2, kHeight - 1, kHeight})
+        {
+            rects.emplace_back(x, y, x, y);
+            rects.emplace_back(x, 0, x, kHeight - 1);
+            rects.emplace_back(0, y, kWidth - 1, y);
+        }
+    for (const int width : {1000, 1023, 1024, 1025, 1026})
+        rects.emplace_back(kWidth - 1 - width, 3, kWidth - 2, 5);
     const struct
     {
         const char* what;
         Gel* gel;
-        float zoom;
+        ZoomScale zoom;
         QPoint offset;
         bool transposed;
         bool warped;
         bool framed;
+        QPoint view = QPoint(400, 300);
     } cases[] = {
-        {"no axes 1:1", plain.Get(), 1.0f, QPoint(0, 0), false, false, false},
-        {"no axes 2.5 scrolled", plain.Get(), 2.5f, QPoint(-37, -3), false, false, false},
-        {"axes 1:1", m_gel.Get(), 1.0f, QPoint(0, 0), false, false, true},
-        {"axes 3.3 scrolled", m_gel.Get(), 3.3f, QPoint(-101, -7), false, false, true},
-        {"axes 0.37", m_gel.Get(), 0.37f, QPoint(0, 0), false, false, true},
-        {"coarse axes 1.7", coarse.Get(), 1.7f, QPoint(-5, 0), false, false, true},
-        {"axes transposed", m_gel.Get(), 2.0f, QPoint(0, 0), true, false, true},
-        {"axes warped", m_gel.Get(), 1.5f, QPoint(0, 0), false, true, true},
-        {"no axes warped", plain.Get(), 0.8f, QPoint(0, 0), false, true, false},
+        {"no axes 1:1", plain.Get(), {1.0f, 1.0f}, QPoint(0, 0), false, false, false},
+        {"no axes 2.5 scrolled", plain.Get(), {2.5f, 2.5f}, QPoint(-37, -3), false, false, false},
+        {"axes 1:1", m_gel.Get(), {1.0f, 1.0f}, QPoint(0, 0), false, false, true},
+        {"axes 1:1 scrolled", m_gel.Get(), {1.0f, 1.0f}, QPoint(-611, -5), false, false, true},
+        {"axes 1:1 wide", m_gel.Get(), {1.0f, 1.0f}, QPoint(0, 0), false, false, true,
+         QPoint(1300, 60)},
+        {"axes 3.3 scrolled", m_gel.Get(), {3.3f, 3.3f}, QPoint(-101, -7), false, false, true},
+        {"axes 3.7 scrolled", m_gel.Get(), {3.7f, 3.7f}, QPoint(-523, -11), false, false, true},
+        {"axes 1.5", m_gel.Get(), {1.5f, 1.5f}, QPoint(0, 0), false, false, true},
+        {"axes 2:1", m_gel.Get(), {2.0f, 2.0f}, QPoint(-250, 0), false, false, true},
+        {"axes 0.37", m_gel.Get(), {0.37f, 0.37f}, QPoint(0, 0), false, false, true},
+        {"axes fitted", m_gel.Get(), {0.096f, 0.27f}, QPoint(0, 0), false, false, true},
+        {"axes going down 0.27", down.Get(), {0.27f, 1.3f}, QPoint(0, 0), false, false, true},
+        {"coarse axes 1.7", coarse.Get(), {1.7f, 1.7f}, QPoint(-5, 0), false, false, true},
+        {"axes transposed", m_gel.Get(), {2.0f, 2.0f}, QPoint(0, 0), true, false, true},
+        {"axes transposed fitted", m_gel.Get(), {0.27f, 0.096f}, QPoint(0, 0), true, false, true},
+        {"axes transposed 1:1", m_gel.Get(), {1.0f, 1.0f}, QPoint(0, -300), true, false, true},
+        {"axes warped", m_gel.Get(), {1.5f, 1.5f}, QPoint(0, 0), false, true, true},
+        {"no axes warped", plain.Get(), {0.8f, 0.8f}, QPoint(0, 0), false, true, false},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ClipView clip(QPoint(400, 300));
-        std::unique_ptr<GelPane> pane =
-            ShowPane(*c.gel, clip, m_pump, ZoomScale{c.zoom, c.zoom}, c.offset);
+        ClipView clip(c.view);
+        std::unique_ptr<GelPane> pane = ShowPane(*c.gel, clip, m_pump, c.zoom, c.offset);
         if (c.transposed)
         {
             pane->SetTransposed(true, true);
@@ -1656,15 +1680,45 @@ TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
             pane->SetWarp(std::make_unique<LinearWarp>(1, 9, 1, -2, c.gel->GetImageRect()),
                           nullptr);
         ASSERT_EQ(pane->GetFrameMapper() != nullptr, c.framed);
-        const GelPaneDrawMapping mapping(*pane);
+        std::vector<QRect> areas;
+        std::vector<QRect> pixels;
+        std::vector<QPoint> points;
         for (const QRect& rect : rects)
         {
-            ASSERT_EQ(mapping.Area(rect), pane->ModelToViewArea(rect))
-                << rect.left << "," << rect.top << " " << rect.right << "," << rect.bottom;
-            const QPoint corner(rect.left, rect.top);
-            ASSERT_EQ(mapping.Point(corner), pane->ModelToViewPoint(corner))
-                << corner.x << "," << corner.y;
+            areas.push_back(pane->ModelToViewArea(rect));
+            pixels.push_back(pane->ModelToViewArea(QRect(rect.left, rect.top, rect.left, rect.top)));
+            points.push_back(pane->ModelToViewPoint(QPoint(rect.left, rect.top)));
         }
+        const auto check = [&](const GelPaneDrawMapping& mapping)
+        {
+            for (std::size_t i = 0; i < rects.size(); ++i)
+            {
+                const QRect& rect = rects[i];
+                const QPoint corner(rect.left, rect.top);
+                if (mapping.PixelArea(corner) != pixels[i] || mapping.Area(rect) != areas[i] ||
+                    mapping.Point(corner) != points[i])
+                    return testing::AssertionFailure()
+                           << rect.left << "," << rect.top << " " << rect.right << ","
+                           << rect.bottom;
+            }
+            return testing::AssertionSuccess();
+        };
+        {
+            // What one rectangle looks up serves the next ones.
+            const GelPaneDrawMapping mapping(*pane);
+            ASSERT_TRUE(check(mapping));
+            ASSERT_TRUE(check(mapping));
+        }
+        // Threads looking the same columns and rows up together.
+        const GelPaneDrawMapping mapping(*pane);
+        std::vector<std::thread> threads;
+        std::vector<testing::AssertionResult> results(4, testing::AssertionSuccess());
+        for (std::size_t t = 0; t < results.size(); ++t)
+            threads.emplace_back([&, t] { results[t] = check(mapping); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const testing::AssertionResult& result : results)
+            EXPECT_TRUE(result);
     }
 }
 
