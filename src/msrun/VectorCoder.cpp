@@ -517,6 +517,9 @@ constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
 /// count of low bits after it, and bit 15 whether 2^low is added. 0: the peek holds no 1 bit.
 constexpr std::int64_t kSpanZeroTree = 511 << 6 | 1;
 constexpr int kSpanLengthMask = 0xF;
+/// Fewest elements of a range read through the index for which the whole table is fetched
+/// ahead (the table has 256 lines of 64 bytes).
+constexpr int kPrefetchTableElements = 512;
 /// The same for whole-level decodes (DecodeRow, DecodeRange, IndexRow), whose bands take more
 /// of the cache: measured best at 10.
 constexpr int kRowPeekBits = 10;
@@ -1111,6 +1114,21 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
     m_spanTable = SpanCodeTable(m_k);
+    // The table is fetched into the first-level cache at once, while the coarse band is read,
+    // rather than a line at a time on the chains of codes: a read's rows are undone between the
+    // rows it decodes, which pushes the table out of that cache. Only for ranges whose codes
+    // would meet most of its lines anyway.
+    if (last - first >= kPrefetchTableElements)
+    {
+        const char* const table = reinterpret_cast<const char*>(m_spanTable);
+        for (std::size_t line = 0; line < sizeof(std::uint16_t) << (kPeekBits + 1); line += 256)
+        {
+            __builtin_prefetch(table + line);
+            __builtin_prefetch(table + line + 64);
+            __builtin_prefetch(table + line + 128);
+            __builtin_prefetch(table + line + 192);
+        }
+    }
     const auto setLimit = [&](int level) {
         const std::uint32_t to = loadEnds[std::size_t(level)];
         m_limit = to == m_rowBytes ? bytes + m_rowBytes + kPadding / 2 : bytes + to - 8;
