@@ -1118,7 +1118,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     // rather than a line at a time on the chains of codes: a read's rows are undone between the
     // rows it decodes, which pushes the table out of that cache. Only for ranges whose codes
     // would meet most of its lines anyway.
-    if (last - first >= kPrefetchTableElements)
+    if (last - first + 1 >= kPrefetchTableElements)
     {
         const char* const table = reinterpret_cast<const char*>(m_spanTable);
         for (std::size_t line = 0; line < sizeof(std::uint16_t) << (kPeekBits + 1); line += 256)
