@@ -73,12 +73,22 @@ inline void ClearValues(std::int32_t* from, std::int32_t* to)
     }
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; to - from >= 32; from += 32)
-        asm("movups %1, (%0)\n\tmovups %1, 16(%0)\n\tmovups %1, 32(%0)\n\tmovups %1, 48(%0)\n\t"
-            "movups %1, 64(%0)\n\tmovups %1, 80(%0)\n\tmovups %1, 96(%0)\n\tmovups %1, 112(%0)"
-            :
-            : "r"(from), "x"(zero)
-            : "memory");
+    if (to - from >= 36)
+    {
+        // The long loop's stores on 16-byte boundaries: one that straddles two cache lines
+        // costs about twice as much (measured: a span of 1920 values cleared in two thirds of
+        // the time). The first four values, then from the next boundary on.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(from), zero);
+        from = reinterpret_cast<std::int32_t*>((reinterpret_cast<std::uintptr_t>(from) + 16) &
+                                               ~std::uintptr_t(15));
+        for (; to - from >= 32; from += 32)
+            asm("movaps %1, (%0)\n\tmovaps %1, 16(%0)\n\tmovaps %1, 32(%0)\n\t"
+                "movaps %1, 48(%0)\n\tmovaps %1, 64(%0)\n\tmovaps %1, 80(%0)\n\t"
+                "movaps %1, 96(%0)\n\tmovaps %1, 112(%0)"
+                :
+                : "r"(from), "x"(zero)
+                : "memory");
+    }
     for (; to - from >= 8; from += 8)
     {
         asm("" : "+r"(from));
@@ -495,10 +505,21 @@ namespace
 {
 /// Bits of the next code that the reader's tables look at, for the reads through the index.
 /// Measured: a code longer than the peek costs a mispredicted branch (at 10 bits about one
-/// code in eight takes it), a table much larger than the first-level data cache costs more than
-/// that: 11 (16 KB a parameter).
-constexpr int kPeekBits = 11;
+/// code in eight takes it, at 11 one in twelve), a table much larger than the first-level data
+/// cache costs more than that: 12, in 16-bit entries (16 KB a parameter).
+constexpr int kPeekBits = 12;
 constexpr std::uint32_t kPeekMask = (1u << kPeekBits) - 1;
+/// An entry of those tables (a SpanEntry): bits 0-3 the bits the code takes, bits 4 and 5 0,
+/// bits 6-15 the value, from -512 to 510. A zero-tree marker is 1 bit with the value 511, so
+/// that the entries of values are the ones below kSpanZeroTree. When the peek does not hold
+/// the whole code (or its value lies outside that range) but its leading zeros and their 1 bit,
+/// bits 0-5 are 0, bits 6-9 give the bits up to that 1 (a marker bit included), bits 10-14 the
+/// count of low bits after it, and bit 15 whether 2^low is added. 0: the peek holds no 1 bit.
+constexpr std::int64_t kSpanZeroTree = 511 << 6 | 1;
+constexpr int kSpanLengthMask = 0xF;
+/// Fewest elements of a range read through the index for which the whole table is fetched
+/// ahead (the table has 256 lines of 64 bytes).
+constexpr int kPrefetchTableElements = 512;
 /// The same for whole-level decodes (DecodeRow, DecodeRange, IndexRow), whose bands take more
 /// of the cache: measured best at 10.
 constexpr int kRowPeekBits = 10;
@@ -561,6 +582,56 @@ const std::uint32_t* CodeTable(int k)
             else if (afterMarker != 0)
                 afterMarker += 1;
             table[(1u << peek) | x] = (x & 1) != 0 ? 1 : afterMarker;
+        }
+    });
+    return table.data();
+}
+
+/// The 16-bit entry (see kSpanZeroTree) of the code with parameter k whose first available
+/// bits are x, after a 0 marker bit when marker.
+std::uint16_t SpanEntry(std::uint32_t x, int available, int k, bool marker)
+{
+    x &= (1u << available) - 1;
+    if (x == 0)
+        return 0;
+    const int zeros = std::countr_zero(x);
+    const int low = zeros == 0 ? k : zeros + k - 1;
+    if (low > 31)
+        return 0;
+    const int before = int(marker) + zeros + 1;
+    const auto prefix =
+        std::uint16_t(before << 6 | low << 10 | (zeros > 0 ? 1 << 15 : 0));
+    const int used = zeros + 1 + low;
+    if (used > available)
+        return prefix;
+    std::uint32_t m = x >> (zeros + 1) & ((1u << low) - 1);
+    if (zeros > 0)
+        m += 1u << low;
+    if (m == 0)
+        return std::uint16_t(int(marker) + used);
+    if (used + 1 > available || m > 510)
+        return prefix;
+    const bool negative = (x >> used & 1) != 0;
+    const std::int32_t value = negative ? -std::int32_t(m) : std::int32_t(m);
+    return std::uint16_t(std::uint32_t(value) << 6 | std::uint32_t(int(marker) + used + 1));
+}
+
+/// The 16-bit code table of parameter k for the reads through the index, made on first use: the
+/// entries of the value codes for every peek, then those of a detail whose coarse value is 0
+/// (a zero-tree marker bit first).
+const std::uint16_t* SpanCodeTable(int k)
+{
+    static std::array<std::array<std::uint16_t, 2 << kPeekBits>, VectorCoder::kMaxParameter + 1>
+        tables;
+    static std::array<std::once_flag, VectorCoder::kMaxParameter + 1> made;
+    std::array<std::uint16_t, 2 << kPeekBits>& table = tables[std::size_t(k)];
+    std::call_once(made[std::size_t(k)], [&table, k] {
+        for (std::uint32_t x = 0; x < 1u << kPeekBits; ++x)
+        {
+            table[x] = SpanEntry(x, kPeekBits, k, false);
+            table[(1u << kPeekBits) | x] = (x & 1) != 0
+                                               ? std::uint16_t(kSpanZeroTree)
+                                               : SpanEntry(x >> 1, kPeekBits - 1, k, true);
         }
     });
     return table.data();
@@ -1042,7 +1113,22 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
     m_k = bytes[0] & 0x1F;
     if (m_k > kMaxParameter)
         Fail("has a code parameter above 23");
-    m_table = CodeTable<kPeekBits>(m_k);
+    m_spanTable = SpanCodeTable(m_k);
+    // The table is fetched into the first-level cache at once, while the coarse band is read,
+    // rather than a line at a time on the chains of codes: a read's rows are undone between the
+    // rows it decodes, which pushes the table out of that cache. Only for ranges whose codes
+    // would meet most of its lines anyway.
+    if (last - first + 1 >= kPrefetchTableElements)
+    {
+        const char* const table = reinterpret_cast<const char*>(m_spanTable);
+        for (std::size_t line = 0; line < sizeof(std::uint16_t) << (kPeekBits + 1); line += 256)
+        {
+            __builtin_prefetch(table + line);
+            __builtin_prefetch(table + line + 64);
+            __builtin_prefetch(table + line + 128);
+            __builtin_prefetch(table + line + 192);
+        }
+    }
     const auto setLimit = [&](int level) {
         const std::uint32_t to = loadEnds[std::size_t(level)];
         m_limit = to == m_rowBytes ? bytes + m_rowBytes + kPadding / 2 : bytes + to - 8;
@@ -1055,7 +1141,7 @@ void VectorCoder::Reader::DecodeRangeIndexed(NVector<std::int32_t>& out, int r, 
         // checkpoint's running sum, so that the processor works on both at once.
         setLimit(m_levelCount);
         const std::uint64_t limit = std::uint64_t(m_limit - bytes);
-        const std::uint32_t* const table = m_table;
+        const std::uint16_t* const table = m_spanTable;
         const int from = checkpoint * m_coarseIndexStep;
         const int end = coarse.last + 1;
         const auto run = [&](std::uint64_t& at, std::int32_t& sum, int i, int to)
@@ -1148,38 +1234,39 @@ inline std::uint64_t VectorCoder::Reader::LoadAt(const std::uint8_t* bytes, std:
 }
 
 inline std::int32_t VectorCoder::Reader::ReadCodeAt(const std::uint8_t* bytes, std::uint64_t limit,
-                                                    const std::uint32_t* table, std::uint64_t& at,
+                                                    const std::uint16_t* table, std::uint64_t& at,
                                                     std::uint64_t& bits, bool marker,
                                                     std::int32_t& coded)
 {
     // The half of the table after a marker bit, chosen without a branch: told that either is
     // as likely, the compiler no longer makes it a (mispredicted) branch in some callers.
-    const std::uint32_t* const half =
+    const std::uint16_t* const half =
         __builtin_expect_with_probability(marker, true, 0.5) ? table + (1u << kPeekBits) : table;
-    const std::uint32_t entry = half[std::uint32_t(bits) & kPeekMask];
-    const int used = int(entry & kLengthMask);
-    // Bit 7 spread over the word: -1 for a value, 0 for a zero-tree marker.
-    coded = std::int32_t(entry << 24) >> 31;
+    const std::int64_t entry = std::int16_t(half[std::uint32_t(bits) & kPeekMask]);
+    const std::uint64_t used = std::uint64_t(entry) & kSpanLengthMask;
+    // -1 for a value, 0 for a zero-tree marker: the entries of values lie below the marker's.
+    coded = std::int32_t((entry - kSpanZeroTree) >> 63);
     if (used != 0) [[likely]]
     {
-        // Bits 5 and 6 of a table code's entry are 0: the shift takes the entry as it is (the
+        // Bits 4 and 5 of a table code's entry are 0: the shift takes the entry as it is (the
         // processor's shift reads only the low 6 bits), not waiting on the mask.
         bits >>= entry & 63;
-        at += std::uint64_t(used);
-        return std::int32_t(entry) >> 8;
+        at += used;
+        return std::int32_t(entry >> 6);
     }
     coded = -1;
     std::int32_t value = 0;
-    if ((entry & kPrefixEntry) != 0)
+    const std::uint32_t fields = std::uint32_t(std::uint16_t(entry)) >> 6;
+    if (fields != 0)
     {
         // The leading zeros are in the peek: the low bits and the sign (at most 44 bits in all)
         // follow.
         std::uint64_t code = LoadAt(bytes, limit, at);
-        const int prefix = int(entry >> 8 & 0x1F);
-        const int low = int(entry >> 13 & 0x1F);
+        const int prefix = int(fields & 0xF);
+        const int low = int(fields >> 4 & 0x1F);
         code >>= prefix;
         const std::uint32_t m =
-            std::uint32_t(code & ((std::uint64_t(1) << low) - 1)) + ((entry >> 18 & 1) << low);
+            std::uint32_t(code & ((std::uint64_t(1) << low) - 1)) + ((fields >> 9) << low);
         code >>= low;
         const int sign = m != 0 ? 1 : 0;
         const std::uint32_t negative = std::uint32_t(code) & std::uint32_t(sign);
@@ -1262,7 +1349,7 @@ void VectorCoder::Reader::DecodeSpan(std::uint32_t start, std::int32_t* v, int c
     // the state stays in registers, and the codes of a chain wait on nothing but each other.
     const std::uint8_t* const bytes = m_spanBytes;
     const std::uint64_t limit = std::uint64_t(m_limit - bytes);
-    const std::uint32_t* const table = m_table;
+    const std::uint16_t* const table = m_spanTable;
     const auto load = [&](std::uint64_t at)
                           __attribute__((always_inline)) { return LoadAt(bytes, limit, at); };
     // One code, of pair k, at bit position at, bits holding at least its bits (the next 57 after

@@ -68,7 +68,7 @@ private:
 /// A level is decoded from the band above it into a second band, so that every pair can be
 /// rebuilt as soon as its detail is read; only the details that are not known zero are visited
 /// (a list of them is made from the level above), and the codes are read through a table per
-/// code parameter that gives, for the next 10 bits (11 in reads through the index), the value
+/// code parameter that gives, for the next 10 bits (12 in reads through the index), the value
 /// or zero-tree marker they start with and its length, or for a longer code the length of its
 /// leading zeros.
 class VectorCoder::Reader : public VectorCoder
@@ -181,10 +181,10 @@ private:
                                                 std::uint64_t at) const;
     /// Reads the code at bit position at of the loaded bytes through table, a zero-tree marker
     /// bit first when marker; bits holds at least its first kPeekBits bits. Answers the value
-    /// (0 for a zero-tree marker) and sets coded to -1 for a value, 0 for a zero-tree marker;
+    /// (any value for a zero-tree marker) and sets coded to -1 for a value, 0 for a zero-tree marker;
     /// at and bits move past the code (bits loaded afresh after a longer code).
     [[gnu::always_inline]] std::int32_t ReadCodeAt(const std::uint8_t* bytes, std::uint64_t limit,
-                                                   const std::uint32_t* table, std::uint64_t& at,
+                                                   const std::uint16_t* table, std::uint64_t& at,
                                                    std::uint64_t& bits, bool marker,
                                                    std::int32_t& coded);
     /// As ReadLongCode from bit position at of bytes, the loaded bytes; the answer's at is the
@@ -244,6 +244,7 @@ private:
     std::uint32_t m_pieceBytes = 0;         // bytes the next piece reads
     const std::uint8_t* m_limit = nullptr;  // a cursor beyond it needs LoadPiece
     const std::uint32_t* m_table = nullptr; // the code table of the row's parameter
+    const std::uint16_t* m_spanTable = nullptr; // the same for a read through the index
     int m_k = 0;
     std::vector<std::uint8_t> m_bytes; // the row's bytes read so far, then kPadding zeros
     const std::uint8_t* m_spanBytes = nullptr; // a read through the index: the row's first byte
