@@ -1295,6 +1295,35 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
     return true;
 }
 
+namespace
+{
+/// The overlays, their peaks and what the peaks point to lie apart in memory: a draw asks for
+/// them a few draws ahead.
+constexpr int kDrawAhead = 12;
+
+/// Before draw k of count: asks for the overlay kDrawAhead draws ahead, the peak of a nearer
+/// one and the rest of the shape of a nearer one still. overlayAt(i) gives draw i's overlay.
+template <class OverlayAt>
+void FetchAhead(OverlayAt overlayAt, int k, int count)
+{
+    for (int stage = 0; stage < 3; ++stage)
+    {
+        const int at = k + kDrawAhead - stage * (kDrawAhead / 3);
+        if (at >= count)
+            continue;
+        const BaseSpotOverlay* overlay = overlayAt(at);
+        if (overlay == nullptr)
+            continue;
+        if (stage == 0)
+            __builtin_prefetch(overlay);
+        else if (stage == 1)
+            __builtin_prefetch(&overlay->GetSpot());
+        else
+            overlay->PrefetchShape();
+    }
+}
+} // namespace
+
 template <class OverlayAt, class Passes>
 bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, OverlayAt overlayAt,
                                      Passes passes, int mode, bool overlapped)
@@ -1347,7 +1376,6 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
     // The list is measured in chunks and the bands drawn by whichever thread comes first, so
     // that threads which could not start leave nothing undone.
     constexpr int kChunk = 1024;
-    constexpr int kAhead = 12;
     std::atomic<int> nextChunk = 0;
     std::atomic<int> nextBand = 0;
     const auto measure = [&](int self)
@@ -1362,10 +1390,10 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
             for (int k = from; k < to; ++k)
             {
                 // The overlays and their peaks lie apart in memory: asked for a few ahead.
-                if (k + kAhead < to)
-                    __builtin_prefetch(overlayAt(k + kAhead));
-                if (k + kAhead / 2 < to)
-                    if (const BaseSpotOverlay* later = overlayAt(k + kAhead / 2))
+                if (k + kDrawAhead < to)
+                    __builtin_prefetch(overlayAt(k + kDrawAhead));
+                if (k + kDrawAhead / 2 < to)
+                    if (const BaseSpotOverlay* later = overlayAt(k + kDrawAhead / 2))
                         __builtin_prefetch(&later->GetSpot());
                 std::pair<int, int>& drawn = m_bandRows[std::size_t(k)];
                 const BaseSpotOverlay* overlay = overlayAt(k);
@@ -1410,22 +1438,10 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
                     drawnHere.push_back(k);
             }
             const int here = int(drawnHere.size());
+            const auto drawnAt = [&](int at) { return overlayAt(drawnHere[std::size_t(at)]); };
             for (int i = 0; i < here; ++i)
             {
-                // As DrawPass asks: the overlay first, then its peak, then the rest of its shape.
-                for (int stage = 0; stage < 3; ++stage)
-                {
-                    const int at = i + kAhead - stage * (kAhead / 3);
-                    if (at >= here)
-                        continue;
-                    const BaseSpotOverlay* later = overlayAt(drawnHere[std::size_t(at)]);
-                    if (stage == 0)
-                        __builtin_prefetch(later);
-                    else if (stage == 1)
-                        __builtin_prefetch(&later->GetSpot());
-                    else
-                        later->PrefetchShape();
-                }
+                FetchAhead(drawnAt, i, here);
                 BaseSpotOverlay* overlay = overlayAt(drawnHere[std::size_t(i)]);
                 overlay->DrawShape(context, mode,
                                    overlapped ? BaseSpotOverlay::kOverlappedColor
@@ -1506,30 +1522,6 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
         overlay->DrawShape(context, mode,
                            overlapped ? BaseSpotOverlay::kOverlappedColor : overlay->GetColour());
     };
-    // The overlays, their peaks and what the peaks point to lie apart in memory: each is asked
-    // for a few draws ahead, the overlay first, then its peak, then the rest of its shape.
-    constexpr int kAhead = 12;
-    const auto fetch = [&](int at, int stage)
-    {
-        const BaseSpotOverlay* overlay = m_overlays[at];
-        if (overlay == nullptr)
-            return;
-        if (stage == 0)
-            __builtin_prefetch(overlay);
-        else if (stage == 1)
-            __builtin_prefetch(&overlay->GetSpot());
-        else
-            overlay->PrefetchShape();
-    };
-    const auto ahead = [&](auto indexAt, int k, int listed)
-    {
-        for (int stage = 0; stage < 3; ++stage)
-        {
-            const int at = k + kAhead - stage * (kAhead / 3);
-            if (at < listed)
-                fetch(indexAt(at), stage);
-        }
-    };
     const int count = m_overlays.GetCount();
     auto* const buffer = dynamic_cast<XBufferDrawContext*>(&context);
     if (grid)
@@ -1547,7 +1539,7 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
             listedCount = 0;
         for (int k = 0; k < listedCount; ++k)
         {
-            ahead([&](int at) { return listed[at]; }, k, listedCount);
+            FetchAhead([&](int at) { return m_overlays[listed[at]]; }, k, listedCount);
             draw(m_overlays[listed[k]]);
         }
     }
@@ -1558,7 +1550,7 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
     {
         for (int k = 0; k < count; ++k)
         {
-            ahead([&](int at) { return count - 1 - at; }, k, count);
+            FetchAhead([&](int at) { return m_overlays[count - 1 - at]; }, k, count);
             draw(m_overlays[count - 1 - k]);
         }
     }
