@@ -5,6 +5,7 @@
 #include "display/GelPaneHost.h"
 #include "display/PaneMatchTable.h"
 #include "display/SpotOverlayManager.h"
+#include "display/UnionOutlineMask.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
 #include "msrun/Isotope.h"
@@ -87,169 +88,6 @@ int Extent(int first, int last)
     return last >= first ? last - first + 1 : 0;
 }
 
-/// Bits from to to (0 <= from <= to < 64).
-std::uint64_t Span(int from, int to)
-{
-    return (~std::uint64_t(0) >> (63 - (to - from))) << from;
-}
-
-/// The bits a dotted pen paints of each run of set bits drawn from its lowest bit.
-std::uint64_t Dotted(std::uint64_t bits)
-{
-    constexpr int kPeriod = QDrawContext::kDotOn + QDrawContext::kDotOff;
-    constexpr std::uint64_t kOn = []
-    {
-        std::uint64_t on = 0;
-        for (int k = 0; k < 64; ++k)
-            if (k % kPeriod < QDrawContext::kDotOn)
-                on |= std::uint64_t(1) << k;
-        return on;
-    }();
-    // No run longer than a dot: every bit painted.
-    std::uint64_t longer = bits;
-    for (int k = 1; k <= QDrawContext::kDotOn; ++k)
-        longer &= bits >> k;
-    if (longer == 0)
-        return bits;
-    std::uint64_t painted = 0;
-    while (bits != 0)
-    {
-        const int start = std::countr_zero(bits);
-        const int length = std::countr_one(bits >> start);
-        const std::uint64_t run = Span(start, start + length - 1);
-        painted |= run & (kOn << start);
-        bits &= ~run;
-    }
-    return painted;
-}
-
-/// A rectangle of the union outline that cuts the others' edges: its pane rectangle, its index,
-/// and for the quick outline its columns as bits.
-struct Cutter
-{
-    QRect pane;
-    int index;
-    std::uint64_t columns;
-};
-
-/// The union outline of the cutters (each edge cut where another covers it, unless on the same
-/// side of both; each piece dotted from its first pixel) as one pixel mask, when the cutters lie
-/// within 64 x 64 pixels; done tells whether an edge piece is left. False when it does not serve.
-bool QuickUnionOutline(QDrawContext& context, Cutter* cutters, int count, bool dotted, bool& done)
-{
-    constexpr int kSide = 64;
-    done = false;
-    if (count == 0)
-        return true;
-    QRect box = cutters[0].pane;
-    for (int i = 0; i < count; ++i)
-    {
-        const QRect& r = cutters[i].pane;
-        if (r.left > r.right || r.top > r.bottom)
-            return false;
-        box.left = std::min(box.left, r.left);
-        box.top = std::min(box.top, r.top);
-        box.right = std::max(box.right, r.right);
-        box.bottom = std::max(box.bottom, r.bottom);
-    }
-    if (std::int64_t(box.right) - box.left >= kSide || std::int64_t(box.bottom) - box.top >= kSide)
-        return false;
-    // A rectangle cuts another's top edge piece where it holds the piece's pixel and the one
-    // above, a bottom piece where it holds the pixel and the one below, a left or right piece
-    // where it holds the pixel and the one left or right of it: so none cuts its own edges.
-    // Per row: down, the columns whose pixel and the one below lie in one rectangle; across, the
-    // columns whose pixel and the one right of it do; the edges' pixels on the row.
-    const int height = box.bottom - box.top + 1;
-    struct Row
-    {
-        std::uint64_t down;
-        std::uint64_t across;
-        std::uint64_t tops;
-        std::uint64_t bottoms;
-        std::uint64_t lefts;
-        std::uint64_t rights;
-    };
-    Row rows[kSide];
-    std::uint64_t mask[kSide];
-    for (int y = 0; y < height; ++y)
-    {
-        rows[y] = Row{};
-        mask[y] = 0;
-    }
-    // A dotted piece longer than a dot has gaps: such edges are cut and dotted one by one.
-    bool oneByOne = false;
-    for (int i = 0; i < count; ++i)
-    {
-        const QRect& r = cutters[i].pane;
-        const std::uint64_t columns = Span(r.left - box.left, r.right - box.left);
-        cutters[i].columns = columns;
-        const int first = r.top - box.top;
-        const int last = r.bottom - box.top;
-        const bool wide = dotted && r.right - r.left >= QDrawContext::kDotOn;
-        const bool tall = dotted && r.bottom - r.top >= QDrawContext::kDotOn;
-        oneByOne = oneByOne || wide || tall;
-        const std::uint64_t pairs = columns & columns >> 1;
-        const std::uint64_t left = tall ? 0 : std::uint64_t(1) << (r.left - box.left);
-        const std::uint64_t right = tall ? 0 : std::uint64_t(1) << (r.right - box.left);
-        for (int y = first; y < last; ++y)
-        {
-            rows[y].down |= columns;
-            rows[y].across |= pairs;
-            rows[y].lefts |= left;
-            rows[y].rights |= right;
-        }
-        rows[last].across |= pairs;
-        rows[last].lefts |= left;
-        rows[last].rights |= right;
-        if (!wide)
-        {
-            rows[first].tops |= columns;
-            rows[last].bottoms |= columns;
-        }
-    }
-    if (oneByOne)
-        for (int i = 0; i < count; ++i)
-        {
-            const QRect& r = cutters[i].pane;
-            const int first = r.top - box.top;
-            const int last = r.bottom - box.top;
-            if (r.right - r.left >= QDrawContext::kDotOn)
-            {
-                const std::uint64_t columns = cutters[i].columns;
-                mask[first] |= Dotted(columns & ~(first > 0 ? rows[first - 1].down : 0));
-                mask[last] |= Dotted(columns & ~rows[last].down);
-            }
-            if (r.bottom - r.top < QDrawContext::kDotOn)
-                continue;
-            // The side edges as bits of rows, dotted, then set in their columns.
-            const int leftColumn = r.left - box.left;
-            const int rightColumn = r.right - box.left;
-            std::uint64_t left = 0;
-            std::uint64_t right = 0;
-            for (int y = first; y <= last; ++y)
-            {
-                left |= (~(rows[y].across << 1) >> leftColumn & 1) << y;
-                right |= (~rows[y].across >> rightColumn & 1) << y;
-            }
-            left = Dotted(left);
-            right = Dotted(right);
-            for (int y = first; y <= last; ++y)
-                mask[y] |= (left >> y & 1) << leftColumn | (right >> y & 1) << rightColumn;
-        }
-    std::uint64_t any = 0;
-    std::uint64_t above = 0; // down of the row above
-    for (int y = 0; y < height; ++y)
-    {
-        const Row& row = rows[y];
-        mask[y] |= (row.tops & ~above) | (row.bottoms & ~row.down) |
-                   (row.lefts & ~(row.across << 1)) | (row.rights & ~row.across);
-        above = row.down;
-        any |= mask[y];
-    }
-    done = any != 0;
-    context.DrawPixelMask(QPoint(box.left, box.top), mask, height);
-    return true;
-}
 } // namespace
 
 // BaseSpotOverlay
@@ -841,67 +679,103 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
     }
 }
 
-bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool dotted)
+// The mapping and the mask's quick paths go inline: a draw outlines most peaks this way.
+[[gnu::flatten]] bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour,
+                                                       bool dotted)
 {
     const std::vector<QRect>& rects = GetIsotope().GetRects();
     const std::size_t n = rects.size();
-    const QRect image =
-        GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect() : kMaximalRect;
     // Scratch buffers kept between calls, one set per drawing thread.
     struct Scratch
     {
-        std::vector<Cutter> cutters;
+        std::vector<QRect> panes;
+        std::vector<int> indexes;
         // Two halves of room for an edge's runs: each cut adds at most one run.
         std::vector<Run> runs;
         // Each edge of a rectangle gives at most n pieces.
         std::vector<QDrawContext::PixelRun> pieces;
     };
     thread_local Scratch scratch;
-    if (scratch.cutters.size() < n)
+    if (scratch.panes.size() < n)
     {
-        scratch.cutters.resize(n);
+        scratch.panes.resize(n);
+        scratch.indexes.resize(n);
         scratch.runs.resize(2 * (n + 1));
         scratch.pieces.resize(4 * n * n);
     }
-    Cutter* const cutters = scratch.cutters.data();
+    // The cutters: a rectangle of 2 x 2 or more cuts the others' edges (its pane rectangle and
+    // its index).
+    QRect* const panes = scratch.panes.data();
+    int* const indexes = scratch.indexes.data();
     Run* const runBuffer = scratch.runs.data();
     QDrawContext::PixelRun* const pieces = scratch.pieces.data();
     int pieceCount = 0; // edge pieces wait and are drawn together until the pen changes
     // Rectangles the pane's frame shows part of, in order; those of 2 x 2 or more cut the
     // others' edges. One the frame does not show lies outside the pane: it neither draws nor
-    // cuts.
+    // cuts. A bar draws only within the image.
+    const GelPaneDrawMapping* const mapping = GetLayer().GetDrawMapping();
+    const auto framed = [&](const QRect& rect)
+    { return mapping != nullptr ? mapping->Frames(rect) : IsFramed(rect); };
+    QRect image = kEmptyRect;
+    bool imageKnown = false;
+    const auto inImage = [&](const QRect& rect)
+    {
+        if (!imageKnown)
+        {
+            image = GetSpot().GetGel() != nullptr ? GetSpot().GetGel()->GetImageRect()
+                                                  : kMaximalRect;
+            imageKnown = true;
+        }
+        return rect.Intersected(image) == rect;
+    };
     int cutterCount = 0;
     bool bars = false;
     for (std::size_t i = 0; i < n; ++i)
     {
         const QRect& rect = rects[i];
-        if (!IsFramed(rect))
+        if (!framed(rect))
             continue;
         const int width = Extent(rect.left, rect.right);
         const int height = Extent(rect.top, rect.bottom);
         if (width >= 2 && height >= 2)
-            cutters[cutterCount++] = {ToPane(rect), int(i), 0};
-        else if (width >= 1 && height >= 1 && rect.Intersected(image) == rect)
+        {
+            panes[cutterCount] = mapping != nullptr ? mapping->Area(rect) : ToPane(rect);
+            indexes[cutterCount++] = int(i);
+        }
+        else if (width >= 1 && height >= 1 && inImage(rect))
+        {
             bars = true;
+        }
     }
     // Without bars the outline is of one colour: painted as one mask unless the dots' gaps
     // paint too (then the order of the pieces tells which colour a pixel keeps).
-    bool quick = false;
+    QRect box;
     if (!bars && GetLayer().AreQuickShapesEnabled() &&
         (!dotted || GlobalColorTable::Get(kTransparentColor).IsTransparent()) &&
-        QuickUnionOutline(context, cutters, cutterCount, dotted, quick))
-        return quick;
+        outline::MaskBox(panes, cutterCount, box))
+    {
+        if (cutterCount == 0)
+            return false;
+        std::uint64_t mask[outline::kMaskSide];
+        outline::Outline(panes, cutterCount, box, dotted, mask);
+        const int height = box.bottom - box.top + 1;
+        std::uint64_t any = 0;
+        for (int y = 0; y < height; ++y)
+            any |= mask[y];
+        context.DrawPixelMask(QPoint(box.left, box.top), mask, height);
+        return any != 0;
+    }
     bool done = false;
     int next = 0; // the next cutter in order
     for (std::size_t i = 0; i < n; ++i)
     {
         const QRect& own = rects[i];
-        const bool cutting = next < cutterCount && cutters[next].index == int(i);
+        const bool cutting = next < cutterCount && indexes[next] == int(i);
         if (!cutting)
         {
             // Not framed, or a bar.
             const QPoint size(Extent(own.left, own.right), Extent(own.top, own.bottom));
-            if (size.x < 1 || size.y < 1 || own.Intersected(image) != own || !IsFramed(own))
+            if (size.x < 1 || size.y < 1 || !inImage(own) || !framed(own))
                 continue;
             // A bar: dotted middle row, end ticks, and a cross at its centre.
             const QRect r = ToPane(own);
@@ -925,7 +799,7 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
             continue;
         }
         const int self = next++;
-        const QRect r = cutters[self].pane;
+        const QRect r = panes[self];
         // An edge at a fixed row (horizontal) or column, from its run's start to end, cut where
         // another rectangle covers it, unless on the same side of both (outer: bottom or right).
         const auto edge = [&](auto horizontal, auto outer, int at, int from, int to)
@@ -936,7 +810,7 @@ bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour, bool do
             runs[0] = {from, to};
             for (int j = 0; j < cutterCount; ++j)
             {
-                const QRect& o = cutters[j].pane;
+                const QRect& o = panes[j];
                 const int lo = horizontal ? o.top : o.left;
                 const int hi = horizontal ? o.bottom : o.right;
                 if (outer ? (at < lo || at >= hi) : (at <= lo || at > hi))

@@ -107,19 +107,38 @@ std::uint32_t Blend(std::uint32_t d, std::uint32_t s, int alpha)
     return result;
 }
 
-// On and off run lengths of the styled pens, starting with a dash.
+// Whether the pattern position falls on a dash.
+constexpr int kLongestPeriod = 24;
+using DashMask = std::array<bool, kLongestPeriod>;
+
+// On and off run lengths of the styled pens, starting with a dash; their sum and whether each
+// position of that period falls on a dash.
 struct DashPattern
 {
     int runs[6];
     int count;
+    int period;
+    DashMask mask;
 };
+
+constexpr DashPattern MakePattern(std::array<int, 6> runs, int count)
+{
+    DashPattern pattern{{}, count, 0, {}};
+    for (int i = 0; i < count; ++i)
+    {
+        pattern.runs[i] = runs[std::size_t(i)];
+        for (int k = 0; k < runs[std::size_t(i)]; ++k)
+            pattern.mask[std::size_t(pattern.period++)] = i % 2 == 0;
+    }
+    return pattern;
+}
 
 const DashPattern* PatternOf(int style)
 {
-    static constexpr DashPattern kDash{{18, 6}, 2};
-    static constexpr DashPattern kDot{{QDrawContext::kDotOn, QDrawContext::kDotOff}, 2};
-    static constexpr DashPattern kDashDot{{9, 6, 3, 6}, 4};
-    static constexpr DashPattern kDashDotDot{{9, 3, 3, 3, 3, 3}, 6};
+    static constexpr DashPattern kDash = MakePattern({18, 6}, 2);
+    static constexpr DashPattern kDot = MakePattern({QDrawContext::kDotOn, QDrawContext::kDotOff}, 2);
+    static constexpr DashPattern kDashDot = MakePattern({9, 6, 3, 6}, 4);
+    static constexpr DashPattern kDashDotDot = MakePattern({9, 3, 3, 3, 3, 3}, 6);
     switch (style)
     {
     case QDrawContext::kPenDash:
@@ -135,18 +154,10 @@ const DashPattern* PatternOf(int style)
     }
 }
 
-// Whether the pattern position falls on a dash.
-constexpr int kLongestPeriod = 24;
-using DashMask = std::array<bool, kLongestPeriod>;
-
-/// Fills mask with whether each position of the pattern's period is a dash; answers the period.
-int MaskOf(const DashPattern& pattern, DashMask& mask)
+/// Whether each position of the pattern's period is a dash.
+const DashMask& MaskOf(const DashPattern& pattern)
 {
-    int at = 0;
-    for (int i = 0; i < pattern.count; ++i)
-        for (int k = 0; k < pattern.runs[i]; ++k)
-            mask[std::size_t(at++)] = i % 2 == 0;
-    return at;
+    return pattern.mask;
 }
 
 bool IsDash(const DashPattern& pattern, int position)
@@ -173,7 +184,10 @@ XBufferDrawContext::XBufferDrawContext(XPixelBuffer& buffer, NBaseView* view)
 
 QRect XBufferDrawContext::DeviceClip() const
 {
-    return GetClip().Intersected(m_buffer.GetBounds());
+    const QRect& clip = GetClip();
+    return QRect(std::max(clip.left, 0), std::max(clip.top, 0),
+                 std::min(clip.right, m_buffer.GetWidth() - 1),
+                 std::min(clip.bottom, m_buffer.GetHeight() - 1));
 }
 
 void XBufferDrawContext::Put(int x, int y, std::uint32_t color, int mode)
@@ -472,8 +486,6 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
     // Copy mode sets a dash's pixel to the pen's colour, whatever was there.
     const bool copy = m_mode == kModeCopy;
     const std::uint32_t value = color & kRgbMask;
-    DashMask mask{};
-    int period = 0; // the mask is made at the first patterned run
     for (int i = 0; i < count; ++i)
     {
         const QPoint a = runs[i].a + origin;
@@ -547,8 +559,8 @@ void XBufferDrawContext::DrawPixelRuns(const PixelRun* runs, int count)
                 *pixel = value;
             continue;
         }
-        if (period == 0)
-            period = MaskOf(*pattern, mask);
+        const DashMask& mask = MaskOf(*pattern);
+        const int period = pattern->period;
         int phase = first % period;
         if (copy && m_pen.transparentGaps)
         {
@@ -585,39 +597,42 @@ void XBufferDrawContext::DrawPixelMask(const QPoint& topLeft, const std::uint64_
     }
     // A thin pen paints each pixel of its own run: the bits under the clip written in place.
     const QRect& given = GetClip();
-    const QRect clip(std::max(given.left, 0), std::max(given.top, 0),
-                     std::min(given.right, m_buffer.GetWidth() - 1),
-                     std::min(given.bottom, m_buffer.GetHeight() - 1));
     const QPoint at = topLeft + GetOrigin();
-    const long long low = std::max<long long>(0, (long long)clip.left - at.x);
-    const long long high = std::min<long long>(63, (long long)clip.right - at.x);
+    const long long low =
+        std::max<long long>({0, (long long)given.left - at.x, -(long long)at.x});
+    const long long high = std::min<long long>(
+        {63, (long long)given.right - at.x, (long long)m_buffer.GetWidth() - 1 - at.x});
     if (low > high)
         return;
     const std::uint64_t columns = (~std::uint64_t(0) >> (63 - (high - low))) << low;
-    const int first = int(std::max<long long>(0, (long long)clip.top - at.y));
-    const int last = int(std::min<long long>(count - 1, (long long)clip.bottom - at.y));
+    const int first = int(std::max<long long>({0, (long long)given.top - at.y, -(long long)at.y}));
+    const int last = int(std::min<long long>({(long long)count - 1, (long long)given.bottom - at.y,
+                                              (long long)m_buffer.GetHeight() - 1 - at.y}));
+    if (first > last)
+        return;
     const std::uint32_t color = m_pen.color;
     const std::uint32_t value = color & kRgbMask;
-    for (int y = first; y <= last; ++y)
+    const std::ptrdiff_t stride = m_buffer.GetWidth();
+    std::uint32_t* row = m_buffer.GetRow(at.y + first);
+    if (m_mode == kModeCopy)
     {
-        std::uint64_t bits = rows[y] & columns;
-        if (bits == 0)
-            continue;
-        std::uint32_t* row = m_buffer.GetRow(at.y + y);
-        if (m_mode == kModeCopy)
-            for (; bits != 0; bits &= bits - 1)
+        for (int y = first; y <= last; ++y, row += stride)
+            for (std::uint64_t bits = rows[y] & columns; bits != 0; bits &= bits - 1)
                 row[at.x + std::countr_zero(bits)] = value;
-        else
-            for (; bits != 0; bits &= bits - 1)
-                Combine(row[at.x + std::countr_zero(bits)], color, m_mode);
+        return;
     }
+    for (int y = first; y <= last; ++y, row += stride)
+        for (std::uint64_t bits = rows[y] & columns; bits != 0; bits &= bits - 1)
+            Combine(row[at.x + std::countr_zero(bits)], color, m_mode);
 }
 
 void XBufferDrawContext::DrawRectangle(const QRect& rect)
 {
     if (rect.IsEmpty())
         return;
-    const QRect r = QRect::Translated(rect, GetOrigin());
+    const QPoint& origin = GetOrigin();
+    const QRect r(rect.left + origin.x, rect.top + origin.y, rect.right + origin.x,
+                  rect.bottom + origin.y);
     BeginStroke();
     const bool line = r.left == r.right || r.top == r.bottom;
     const DashPattern* pattern = PatternOf(m_pen.style);
@@ -658,8 +673,8 @@ void XBufferDrawContext::DrawRectangle(const QRect& rect)
     {
         // A thin styled pen: the outline walked pixel by pixel as the strokes below walk it (a
         // line row after row), the pattern going on from its start.
-        DashMask mask{};
-        const int period = MaskOf(*pattern, mask);
+        const DashMask& mask = MaskOf(*pattern);
+        const int period = pattern->period;
         int phase = m_dashPosition % period;
         const QRect& clip = m_deviceClip;
         const auto step = [&](int x, int y)

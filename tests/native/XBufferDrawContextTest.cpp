@@ -333,6 +333,7 @@ TEST_F(XBufferDrawContextTest, APixelMaskLeavesWhatItsPixelsAsLinesOfTheirOwnLea
         int mode;
         QPoint topLeft;
         QPoint origin;
+        QRect clip = QRect(1, 2, 33, 36);
     };
     const MaskCase cases[] = {
         {"solid", QDrawContext::kPenSolid, 1, QDrawContext::kModeCopy, QPoint(-12, -5),
@@ -345,6 +346,10 @@ TEST_F(XBufferDrawContextTest, APixelMaskLeavesWhatItsPixelsAsLinesOfTheirOwnLea
          QPoint(25, -20), QPoint(0, 3)},
         {"wide", QDrawContext::kPenSolid, 3, QDrawContext::kModeCopy, QPoint(-2, -2),
          QPoint(0, 0)},
+        {"solid, clip past the buffer", QDrawContext::kPenSolid, 1, QDrawContext::kModeCopy,
+         QPoint(-20, -6), QPoint(-1, 2), QRect(-50, -50, 90, 90)},
+        {"dotted, clip past the buffer, right", QDrawContext::kPenDot, 1,
+         QDrawContext::kModeCopy, QPoint(10, 5), QPoint(1, -2), QRect(-50, -50, 90, 90)},
     };
     for (const MaskCase& c : cases)
     {
@@ -352,7 +357,7 @@ TEST_F(XBufferDrawContextTest, APixelMaskLeavesWhatItsPixelsAsLinesOfTheirOwnLea
         const auto pen = [&](QDrawContext& context)
         {
             context.SetOrigin(c.origin);
-            context.SetClip(QRect(1, 2, 33, 36));
+            context.SetClip(c.clip);
             if (c.width > 1)
                 context.SetPenRGB(kRedColor, c.width);
             else
