@@ -523,7 +523,8 @@ void ChargeOverlay::PrefetchShape() const
     __builtin_prefetch(GetSpot().GetChildren().begin());
 }
 
-void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
+// The links' mapping goes inline: a draw links most groups this way.
+[[gnu::flatten]] void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
 {
     const NDynamicArray<BaseSpot*>& members = GetSpot().GetChildren();
     ClipScope clip(context, ImageArea());
@@ -533,11 +534,12 @@ void ChargeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
     QDrawContext::PixelRun batch[kBatch];
     int batched = 0;
     int batchColour = 0;
+    const QColor gaps = GlobalColorTable::Get(kTransparentColor);
     const auto flush = [&]
     {
         if (batched == 0)
             return;
-        context.SetStyledPen(batchColour, kTransparentColor, QDrawContext::kPenDot);
+        context.SetStyledPenRGB(GlobalColorTable::Get(batchColour), gaps, QDrawContext::kPenDot);
         context.DrawPixelRuns(batch, batched);
         batched = 0;
     };
@@ -601,7 +603,8 @@ void IsotopeOverlay::PrefetchShape() const
     __builtin_prefetch(GetSpot().GetParent());
 }
 
-void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
+// The mapping goes inline: a draw maps every peak's rectangles.
+[[gnu::flatten]] void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
 {
     const bool crossed =
         mode == SpotOverlayManager::kModeCrossed || mode == SpotOverlayManager::kModeSmallCross;
@@ -612,10 +615,13 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
     const bool dotted = !crossed && group != nullptr && !isMain;
     const QRect imageArea = ImageArea();
     ClipScope clip(context, imageArea);
+    // The pen's colours looked up once for the shape.
+    const QColor penColour = GlobalColorTable::Get(colour);
+    const QColor gaps = dotted ? GlobalColorTable::Get(kTransparentColor) : QColor();
     if (dotted)
-        context.SetStyledPen(colour, kTransparentColor, QDrawContext::kPenDot);
+        context.SetStyledPenRGB(penColour, gaps, QDrawContext::kPenDot);
     else
-        context.SetPen(colour, 1);
+        context.SetPenRGB(penColour, 1);
 
     bool done = false;
     if (!crossed)
@@ -653,7 +659,7 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
         }
         else if (rects.size() > 1)
         {
-            done = DrawUnionOutline(context, colour, dotted);
+            done = DrawUnionOutline(context, colour, dotted, gaps.IsTransparent());
         }
     }
 
@@ -664,7 +670,7 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
     if (IsFramed(QRect(at.x, at.y, at.x, at.y)) && imageArea.Contains(position))
     {
         if (dotted)
-            context.SetPen(colour, 1);
+            context.SetPenRGB(penColour, 1);
         if (mode == SpotOverlayManager::kModeSmallCross)
         {
             PixelCross(context, position, 1);
@@ -681,7 +687,7 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
 
 // The mapping and the mask's quick paths go inline: a draw outlines most peaks this way.
 [[gnu::flatten]] bool IsotopeOverlay::DrawUnionOutline(QDrawContext& context, int colour,
-                                                       bool dotted)
+                                                       bool dotted, bool transparentGaps)
 {
     const std::vector<QRect>& rects = GetIsotope().GetRects();
     const std::size_t n = rects.size();
@@ -751,7 +757,7 @@ void IsotopeOverlay::DrawShape(QDrawContext& context, int mode, int colour)
     // paint too (then the order of the pieces tells which colour a pixel keeps).
     QRect box;
     if (!bars && GetLayer().AreQuickShapesEnabled() &&
-        (!dotted || GlobalColorTable::Get(kTransparentColor).IsTransparent()) &&
+        (!dotted || transparentGaps) &&
         outline::MaskBox(panes, cutterCount, box))
     {
         if (cutterCount == 0)

@@ -207,5 +207,6 @@ public:
 
 private:
     /// The outline of the rectangles' union; true when an edge piece came after the last bar.
-    bool DrawUnionOutline(QDrawContext& context, int colour, bool dotted);
+    /// transparentGaps: the dot pen leaves its gaps as they are.
+    bool DrawUnionOutline(QDrawContext& context, int colour, bool dotted, bool transparentGaps);
 };
