@@ -182,6 +182,26 @@ void OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
     // the pixels whose pixel below lies in the same rectangle; across, those whose right
     // neighbour does; the edges' pixels. Dotted pieces (edges longer than a dot) are cut and
     // dotted one by one once all of down and across is known.
+    // In a box of two columns every pixel of the union lies on a left edge at the box's left,
+    // or on a right edge at its right, which nothing cuts: the outline is the union. A dotted
+    // side's first gap lies a dot into it: within a dot and one rows, only on its rectangle's
+    // bottom edge at the box's bottom, which nothing cuts either. Two rows alike.
+    const int width = box.right - box.left + 1;
+    const int height = box.bottom - box.top + 1;
+    if ((width <= 2 && (!dotted || height <= kDotOn + 1)) ||
+        (height <= 2 && (!dotted || width <= kDotOn + 1)))
+    {
+        std::uint64_t word = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const QRect& r = rects[i];
+            word |= Span(r.left - box.left, r.right - box.left) *
+                    (kColumn0 & Span(8 * (r.top - box.top), 8 * (r.bottom - box.top) + 7));
+        }
+        for (int y = 0; y < height; ++y)
+            mask[y] = word >> (8 * y) & 0xFF;
+        return;
+    }
     std::uint64_t down = 0;
     std::uint64_t across = 0;
     std::uint64_t tops = 0;
@@ -233,7 +253,6 @@ void OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
             const std::uint64_t right = rows << (r.right - box.left) & ~across;
             word |= DottedSmall(left, Down) | DottedSmall(right, Down);
         }
-    const int height = box.bottom - box.top + 1;
     for (int y = 0; y < height; ++y)
         mask[y] = word >> (8 * y) & 0xFF;
 }

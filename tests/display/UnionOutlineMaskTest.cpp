@@ -71,6 +71,11 @@ TEST(UnionOutlineMaskTest, SmallShapesGiveTheirOutlines)
          {QRect(0, 0, 7, 1), QRect(3, 0, 4, 3)},
          true,
          "#####.##\n###..###\n...##...\n...##...\n"},
+        {"a dotted side of four: its gap on the bottom edge", {QRect(0, 0, 1, 3)}, true,
+         "##\n##\n##\n##\n"},
+        {"a dotted side of five: its gap shows", {QRect(0, 0, 1, 4)}, true,
+         "##\n##\n##\n..\n##\n"},
+        {"a dotted top of five: its gap shows", {QRect(0, 0, 4, 1)}, true, "###.#\n###.#\n"},
         {"the widest and tallest small box", {QRect(0, 0, 7, 7)}, false,
          "########\n#......#\n#......#\n#......#\n#......#\n#......#\n#......#\n########\n"},
     };
