@@ -763,13 +763,9 @@ void IsotopeOverlay::PrefetchShape() const
         if (cutterCount == 0)
             return false;
         std::uint64_t mask[outline::kMaskSide];
-        outline::Outline(panes, cutterCount, box, dotted, mask);
-        const int height = box.bottom - box.top + 1;
-        std::uint64_t any = 0;
-        for (int y = 0; y < height; ++y)
-            any |= mask[y];
-        context.DrawPixelMask(QPoint(box.left, box.top), mask, height);
-        return any != 0;
+        const bool any = outline::Outline(panes, cutterCount, box, dotted, mask);
+        context.DrawPixelMask(QPoint(box.left, box.top), mask, box.bottom - box.top + 1);
+        return any;
     }
     bool done = false;
     int next = 0; // the next cutter in order

@@ -82,7 +82,7 @@ std::uint64_t DottedSmall(std::uint64_t bits, Next next)
 }
 } // namespace
 
-void OutlineRows(const QRect* rects, int count, const QRect& box, bool dotted,
+bool OutlineRows(const QRect* rects, int count, const QRect& box, bool dotted,
                  std::uint64_t* mask)
 {
     // A rectangle cuts another's top edge piece where it holds the piece's pixel and the one
@@ -166,16 +166,19 @@ void OutlineRows(const QRect* rects, int count, const QRect& box, bool dotted,
                 mask[y] |= (left >> y & 1) << leftColumn | (right >> y & 1) << rightColumn;
         }
     std::uint64_t above = 0; // down of the row above
+    std::uint64_t any = 0;
     for (int y = 0; y < height; ++y)
     {
         const Row& row = rows[y];
         mask[y] |= (row.tops & ~above) | (row.bottoms & ~row.down) |
                    (row.lefts & ~(row.across << 1)) | (row.rights & ~row.across);
         above = row.down;
+        any |= mask[y];
     }
+    return any != 0;
 }
 
-void OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
+bool OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
                   std::uint64_t* mask)
 {
     // As OutlineRows with the rows side by side in one word: per rectangle its pixels; down,
@@ -200,7 +203,7 @@ void OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
         }
         for (int y = 0; y < height; ++y)
             mask[y] = word >> (8 * y) & 0xFF;
-        return;
+        return word != 0;
     }
     std::uint64_t down = 0;
     std::uint64_t across = 0;
@@ -255,5 +258,6 @@ void OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
         }
     for (int y = 0; y < height; ++y)
         mask[y] = word >> (8 * y) & 0xFF;
+    return word != 0;
 }
 } // namespace outline

@@ -36,19 +36,19 @@ inline bool MaskBox(const QRect* rects, int count, QRect& box)
     return std::int64_t(box.right) - box.left < kMaskSide &&
            std::int64_t(box.bottom) - box.top < kMaskSide;
 }
-/// The outline's rows (box's height of them) for rectangles within box, row by row.
-void OutlineRows(const QRect* rects, int count, const QRect& box, bool dotted,
+/// The outline's rows (box's height of them) for rectangles within box, row by row; whether
+/// any pixel is set.
+bool OutlineRows(const QRect* rects, int count, const QRect& box, bool dotted,
                  std::uint64_t* mask);
 /// The same rows for a box of at most kSmallSide x kSmallSide, worked out on one word.
-void OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
+bool OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
                   std::uint64_t* mask);
 /// OutlineSmall for small boxes, OutlineRows for the others.
-inline void Outline(const QRect* rects, int count, const QRect& box, bool dotted,
+inline bool Outline(const QRect* rects, int count, const QRect& box, bool dotted,
                     std::uint64_t* mask)
 {
     if (box.right - box.left < kSmallSide && box.bottom - box.top < kSmallSide)
-        OutlineSmall(rects, count, box, dotted, mask);
-    else
-        OutlineRows(rects, count, box, dotted, mask);
+        return OutlineSmall(rects, count, box, dotted, mask);
+    return OutlineRows(rects, count, box, dotted, mask);
 }
 } // namespace outline

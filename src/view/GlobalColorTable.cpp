@@ -4,7 +4,8 @@
 
 namespace
 {
-NDynamicArray<QColor>& Table()
+// Inline: drawing looks colours up for every shape.
+[[gnu::always_inline]] inline NDynamicArray<QColor>& Table()
 {
     static NDynamicArray<QColor> table(64);
     return table;

@@ -27,8 +27,10 @@ std::string Small(const std::vector<QRect>& rects, bool dotted)
     QRect box;
     EXPECT_TRUE(outline::MaskBox(rects.data(), int(rects.size()), box));
     std::uint64_t mask[outline::kMaskSide];
-    outline::OutlineSmall(rects.data(), int(rects.size()), box, dotted, mask);
-    return Picture(mask, box);
+    const bool any = outline::OutlineSmall(rects.data(), int(rects.size()), box, dotted, mask);
+    const std::string picture = Picture(mask, box);
+    EXPECT_EQ(any, picture.find('#') != std::string::npos) << picture;
+    return picture;
 }
 
 std::string Rows(const std::vector<QRect>& rects, bool dotted)
@@ -36,8 +38,10 @@ std::string Rows(const std::vector<QRect>& rects, bool dotted)
     QRect box;
     EXPECT_TRUE(outline::MaskBox(rects.data(), int(rects.size()), box));
     std::uint64_t mask[outline::kMaskSide];
-    outline::OutlineRows(rects.data(), int(rects.size()), box, dotted, mask);
-    return Picture(mask, box);
+    const bool any = outline::OutlineRows(rects.data(), int(rects.size()), box, dotted, mask);
+    const std::string picture = Picture(mask, box);
+    EXPECT_EQ(any, picture.find('#') != std::string::npos) << picture;
+    return picture;
 }
 } // namespace
 
