@@ -44,6 +44,30 @@ public:
         }
         return GeneralArea(rect);
     }
+    /// Whether the frame shows part of rect (Frames), and then its Area into out.
+    [[nodiscard]] bool FramedArea(const QRect& rect, QRect& out) const
+    {
+        if (!m_quick)
+        {
+            if (!Frames(rect))
+                return false;
+            out = Area(rect);
+            return true;
+        }
+        // Quick mappings are framed: the part the frame shows is the part mapped.
+        const int left = std::max(rect.left, m_extraction.left);
+        const int top = std::max(rect.top, m_extraction.top);
+        const int right = std::min(rect.right, m_extraction.right);
+        const int bottom = std::min(rect.bottom, m_extraction.bottom);
+        if (left > right || top > bottom)
+            return false;
+        if (!(m_columnsToRows ? Span(m_rows, top, bottom, 0, out.left, out.right) &&
+                                    Span(m_columns, left, right, 1, out.top, out.bottom)
+                              : Span(m_columns, left, right, 0, out.left, out.right) &&
+                                    Span(m_rows, top, bottom, 1, out.top, out.bottom)))
+            out = GeneralArea(rect);
+        return true;
+    }
     /// Area of the one-pixel rectangle at point.
     [[nodiscard]] QRect PixelArea(const QPoint& point) const
     {

@@ -739,16 +739,26 @@ void IsotopeOverlay::PrefetchShape() const
     for (std::size_t i = 0; i < n; ++i)
     {
         const QRect& rect = rects[i];
-        if (!framed(rect))
-            continue;
         const int width = Extent(rect.left, rect.right);
         const int height = Extent(rect.top, rect.bottom);
         if (width >= 2 && height >= 2)
         {
-            panes[cutterCount] = mapping != nullptr ? mapping->Area(rect) : ToPane(rect);
+            if (mapping != nullptr)
+            {
+                if (!mapping->FramedArea(rect, panes[cutterCount]))
+                    continue;
+            }
+            else if (IsFramed(rect))
+            {
+                panes[cutterCount] = ToPane(rect);
+            }
+            else
+            {
+                continue;
+            }
             indexes[cutterCount++] = int(i);
         }
-        else if (width >= 1 && height >= 1 && inImage(rect))
+        else if (width >= 1 && height >= 1 && framed(rect) && inImage(rect))
         {
             bars = true;
         }

@@ -1683,8 +1683,11 @@ TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
         std::vector<QRect> areas;
         std::vector<QRect> pixels;
         std::vector<QPoint> points;
+        std::vector<bool> framed; // the frame shows part of the rectangle
         for (const QRect& rect : rects)
         {
+            framed.push_back(pane->GetFrameMapper() == nullptr ||
+                             !rect.Intersected(pane->GetExtractionRect()).IsEmpty());
             areas.push_back(pane->ModelToViewArea(rect));
             pixels.push_back(pane->ModelToViewArea(QRect(rect.left, rect.top, rect.left, rect.top)));
             points.push_back(pane->ModelToViewPoint(QPoint(rect.left, rect.top)));
@@ -1695,8 +1698,11 @@ TEST_F(SpotOverlayTest, TheDrawMappingGivesThePanesPixels)
             {
                 const QRect& rect = rects[i];
                 const QPoint corner(rect.left, rect.top);
+                QRect framedArea = kEmptyRect;
+                const bool framedHere = mapping.FramedArea(rect, framedArea);
                 if (mapping.PixelArea(corner) != pixels[i] || mapping.Area(rect) != areas[i] ||
-                    mapping.Point(corner) != points[i])
+                    mapping.Point(corner) != points[i] || mapping.Frames(rect) != framed[i] ||
+                    framedHere != framed[i] || (framedHere && framedArea != areas[i]))
                     return testing::AssertionFailure()
                            << rect.left << "," << rect.top << " " << rect.right << ","
                            << rect.bottom;
