@@ -61,6 +61,14 @@ std::uint64_t Down(std::uint64_t bits)
     return bits << 8;
 }
 
+/// The word's rows into kSmallSide rows of mask.
+void Unpack(std::uint64_t word, std::uint64_t* mask)
+{
+#pragma GCC unroll 8
+    for (int y = 0; y < kSmallSide; ++y)
+        mask[y] = word >> (8 * y) & 0xFF;
+}
+
 /// Dotted along runs of pixels that step by next (Right: rows' runs, Down: columns' runs),
 /// each run from its first pixel; runs hold at most kSmallSide pixels.
 template <class Next>
@@ -201,8 +209,7 @@ bool OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
             word |= Span(r.left - box.left, r.right - box.left) *
                     (kColumn0 & Span(8 * (r.top - box.top), 8 * (r.bottom - box.top) + 7));
         }
-        for (int y = 0; y < height; ++y)
-            mask[y] = word >> (8 * y) & 0xFF;
+        Unpack(word, mask);
         return word != 0;
     }
     std::uint64_t down = 0;
@@ -256,8 +263,7 @@ bool OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
             const std::uint64_t right = rows << (r.right - box.left) & ~across;
             word |= DottedSmall(left, Down) | DottedSmall(right, Down);
         }
-    for (int y = 0; y < height; ++y)
-        mask[y] = word >> (8 * y) & 0xFF;
+    Unpack(word, mask);
     return word != 0;
 }
 } // namespace outline

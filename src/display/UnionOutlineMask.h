@@ -22,17 +22,18 @@ inline bool MaskBox(const QRect* rects, int count, QRect& box)
 {
     if (count == 0)
         return true;
-    box = rects[0];
+    QRect united = rects[0]; // apart from box, which may lie among the rectangles
     for (int i = 0; i < count; ++i)
     {
         const QRect& r = rects[i];
         if (r.left > r.right || r.top > r.bottom)
             return false;
-        box.left = std::min(box.left, r.left);
-        box.top = std::min(box.top, r.top);
-        box.right = std::max(box.right, r.right);
-        box.bottom = std::max(box.bottom, r.bottom);
+        united.left = std::min(united.left, r.left);
+        united.top = std::min(united.top, r.top);
+        united.right = std::max(united.right, r.right);
+        united.bottom = std::max(united.bottom, r.bottom);
     }
+    box = united;
     return std::int64_t(box.right) - box.left < kMaskSide &&
            std::int64_t(box.bottom) - box.top < kMaskSide;
 }
@@ -40,7 +41,8 @@ inline bool MaskBox(const QRect* rects, int count, QRect& box)
 /// any pixel is set.
 bool OutlineRows(const QRect* rects, int count, const QRect& box, bool dotted,
                  std::uint64_t* mask);
-/// The same rows for a box of at most kSmallSide x kSmallSide, worked out on one word.
+/// The same rows for a box of at most kSmallSide x kSmallSide, worked out on one word (all
+/// kSmallSide rows of mask written, those below the box empty).
 bool OutlineSmall(const QRect* rects, int count, const QRect& box, bool dotted,
                   std::uint64_t* mask);
 /// OutlineSmall for small boxes, OutlineRows for the others.
