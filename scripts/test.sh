@@ -59,7 +59,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD
     -DSPX_BUILD_BENCH=OFF >/dev/null
 tsanTests=(
     "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread:KeptLayerDrawingTest.ATakeOnRowBands*"
-    "base_tests:Thread.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
+    "base_tests:Thread.*:ThreadCrew.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
     "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*:MSImageRowIndexThreads.*"
     "import_tests:ReduceImageManager.*:*ReduceImageManager*"
     "importwin_tests:ListFixture.*"

@@ -1,5 +1,6 @@
 #include "display/KeptLayerDrawing.h"
 
+#include "base/ThreadCrew.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
 
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -715,23 +715,11 @@ bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const Q
         sync.arrive_and_wait();
         map();
     };
-    std::vector<std::thread> workers;
-    workers.reserve(threads - 1);
-    for (unsigned b = 1; b < threads; ++b)
-    {
-        try
-        {
-            workers.emplace_back(work, b);
-        }
-        catch (const std::system_error&)
-        {
-            // Fewer threads then.
-            sync.arrive_and_drop();
-        }
-    }
-    work(0);
-    for (std::thread& worker : workers)
-        worker.join();
+    // Fewer threads when the pool cannot give them all.
+    ThreadCrew crew{int(threads)};
+    for (unsigned b = unsigned(crew.GetCount()); b < threads; ++b)
+        sync.arrive_and_drop();
+    crew.Run([&](int b) { work(unsigned(b)); });
     if (error != nullptr)
     {
         Clear();

@@ -1,6 +1,7 @@
 #include "display/SpotOverlayManager.h"
 
 #include "base/ReportAssertion.h"
+#include "base/ThreadCrew.h"
 #include "display/GelPane.h"
 #include "display/GelPaneHost.h"
 #include "display/PaneMatchTable.h"
@@ -28,7 +29,6 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_set>
@@ -1475,22 +1475,11 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
         if (!failed.load(std::memory_order_relaxed))
             guarded(drawBands);
     };
-    std::vector<std::thread> threads;
-    threads.reserve(std::size_t(bands - 1));
-    try
-    {
-        for (int self = 1; self < bands; ++self)
-            threads.emplace_back(work, self);
-    }
-    catch (const std::system_error&)
-    {
-        // Threads that could not start leave their share to the others.
-        for (int self = int(threads.size()) + 1; self < bands; ++self)
-            shared.arrive_and_drop();
-    }
-    work(0);
-    for (std::thread& thread : threads)
-        thread.join();
+    // Threads the pool cannot give leave their share to the others.
+    ThreadCrew crew(bands);
+    for (int self = crew.GetCount(); self < bands; ++self)
+        shared.arrive_and_drop();
+    crew.Run(work);
     ++m_bandedPasses;
     if (failure != nullptr)
         std::rethrow_exception(failure);

@@ -605,7 +605,7 @@ TEST(KeptLayerDrawingTest, ATakeOnRowBandsKeepsWhatATakeOnOneThreadKeeps)
                                    : serial.Take(serialScratch, c.at, c.area);
             }
             EXPECT_EQ(serialKept, c.kept);
-            for (const unsigned threads : {2U, 3U, 8U})
+            for (const unsigned threads : {2U, 3U, 8U, 12U})
             {
                 SCOPED_TRACE(testing::Message() << threads << " threads");
                 XPixelBuffer bandScratch = scratch;

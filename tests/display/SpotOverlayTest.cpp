@@ -1372,7 +1372,7 @@ TEST_F(SpotOverlayTest, APassDrawnOnBandsEqualsItsDrawOnOneThread)
             for (const int mode : modes)
                 for (const bool part : {false, true})
                     for (const bool overlapped : {false, true})
-                        for (const int bands : {3, 8})
+                        for (const int bands : {3, 8, 12})
                         {
                             SCOPED_TRACE(testing::Message()
                                          << "zoom " << view.zoom << ", offset " << view.offset.x
