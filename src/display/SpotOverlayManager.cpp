@@ -1364,6 +1364,7 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
     {
         m_bandLayoutValid = false;
         m_bandRows.resize(std::size_t(listed));
+        m_bandLists.resize(std::size_t(bands));
     }
     // Per thread, the overlays whose shapes start on each row, to share the overlays out.
     std::vector<int> starts(laidOut ? 0 : std::size_t(bands) * std::size_t(rows), 0);
@@ -1465,14 +1466,18 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
             context.SetOrigin(target.GetOrigin());
             context.SetClip(clip);
             context.SetRasterMode(target.GetRasterMode());
-            thread_local std::vector<int> drawnHere;
-            drawnHere.clear();
-            for (int k = 0; k < listed; ++k)
+            // Under the same layout the band draws the same overlays.
+            std::vector<int>& drawnHere = m_bandLists[std::size_t(band)];
+            if (!laidOut)
             {
-                const std::pair<int, int> drawn = m_bandRows[std::size_t(k)];
-                if (drawn.second >= clip.top && drawn.first <= clip.bottom &&
-                    drawn.first <= drawn.second)
-                    drawnHere.push_back(k);
+                drawnHere.clear();
+                for (int k = 0; k < listed; ++k)
+                {
+                    const std::pair<int, int> drawn = m_bandRows[std::size_t(k)];
+                    if (drawn.second >= clip.top && drawn.first <= clip.bottom &&
+                        drawn.first <= drawn.second)
+                        drawnHere.push_back(k);
+                }
             }
             const int here = int(drawnHere.size());
             const auto drawnAt = [&](int at) { return overlayAt(drawnHere[std::size_t(at)]); };

@@ -506,9 +506,11 @@ private:
     std::vector<int> m_measuredCandidates;
     MeasureKey m_measuredKey;
     bool m_measuredValid = false;
-    // The bands of the measured rows: m_bandRows and the first row of each band.
+    // The bands of the measured rows: m_bandRows, the first row of each band and the overlays
+    // (their places in the listing) each band draws.
     BandLayout m_bandLayout;
     std::vector<int> m_bandFirstRows;
+    std::vector<std::vector<int>> m_bandLists;
     bool m_bandLayoutValid = false;
     bool m_gridValid = false;
     std::uint64_t m_gridEpoch = 0;

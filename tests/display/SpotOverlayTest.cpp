@@ -1473,9 +1473,10 @@ TEST_F(SpotOverlayTest, ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAf
     };
     Target target{QRect(0, 0, 199, 39), QRect(0, 0, 199, 49), 0};
     // Both passes, each into its own raster, on bands or on one thread.
-    const auto repaint = [&](bool banded)
+    const auto repaint = [&](bool banded, bool keep = false)
     {
         layer.SetParallelDrawEnabled(banded);
+        layer.SetKeepDrawings(keep);
         std::array<XPixelBuffer, 2> rasters = {XPixelBuffer(size.x, size.y + 10, 0x404040),
                                                XPixelBuffer(size.x, size.y + 10, 0x404040)};
         const SpotOverlayManager::DrawScope scope(layer);
@@ -1600,6 +1601,24 @@ TEST_F(SpotOverlayTest, ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAf
             }
         }
     EXPECT_GT(coloured, 50000);
+
+    // The first repaints of a view with kept drawings: the second records both passes again
+    // with the rows the first measured, the third writes what it kept.
+    view(0.5f, QPoint(0, 0));
+    const QRect bounds = pane->GetLocalBounds();
+    target = Target{bounds, bounds.Intersected(QRect(0, 0, size.x - 1, size.y - 1)), 0};
+    const int measured = layer.GetBandMeasurings();
+    const int banded = layer.GetBandedPasses();
+    for (int again = 0; again < 3; ++again)
+    {
+        const auto drawn = repaint(true, true);
+        const auto fresh = repaint(false);
+        for (std::size_t pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(drawn[pass].GetPixels(), fresh[pass].GetPixels()) << "repaint " << again;
+    }
+    EXPECT_TRUE(layer.IsDrawingKept(0) && layer.IsDrawingKept(1));
+    EXPECT_EQ(layer.GetBandedPasses(), banded + 4);
+    EXPECT_EQ(layer.GetBandMeasurings(), measured + 1);
 }
 
 TEST_F(SpotOverlayTest, AGroupDrawsEachLinkAsTheLinkAloneDrawsIt)
