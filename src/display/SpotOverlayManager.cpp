@@ -1033,6 +1033,8 @@ void SpotOverlayManager::FixDrawMapping()
 void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int newState)
 {
     NOverlayLayer::OnChildStateChanged(child, oldState, newState);
+    // Whether an overlay passes may follow its state.
+    m_measuredValid = false;
     if (oldState == newState)
         return;
     auto* overlay = static_cast<BaseSpotOverlay*>(child.RuntimeCast(BaseSpotOverlay::s_runtimeInfo));
@@ -1326,7 +1328,8 @@ void FetchAhead(OverlayAt overlayAt, int k, int count)
 
 template <class OverlayAt, class Passes>
 bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, OverlayAt overlayAt,
-                                     Passes passes, int mode, bool overlapped)
+                                     Passes passes, int mode, bool overlapped,
+                                     const MeasureKey* key, const int* candidates)
 {
     if (!m_parallelDraw || listed < std::max(m_parallelOverlays, 1))
         return false;
@@ -1339,13 +1342,40 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
     // every band its shape's rows meet: each pixel gets the writes one thread gives it.
     const int originY = target.GetOrigin().y;
     const int rows = device.bottom - device.top + 1;
-    m_bandRows.resize(std::size_t(listed));
+    // The overlays' pane rows, measured before under the same key and listing, serve again;
+    // under the same bands, so do the bands' rows.
+    const bool remeasure =
+        key == nullptr || !m_measuredValid || !(m_measuredKey == *key) ||
+        (candidates != nullptr &&
+         !std::equal(candidates, candidates + listed, m_measuredCandidates.begin(),
+                     m_measuredCandidates.end()));
+    const BandLayout layout{device, originY, bands};
+    const bool laidOut = !remeasure && m_bandLayoutValid && m_bandLayout == layout;
+    if (remeasure)
+    {
+        m_measuredValid = false;
+        m_measuredRows.resize(std::size_t(listed));
+        if (candidates != nullptr)
+            m_measuredCandidates.assign(candidates, candidates + listed);
+        else
+            m_measuredCandidates.clear();
+    }
+    if (!laidOut)
+    {
+        m_bandLayoutValid = false;
+        m_bandRows.resize(std::size_t(listed));
+        m_bandLists.resize(std::size_t(bands));
+    }
     // Per thread, the overlays whose shapes start on each row, to share the overlays out.
-    std::vector<int> starts(std::size_t(bands) * std::size_t(rows), 0);
+    std::vector<int> starts(laidOut ? 0 : std::size_t(bands) * std::size_t(rows), 0);
     std::vector<int> firstRows(std::size_t(bands) + 1, device.top);
     firstRows[std::size_t(bands)] = device.bottom + 1;
+    if (laidOut)
+        firstRows = m_bandFirstRows;
     const auto share = [&]() noexcept
     {
+        if (laidOut)
+            return;
         for (int y = 0; y < rows; ++y)
             for (int b = 1; b < bands; ++b)
                 starts[std::size_t(y)] += starts[std::size_t(b) * std::size_t(rows) + y];
@@ -1380,6 +1410,8 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
     std::atomic<int> nextBand = 0;
     const auto measure = [&](int self)
     {
+        if (laidOut)
+            return;
         int* const counts = starts.data() + std::size_t(self) * std::size_t(rows);
         for (;;)
         {
@@ -1389,20 +1421,26 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
             const int to = std::min(listed, from + kChunk);
             for (int k = from; k < to; ++k)
             {
-                // The overlays and their peaks lie apart in memory: asked for a few ahead.
-                if (k + kDrawAhead < to)
-                    __builtin_prefetch(overlayAt(k + kDrawAhead));
-                if (k + kDrawAhead / 2 < to)
-                    if (const BaseSpotOverlay* later = overlayAt(k + kDrawAhead / 2))
-                        __builtin_prefetch(&later->GetSpot());
                 std::pair<int, int>& drawn = m_bandRows[std::size_t(k)];
-                const BaseSpotOverlay* overlay = overlayAt(k);
-                if (!passes(overlay))
+                std::pair<int, int>& measured = m_measuredRows[std::size_t(k)];
+                if (remeasure)
+                {
+                    // The overlays and their peaks lie apart in memory: asked for a few ahead.
+                    if (k + kDrawAhead < to)
+                        __builtin_prefetch(overlayAt(k + kDrawAhead));
+                    if (k + kDrawAhead / 2 < to)
+                        if (const BaseSpotOverlay* later = overlayAt(k + kDrawAhead / 2))
+                            __builtin_prefetch(&later->GetSpot());
+                    const BaseSpotOverlay* overlay = overlayAt(k);
+                    measured = passes(overlay) ? overlay->GetShapeRows()
+                                               : std::pair<int, int>(1, 0);
+                }
+                const auto [first, last] = measured;
+                if (first > last)
                 {
                     drawn = {1, 0};
                     continue;
                 }
-                const auto [first, last] = overlay->GetShapeRows();
                 // Within one row of the clip's: nothing but the clip's rows counts.
                 const int top = int(std::clamp<std::int64_t>(std::int64_t(first) + originY,
                                                              device.top, device.bottom + 1));
@@ -1428,14 +1466,18 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
             context.SetOrigin(target.GetOrigin());
             context.SetClip(clip);
             context.SetRasterMode(target.GetRasterMode());
-            thread_local std::vector<int> drawnHere;
-            drawnHere.clear();
-            for (int k = 0; k < listed; ++k)
+            // Under the same layout the band draws the same overlays.
+            std::vector<int>& drawnHere = m_bandLists[std::size_t(band)];
+            if (!laidOut)
             {
-                const std::pair<int, int> drawn = m_bandRows[std::size_t(k)];
-                if (drawn.second >= clip.top && drawn.first <= clip.bottom &&
-                    drawn.first <= drawn.second)
-                    drawnHere.push_back(k);
+                drawnHere.clear();
+                for (int k = 0; k < listed; ++k)
+                {
+                    const std::pair<int, int> drawn = m_bandRows[std::size_t(k)];
+                    if (drawn.second >= clip.top && drawn.first <= clip.bottom &&
+                        drawn.first <= drawn.second)
+                        drawnHere.push_back(k);
+                }
             }
             const int here = int(drawnHere.size());
             const auto drawnAt = [&](int at) { return overlayAt(drawnHere[std::size_t(at)]); };
@@ -1481,8 +1523,22 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
         shared.arrive_and_drop();
     crew.Run(work);
     ++m_bandedPasses;
+    if (remeasure)
+        ++m_bandMeasurings;
     if (failure != nullptr)
+    {
+        m_measuredValid = false;
+        m_bandLayoutValid = false;
         std::rethrow_exception(failure);
+    }
+    if (key != nullptr)
+    {
+        m_measuredKey = *key;
+        m_measuredValid = true;
+        m_bandLayout = layout;
+        m_bandFirstRows = firstRows;
+        m_bandLayoutValid = true;
+    }
     return true;
 }
 
@@ -1513,6 +1569,22 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
     };
     const int count = m_overlays.GetCount();
     auto* const buffer = dynamic_cast<XBufferDrawContext*>(&context);
+    // The shapes' rows come through the fixed mapping; a warp may change under the same key.
+    MeasureKey key;
+    const bool keyed = m_drawMapping != nullptr && m_pane.GetWarp() == nullptr;
+    if (keyed)
+    {
+        key.grid = grid;
+        key.overlays = m_overlays.GetItems();
+        key.overlayCount = count;
+        key.epoch = m_keptEpoch;
+        key.peakEpoch = BaseSpot::GetDisplayEpoch();
+        key.any = any;
+        key.clip = clip;
+        key.mapping = m_lastMappingKey;
+        key.size = m_pane.GetSize();
+        key.offset = m_pane.GetOffset();
+    }
     if (grid)
     {
         // The candidates fall from the last overlay: any past the overlays come first.
@@ -1521,10 +1593,11 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
             ++first;
         const int* const listed = candidates.data() + first;
         int listedCount = int(candidates.size() - first);
+        key.listed = listedCount;
         if (buffer != nullptr &&
             DrawOnBands(
                 *buffer, listedCount, [&](int k) { return m_overlays[listed[k]]; }, passes, mode,
-                overlapped))
+                overlapped, keyed ? &key : nullptr, listed))
             listedCount = 0;
         for (int k = 0; k < listedCount; ++k)
         {
@@ -1532,15 +1605,19 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
             draw(m_overlays[listed[k]]);
         }
     }
-    else if (buffer == nullptr ||
-             !DrawOnBands(
-                 *buffer, count, [&](int k) { return m_overlays[count - 1 - k]; }, passes, mode,
-                 overlapped))
+    else
     {
-        for (int k = 0; k < count; ++k)
+        key.listed = count;
+        if (buffer == nullptr ||
+            !DrawOnBands(
+                *buffer, count, [&](int k) { return m_overlays[count - 1 - k]; }, passes, mode,
+                overlapped, keyed ? &key : nullptr, nullptr))
         {
-            FetchAhead([&](int at) { return m_overlays[count - 1 - at]; }, k, count);
-            draw(m_overlays[count - 1 - k]);
+            for (int k = 0; k < count; ++k)
+            {
+                FetchAhead([&](int at) { return m_overlays[count - 1 - at]; }, k, count);
+                draw(m_overlays[count - 1 - k]);
+            }
         }
     }
     if (overlapped)

@@ -285,6 +285,9 @@ public:
     }
     /// The passes drawn on bands so far.
     [[nodiscard]] int GetBandedPasses() const { return m_bandedPasses; }
+    /// Of those, the passes that measured their overlays' rows afresh (the others took the
+    /// rows an earlier pass measured under the same view, listing and states).
+    [[nodiscard]] int GetBandMeasurings() const { return m_bandMeasurings; }
 
     /// Whether draws of the whole pane into a pixel buffer keep what each pass and the labels
     /// wrote, to write it again while nothing they show changed (on by default; tests compare
@@ -410,12 +413,18 @@ private:
     /// The shapes of a pass, the charge links and outlines of the normal one.
     void DrawPass(QDrawContext& context, const QRect& rect, const NBaseView& mapping,
                   bool overlapped, bool outlines, int mode, bool any);
+    /// What the rows of a banded pass's overlays depend on besides the overlays' states
+    /// (their changes forget the rows) and the grid's candidates listed: the listing, the
+    /// pass's filter and the mapping to pane rows.
+    struct MeasureKey;
     /// The listed overlays that pass (listed in drawing order, overlayAt(k) the k-th) drawn
     /// with DrawShape on horizontal bands of the target's buffer at once, each band by its own
-    /// thread and context, in the same order; false when the pass is left to one thread.
+    /// thread and context, in the same order; false when the pass is left to one thread. The
+    /// rows measured under key (null: none) serve the next passes under the same key and
+    /// candidates (null: the whole list).
     template <class OverlayAt, class Passes>
     bool DrawOnBands(XBufferDrawContext& target, int listed, OverlayAt overlayAt, Passes passes,
-                     int mode, bool overlapped);
+                     int mode, bool overlapped, const MeasureKey* key, const int* candidates);
     /// The shown labels that meet rect.
     void DrawShownLabels(QDrawContext& context, const QRect& rect);
 
@@ -454,6 +463,29 @@ private:
     };
     std::unique_ptr<GelPaneDrawMapping> m_lastMapping; // of the last draw, unless warped
     MappingKey m_lastMappingKey;
+    struct MeasureKey
+    {
+        bool grid = false;
+        int listed = 0;
+        const void* overlays = nullptr;
+        int overlayCount = 0;
+        std::uint64_t epoch = 0;
+        std::uint64_t peakEpoch = 0;
+        bool any = false;
+        QRect clip;
+        MappingKey mapping;
+        QPoint size;
+        QPoint offset;
+        bool operator==(const MeasureKey&) const = default;
+    };
+    /// Where the bands of a measured pass lay.
+    struct BandLayout
+    {
+        QRect device;
+        int originY = 0;
+        int bands = 0;
+        bool operator==(const BandLayout&) const = default;
+    };
     std::optional<QRect> m_drawImageArea;
     int m_mode = kModeOutlined;
     std::unique_ptr<SelectedSpotsOutliner> m_outliner;
@@ -466,7 +498,20 @@ private:
     int m_parallelOverlays = kParallelOverlays;
     int m_parallelBands = 0;
     int m_bandedPasses = 0;
-    std::vector<std::pair<int, int>> m_bandRows; // scratch of DrawOnBands: device rows drawn
+    int m_bandMeasurings = 0;
+    std::vector<std::pair<int, int>> m_bandRows; // device rows drawn, under m_bandLayout
+    // The pane rows of the overlays a banded pass listed (first > last: not drawn), valid while
+    // m_measuredValid under m_measuredKey and, for the grid, m_measuredCandidates.
+    std::vector<std::pair<int, int>> m_measuredRows;
+    std::vector<int> m_measuredCandidates;
+    MeasureKey m_measuredKey;
+    bool m_measuredValid = false;
+    // The bands of the measured rows: m_bandRows, the first row of each band and the overlays
+    // (their places in the listing) each band draws.
+    BandLayout m_bandLayout;
+    std::vector<int> m_bandFirstRows;
+    std::vector<std::vector<int>> m_bandLists;
+    bool m_bandLayoutValid = false;
     bool m_gridValid = false;
     std::uint64_t m_gridEpoch = 0;
     QRect m_gridExtent = kEmptyRect;

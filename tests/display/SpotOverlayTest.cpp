@@ -1405,6 +1405,222 @@ TEST_F(SpotOverlayTest, APassDrawnOnBandsEqualsItsDrawOnOneThread)
     EXPECT_GT(drawn, 100000);
 }
 
+TEST_F(SpotOverlayTest, ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAfterEachChange)
+{
+    // Peaks tall enough to cross bands a few rows high, some with their position away from
+    // their rectangles, alone or in groups; a pane that shows a part of the run (the grid's
+    // candidates listed) or all of it (the whole list).
+    std::mt19937 random(23);
+    const auto isotopeAt = [&](const QPoint& at)
+    {
+        std::vector<QRect> rects;
+        const int n = 1 + int(random() % 3);
+        for (int i = 0; i < n; ++i)
+        {
+            const int left = at.x + int(random() % 9) - 4;
+            const int top = at.y + int(random() % 9) - 4;
+            rects.emplace_back(left, top, left + int(random() % 10), top + int(random() % 12));
+        }
+        const int away = int(random() % 10);
+        return MakeIsotope(QPoint(at.x, at.y + (away == 0 ? -20 : away == 1 ? 20 : 0)), rects);
+    };
+    const auto somewhere = [&]
+    {
+        const int width = random() % 3 == 0 ? kWidth - 10 : 240;
+        return QPoint(5 + int(random() % std::uint32_t(width)), int(random() % kHeight));
+    };
+    std::vector<BaseSpot*> peaks;
+    for (int g = 0; g < 40; ++g)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        const QPoint at = somewhere();
+        for (int k = 0; k < 3; ++k)
+        {
+            Isotope* isotope = isotopeAt(QPoint(at.x + 6 * k, at.y));
+            group->AddChild(isotope);
+            peaks.push_back(isotope);
+        }
+        peaks.push_back(group);
+    }
+    for (int i = 0; i < 300; ++i)
+        peaks.push_back(isotopeAt(somewhere()));
+    Add(*m_gel, peaks);
+    for (BaseSpot* peak : peaks)
+        if (auto* group = static_cast<Charge*>(peak->RuntimeCast(Charge::s_runtimeInfo)))
+            group->UpdateFromIsotopes();
+    TestSheetHost sheet;
+    const QPoint size(200, 40);
+    ClipView clip(size);
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    sheet.state.reference = pane.get();
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.SetKeepDrawings(false);
+    layer.SetParallelDrawLimits(1, 8);
+    const auto pick = [&]
+    { return layer.GetOverlay(int(random() % std::uint32_t(layer.GetOverlayCount()))); };
+    for (int i = 0; i < 60; ++i)
+        pick()->ChangeState(NVisualObject::kSetSelected);
+    for (int i = 0; i < 40; ++i)
+        pick()->ChangeState(NVisualObject::kClearBoth);
+
+    // Where a repaint draws: the pane's area, the target's clip and its origin.
+    struct Target
+    {
+        QRect area;
+        QRect device;
+        int originY;
+    };
+    Target target{QRect(0, 0, 199, 39), QRect(0, 0, 199, 49), 0};
+    // Both passes, each into its own raster, on bands or on one thread.
+    const auto repaint = [&](bool banded, bool keep = false)
+    {
+        layer.SetParallelDrawEnabled(banded);
+        layer.SetKeepDrawings(keep);
+        std::array<XPixelBuffer, 2> rasters = {XPixelBuffer(size.x, size.y + 10, 0x404040),
+                                               XPixelBuffer(size.x, size.y + 10, 0x404040)};
+        const SpotOverlayManager::DrawScope scope(layer);
+        for (const bool overlapped : {true, false})
+        {
+            XBufferDrawContext context(rasters[overlapped ? 0 : 1], pane.get());
+            context.SetOrigin(QPoint(0, target.originY));
+            context.SetClip(target.device);
+            layer.DrawPeaks(context, target.area, *pane, overlapped, true);
+        }
+        return rasters;
+    };
+    const auto view = [&](float zoom, const QPoint& offset)
+    {
+        pane->SetZoomAndOffset(ZoomScale{zoom, zoom}, offset);
+        pane->RequestFrame();
+        m_pump.Pump();
+        m_pump.WaitForWorker({pane.get()});
+        m_pump.Pump();
+    };
+    // A hidden, unselected overlay (not drawn while any is shown).
+    const auto hidden = [&]() -> BaseSpotOverlay*
+    {
+        for (int i = 0; i < layer.GetOverlayCount(); ++i)
+            if (layer.GetOverlay(i)->GetState() == 0)
+                return layer.GetOverlay(i);
+        return nullptr;
+    };
+    struct Change
+    {
+        const char* name;
+        std::function<void()> make;
+        bool measures; // the next repaint measures again
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, false},
+        {"a peak hidden", [&] { pick()->ChangeState(NVisualObject::kClearBoth); }, true},
+        {"a hidden peak selected", [&] { hidden()->ChangeState(NVisualObject::kSetSelected); },
+         true},
+        {"a peak moved",
+         [&]
+         {
+             BaseSpot& peak = pick()->GetSpot();
+             peak.SetPosition(peak.GetPosition().x, (peak.GetPosition().y + 21) % kHeight);
+         },
+         true},
+        {"a peak deleted",
+         [&]
+         {
+             BaseSpotOverlay* overlay = pick();
+             while (overlay->GetSpot().GetParent() != nullptr ||
+                    overlay->GetSpot().GetChildren().GetCount() > 0)
+                 overlay = pick();
+             NDynamicArray<BaseSpot*> gone;
+             (void)gone.Add(&overlay->GetSpot());
+             m_gel->GetSpotsManager()->DeleteSpots(gone);
+         },
+         true},
+        {"zoom in", [&] { view(2.0f, QPoint(0, 0)); }, true},
+        {"scroll", [&] { view(2.0f, QPoint(-60, -10)); }, true},
+        {"zoom out to the whole run", [&] { view(0.25f, QPoint(0, 0)); }, true},
+        {"back to a part", [&] { view(1.0f, QPoint(-30, 0)); }, true},
+        // Each of these toggles between two values.
+        {"the overlapped pass in its own mode",
+         [&]
+         {
+             sheet.state.overlappedShape =
+                 sheet.state.overlappedShape == SpotOverlayManager::kModeCrossed
+                     ? SpotOverlayManager::kModeSmallCross
+                     : SpotOverlayManager::kModeCrossed;
+         },
+         false},
+        {"the normal pass in another mode",
+         [&]
+         {
+             layer.SetShapeMode(layer.IsShapeMode(SpotOverlayManager::kModeFilled)
+                                    ? SpotOverlayManager::kModeOutlinedOrFilled
+                                    : SpotOverlayManager::kModeFilled);
+         },
+         true},
+        {"a part of the pane",
+         [&]
+         {
+             target.area = target.area.left == 0 ? QRect(23, 5, 150, 31) : QRect(0, 0, 199, 39);
+         },
+         true},
+        {"the target's clip",
+         [&]
+         {
+             target.device =
+                 target.device.left == 0 ? QRect(10, 3, 180, 33) : QRect(0, 0, 199, 49);
+         },
+         false},
+        {"the target's origin", [&] { target.originY = 7 - target.originY; }, false},
+        {"every peak hidden", [&] { layer.ApplyEventToAll(NVisualObject::kClearBoth); }, true},
+        {"one peak shown", [&] { pick()->ChangeState(NVisualObject::kSetVisible); }, true},
+        {"every peak shown", [&] { layer.ApplyEventToAll(NVisualObject::kSetVisible); }, true},
+    };
+    (void)repaint(true);
+    int coloured = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const Change& change : changes)
+        {
+            SCOPED_TRACE(testing::Message() << change.name << ", round " << round);
+            change.make();
+            // The first repaint after the change, then one with nothing changed.
+            for (int again = 0; again < 2; ++again)
+            {
+                const int measured = layer.GetBandMeasurings();
+                const int banded = layer.GetBandedPasses();
+                const auto drawn = repaint(true);
+                // The overlapped pass always draws; the normal one while any peak is shown.
+                EXPECT_GE(layer.GetBandedPasses(), banded + 1);
+                EXPECT_EQ(layer.GetBandMeasurings(),
+                          measured + (again == 0 && change.measures ? 1 : 0));
+                const auto fresh = repaint(false);
+                for (std::size_t pass = 0; pass < 2; ++pass)
+                    ASSERT_EQ(drawn[pass].GetPixels(), fresh[pass].GetPixels())
+                        << (pass == 0 ? "overlapped" : "normal") << " pass, repaint " << again;
+                for (const XPixelBuffer& raster : fresh)
+                    coloured += int(raster.GetPixels().size()) - CountPixels(raster, 0x404040);
+            }
+        }
+    EXPECT_GT(coloured, 50000);
+
+    // The first repaints of a view with kept drawings: the second records both passes again
+    // with the rows the first measured, the third writes what it kept.
+    view(0.5f, QPoint(0, 0));
+    const QRect bounds = pane->GetLocalBounds();
+    target = Target{bounds, bounds.Intersected(QRect(0, 0, size.x - 1, size.y - 1)), 0};
+    const int measured = layer.GetBandMeasurings();
+    const int banded = layer.GetBandedPasses();
+    for (int again = 0; again < 3; ++again)
+    {
+        const auto drawn = repaint(true, true);
+        const auto fresh = repaint(false);
+        for (std::size_t pass = 0; pass < 2; ++pass)
+            EXPECT_EQ(drawn[pass].GetPixels(), fresh[pass].GetPixels()) << "repaint " << again;
+    }
+    EXPECT_TRUE(layer.IsDrawingKept(0) && layer.IsDrawingKept(1));
+    EXPECT_EQ(layer.GetBandedPasses(), banded + 4);
+    EXPECT_EQ(layer.GetBandMeasurings(), measured + 1);
+}
+
 TEST_F(SpotOverlayTest, AGroupDrawsEachLinkAsTheLinkAloneDrawsIt)
 {
     // A short group with a matched middle member (links of two colours in turn) and a long one
