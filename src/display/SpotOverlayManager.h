@@ -305,6 +305,12 @@ public:
     {
         return m_kept[std::size_t(part)].drawing.IsKept();
     }
+    /// Whether the last draw of that part recorded what it wrote, for the next draw of the same
+    /// view to keep without drawing again.
+    [[nodiscard]] bool IsRecordingRetained(int part) const;
+    /// Bytes the recordings of all layers' first draws hold, whether retained or waiting to
+    /// record again.
+    [[nodiscard]] static std::size_t GetRetainedScratchBytes();
     /// Something the layer draws changed: no kept drawing is written again.
     void TouchKept() { ++m_keptEpoch; }
     /// A shown label changed: the kept labels are not written again.
@@ -384,6 +390,7 @@ private:
         bool keyed = false;   // key is that of the last draw
         bool refused = false; // too big or too colourful under this key
         bool stale = false;   // too many changes to draw again around them
+        bool retained = false; // a recording of the draw under key waits, untaken, to be kept
         std::vector<BaseSpotOverlay*> changed;
         std::vector<SelectedObjectsOutliner::KeyedBox> boxes; // the outline boxes drawn, sorted
         KeptLayerDrawing drawing;
@@ -410,6 +417,16 @@ private:
     /// The shapes of a pass, the charge links and outlines of the normal one.
     void DrawPass(QDrawContext& context, const QRect& rect, const NBaseView& mapping,
                   bool overlapped, bool outlines, int mode, bool any);
+    /// A pass drawn on bands into a scratch (recording, pixel (0, 0) at pane pixel (0, 0))
+    /// instead of its target: each band clears its rows of the scratch first when asked, then
+    /// writes the pixels it drew into target.
+    struct BandTee
+    {
+        XBufferDrawContext* recording = nullptr;
+        XBufferDrawContext* target = nullptr;
+        bool clear = false;
+        bool recorded = false; // the pass was drawn on bands into the scratch
+    };
     /// The listed overlays that pass (listed in drawing order, overlayAt(k) the k-th) drawn
     /// with DrawShape on horizontal bands of the target's buffer at once, each band by its own
     /// thread and context, in the same order; false when the pass is left to one thread.
@@ -484,6 +501,7 @@ private:
     std::vector<QRect> m_boxesMoved;                                // scratch of DrawKept
     KeptComposition m_composition; // of the kept drawings written together
     bool m_keepDrawings = true;
+    BandTee* m_bandTee = nullptr; // while DrawKept records a first draw
     std::uint64_t m_keptEpoch = 0;
     std::uint64_t m_keptLabelsEpoch = 0;
     std::uint64_t m_reachEpoch = ~std::uint64_t(0); // geometry epoch of m_reachModel
