@@ -147,7 +147,7 @@ public:
     [[nodiscard]] static Entry* Acquire(const void* owner, int part, int width, int height)
     {
         const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
-        if (width <= 0 || height <= 0 || bytes > kKeptScratchBytes)
+        if (width <= 0 || height <= 0 || bytes > s_limit)
             return nullptr;
         std::vector<std::unique_ptr<Entry>>& entries = Entries();
         static std::uint64_t clock = 0;
@@ -159,7 +159,7 @@ public:
             Forget(entry);
             entry = nullptr;
         }
-        while (entry == nullptr && GetBytes() + bytes > kKeptScratchBytes)
+        while (entry == nullptr && GetBytes() + bytes > s_limit)
         {
             // The buffer used least recently is given up, or serves if of the same size.
             Entry* oldest = std::min_element(entries.begin(), entries.end(),
@@ -189,6 +189,8 @@ public:
         std::vector<std::unique_ptr<Entry>>& entries = Entries();
         std::erase_if(entries, [&](const auto& e) { return e->owner == owner; });
     }
+
+    static inline std::size_t s_limit = kKeptScratchBytes;
 
     [[nodiscard]] static std::size_t GetBytes()
     {
@@ -1226,6 +1228,11 @@ bool SpotOverlayManager::IsRecordingRetained(int part) const
 std::size_t SpotOverlayManager::GetRetainedScratchBytes()
 {
     return RetainedScratches::GetBytes();
+}
+
+void SpotOverlayManager::SetRetainedScratchLimit(std::size_t bytes)
+{
+    RetainedScratches::s_limit = bytes;
 }
 
 void SpotOverlayManager::SetKeepDrawings(bool enabled)

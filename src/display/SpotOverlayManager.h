@@ -311,6 +311,8 @@ public:
     /// Bytes the recordings of all layers' first draws hold, whether retained or waiting to
     /// record again.
     [[nodiscard]] static std::size_t GetRetainedScratchBytes();
+    /// Bytes those recordings may hold together (tests; 32 MB otherwise).
+    static void SetRetainedScratchLimit(std::size_t bytes);
     /// Something the layer draws changed: no kept drawing is written again.
     void TouchKept() { ++m_keptEpoch; }
     /// A shown label changed: the kept labels are not written again.
