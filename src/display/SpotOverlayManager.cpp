@@ -32,6 +32,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -1377,20 +1378,32 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
             std::int64_t(shown.right - shown.left + 1) * (shown.bottom - shown.top + 1) * 4 <
                 area * 3)
             return false;
-        RetainedScratches::Entry* entry =
-            RetainedScratches::Acquire(this, part, bounds.right + 1, bounds.bottom + 1);
-        if (entry == nullptr)
-            return false;
+        // The scratch is asked for once the pass is known to go to bands.
+        RetainedScratches::Entry* entry = nullptr;
+        bool dirty = false;
+        std::optional<XBufferDrawContext> recording;
+        BandTee tee;
+        tee.target = target;
+        tee.start = [&]() -> XBufferDrawContext*
+        {
+            if (tee.recording == nullptr)
+            {
+                entry = RetainedScratches::Acquire(this, part, bounds.right + 1,
+                                                   bounds.bottom + 1);
+                if (entry == nullptr)
+                    return nullptr;
+                dirty = entry->dirty;
+                tee.clear = dirty;
+                entry->dirty = true;
+                recording.emplace(entry->buffer, &m_pane);
+                recording->SetOrigin(QPoint(0, 0));
+                recording->SetClip(bounds);
+                tee.recording = &*recording;
+            }
+            return tee.recording;
+        };
         if (replays != nullptr)
             replays->Flush();
-        XBufferDrawContext recording(entry->buffer, &m_pane);
-        recording.SetOrigin(QPoint(0, 0));
-        recording.SetClip(bounds);
-        BandTee tee;
-        tee.recording = &recording;
-        tee.target = target;
-        tee.clear = entry->dirty;
-        entry->dirty = true;
         m_bandTee = &tee;
         try
         {
@@ -1404,7 +1417,8 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         m_bandTee = nullptr;
         if (!tee.recorded)
         {
-            entry->dirty = tee.clear;
+            if (entry != nullptr)
+                entry->dirty = dirty;
             return true;
         }
         KeepBoxes(kept, key);
@@ -1773,11 +1787,18 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
                            overlapped ? BaseSpotOverlay::kOverlappedColor : overlay->GetColour());
     };
     const int count = m_overlays.GetCount();
-    auto* buffer = dynamic_cast<XBufferDrawContext*>(&context);
-    // While recorded, the bands draw into the recording (and write into context as they go).
+    auto* const buffer = dynamic_cast<XBufferDrawContext*>(&context);
+    // While recorded, a pass that goes to bands draws into the recording, the bands writing
+    // into context as they go.
     BandTee* const tee = m_bandTee != nullptr && m_bandTee->target == buffer ? m_bandTee : nullptr;
-    if (tee != nullptr)
-        buffer = tee->recording;
+    const auto bandTarget = [&](int listed)
+    {
+        XBufferDrawContext* recording =
+            tee != nullptr && m_parallelDraw && listed >= std::max(m_parallelOverlays, 1)
+                ? tee->start()
+                : nullptr;
+        return recording != nullptr ? recording : buffer;
+    };
     if (grid)
     {
         // The candidates fall from the last overlay: any past the overlays come first.
@@ -1788,8 +1809,8 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
         int listedCount = int(candidates.size() - first);
         if (buffer != nullptr &&
             DrawOnBands(
-                *buffer, listedCount, [&](int k) { return m_overlays[listed[k]]; }, passes, mode,
-                overlapped))
+                *bandTarget(listedCount), listedCount,
+                [&](int k) { return m_overlays[listed[k]]; }, passes, mode, overlapped))
             listedCount = 0;
         for (int k = 0; k < listedCount; ++k)
         {
@@ -1799,8 +1820,8 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
     }
     else if (buffer == nullptr ||
              !DrawOnBands(
-                 *buffer, count, [&](int k) { return m_overlays[count - 1 - k]; }, passes, mode,
-                 overlapped))
+                 *bandTarget(count), count, [&](int k) { return m_overlays[count - 1 - k]; },
+                 passes, mode, overlapped))
     {
         for (int k = 0; k < count; ++k)
         {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -424,8 +425,9 @@ private:
     /// writes the pixels it drew into target.
     struct BandTee
     {
-        XBufferDrawContext* recording = nullptr;
+        XBufferDrawContext* recording = nullptr; // once started
         XBufferDrawContext* target = nullptr;
+        std::function<XBufferDrawContext*()> start; // the recording; null when none can be
         bool clear = false;
         bool recorded = false; // the pass was drawn on bands into the scratch
     };

@@ -2428,6 +2428,21 @@ TEST_F(SpotOverlayTest, RecordingsOfFirstDrawsStayWithinTheirBytesAndGoWithTheir
     EXPECT_LE(SpotOverlayManager::GetRetainedScratchBytes(), before + one);
     panes[0].reset();
     EXPECT_EQ(SpotOverlayManager::GetRetainedScratchBytes(), before);
+    // Zoomed in, the pass lists too few overlays for bands: it draws directly and holds nothing.
+    ClipView closeClip(QPoint(320, 40));
+    std::unique_ptr<GelPane> close =
+        ShowPane(*m_gel, closeClip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(-400, -40));
+    SpotOverlayManager& layer = close->GetSpotOverlays();
+    layer.SetParallelDrawLimits(layer.GetOverlayCount(), 3);
+    for (int i = 0; i < 2; ++i)
+    {
+        const XPixelBuffer drawn = RepaintLayerAt(*close, true, none, none, whole);
+        const XPixelBuffer full = RepaintLayerAt(*close, false, none, none, whole);
+        EXPECT_TRUE(drawn.GetPixels() == full.GetPixels());
+        EXPECT_FALSE(layer.IsRecordingRetained(1));
+        EXPECT_EQ(SpotOverlayManager::GetRetainedScratchBytes(), before);
+    }
+    EXPECT_TRUE(layer.IsDrawingKept(1));
     SpotOverlayManager::SetRetainedScratchLimit(std::size_t(32) << 20);
 }
 
