@@ -204,7 +204,8 @@ public:
 private:
     static std::vector<std::unique_ptr<Entry>>& Entries()
     {
-        static std::vector<std::unique_ptr<Entry>> entries;
+        // Never destroyed: layers of static objects may go after it at exit.
+        static auto& entries = *new std::vector<std::unique_ptr<Entry>>();
         return entries;
     }
     static void Forget(const Entry* entry)
