@@ -219,7 +219,17 @@ void ClearRows(XPixelBuffer& buffer, int top, int bottom)
 {
     const int width = buffer.GetWidth();
     for (int y = std::max(top, 0); y <= std::min(bottom, buffer.GetHeight() - 1); ++y)
-        std::fill_n(buffer.GetRow(y), width, KeptLayerDrawing::kUnwritten);
+    {
+        std::uint32_t* row = buffer.GetRow(y);
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+        for (; x + 16 <= width; x += 16)
+            for (int i = 0; i < 16; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + i), unwritten);
+#endif
+        std::fill(row + x, row + width, KeptLayerDrawing::kUnwritten);
+    }
 }
 
 /// Writes the written pixels of rows top to bottom of scratch (pane pixels) into target as a
@@ -242,25 +252,32 @@ void WriteRecorded(const XPixelBuffer& scratch, int top, int bottom, XBufferDraw
         // with nothing written are left as they are.
         const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
         const __m128i zero = _mm_setzero_si128();
+        const auto load = [&](int at)
+        { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)); };
+        const auto write = [&](int at, __m128i pixels)
+        {
+            const __m128i written = _mm_cmpeq_epi32(_mm_and_si128(pixels, unwritten), zero);
+            auto* out = reinterpret_cast<__m128i*>(to + at);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(written, pixels),
+                                               _mm_andnot_si128(written, _mm_loadu_si128(out))));
+        };
         for (; x + 16 <= clip.right + 1; x += 16)
         {
-            __m128i p[4];
-            __m128i any = zero;
-            for (int i = 0; i < 4; ++i)
-            {
-                p[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x + 4 * i));
-                any = _mm_or_si128(any, _mm_xor_si128(p[i], unwritten));
-            }
+            const __m128i p0 = load(x);
+            const __m128i p1 = load(x + 4);
+            const __m128i p2 = load(x + 8);
+            const __m128i p3 = load(x + 12);
+            const __m128i any01 =
+                _mm_or_si128(_mm_xor_si128(p0, unwritten), _mm_xor_si128(p1, unwritten));
+            const __m128i any23 =
+                _mm_or_si128(_mm_xor_si128(p2, unwritten), _mm_xor_si128(p3, unwritten));
+            const __m128i any = _mm_or_si128(any01, any23);
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF)
                 continue;
-            for (int i = 0; i < 4; ++i)
-            {
-                const __m128i written = _mm_cmpeq_epi32(_mm_and_si128(p[i], unwritten), zero);
-                auto* at = reinterpret_cast<__m128i*>(to + x + 4 * i);
-                const __m128i old = _mm_loadu_si128(at);
-                _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(written, p[i]),
-                                                  _mm_andnot_si128(written, old)));
-            }
+            write(x, p0);
+            write(x + 4, p1);
+            write(x + 8, p2);
+            write(x + 12, p3);
         }
 #endif
         for (; x <= clip.right; ++x)
