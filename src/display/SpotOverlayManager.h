@@ -405,9 +405,10 @@ private:
     static constexpr std::size_t kKeptChanges = 64;
 
     /// A draw of part over the whole pane into a pixel buffer under a clip inside the pane:
-    /// the second with the same key keeps what draw(context, rect) writes, later ones write it
-    /// again, drawn again first around the overlays that changed (or add it to replays). False
-    /// when draw is to run on context itself.
+    /// the second with the same key keeps what draw(context, rect) writes (what the first
+    /// recorded on bands, while no overlay changed state since), later ones write it again,
+    /// drawn again first around the overlays that changed (or add it to replays). False when
+    /// draw is to run on context itself.
     template <class DrawFn>
     bool DrawKept(int part, QDrawContext& context, const QRect& rect, const KeptKey& key,
                   DrawFn draw, KeptReplayBatch* replays);
