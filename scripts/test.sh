@@ -58,7 +58,7 @@ done
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
     -DSPX_BUILD_BENCH=OFF >/dev/null
 tsanTests=(
-    "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread:SpotOverlayTest.ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAfterEachChange:KeptLayerDrawingTest.ATakeOnRowBands*"
+    "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread:SpotOverlayTest.ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAfterEachChange:SpotOverlayTest.AFirstDraw*:SpotOverlayTest.RecordingsOfFirstDraws*:KeptLayerDrawingTest.ATakeOnRowBands*"
     "base_tests:Thread.*:ThreadCrew.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
     "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*:MSImageRowIndexThreads.*"
     "import_tests:ReduceImageManager.*:*ReduceImageManager*"

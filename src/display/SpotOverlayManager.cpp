@@ -18,6 +18,10 @@
 #include "view/QDrawContext.h"
 #include "view/QViewServices.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <barrier>
@@ -29,6 +33,7 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <unordered_set>
@@ -112,6 +117,174 @@ private:
 thread_local XPixelBuffer RecordScratch::t_buffer;
 thread_local bool RecordScratch::t_inUse = false;
 thread_local bool RecordScratch::t_clear = false;
+
+/// Buffers of pane drawings recorded by a first draw and kept, untaken, for the next draw of
+/// the same view, each named by its layer and part, within kKeptScratchBytes together: a
+/// request past them gives up the buffers used least recently. A buffer stays with its layer
+/// and part until given up or the layer goes, so that its pages are not mapped afresh for
+/// each view. User-interface thread only.
+class RetainedScratches
+{
+public:
+    struct Entry
+    {
+        XPixelBuffer buffer;
+        const void* owner = nullptr;
+        int part = 0;
+        bool dirty = false; // some pixel may be written
+        std::uint64_t used = 0;
+    };
+
+    [[nodiscard]] static Entry* Find(const void* owner, int part)
+    {
+        for (const std::unique_ptr<Entry>& entry : Entries())
+            if (entry->owner == owner && entry->part == part)
+                return entry.get();
+        return nullptr;
+    }
+
+    /// The buffer of owner's part, width by height pixels (its pixels unwritten where it is
+    /// not dirty); null past the bytes allowed.
+    [[nodiscard]] static Entry* Acquire(const void* owner, int part, int width, int height)
+    {
+        const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+        if (width <= 0 || height <= 0 || bytes > s_limit)
+            return nullptr;
+        std::vector<std::unique_ptr<Entry>>& entries = Entries();
+        static std::uint64_t clock = 0;
+        Entry* entry = Find(owner, part);
+        const auto fits = [&](const Entry& e)
+        { return e.buffer.GetWidth() == width && e.buffer.GetHeight() == height; };
+        if (entry != nullptr && !fits(*entry))
+        {
+            Forget(entry);
+            entry = nullptr;
+        }
+        while (entry == nullptr && GetBytes() + bytes > s_limit)
+        {
+            // The buffer used least recently is given up, or serves if of the same size.
+            Entry* oldest = std::min_element(entries.begin(), entries.end(),
+                                             [](const auto& a, const auto& b)
+                                             { return a->used < b->used; })
+                                ->get();
+            if (fits(*oldest))
+                entry = oldest;
+            else
+                Forget(oldest);
+        }
+        if (entry == nullptr)
+        {
+            entries.push_back(std::make_unique<Entry>());
+            entry = entries.back().get();
+            entry->buffer.Resize(width, height, KeptLayerDrawing::kUnwritten);
+        }
+        entry->owner = owner;
+        entry->part = part;
+        entry->used = ++clock;
+        return entry;
+    }
+
+    /// Frees the buffers of owner.
+    static void ForgetAll(const void* owner)
+    {
+        std::vector<std::unique_ptr<Entry>>& entries = Entries();
+        std::erase_if(entries, [&](const auto& e) { return e->owner == owner; });
+    }
+
+    static inline std::size_t s_limit = kKeptScratchBytes;
+
+    [[nodiscard]] static std::size_t GetBytes()
+    {
+        std::size_t bytes = 0;
+        for (const std::unique_ptr<Entry>& entry : Entries())
+            bytes += entry->buffer.GetPixels().size() * 4;
+        return bytes;
+    }
+
+private:
+    static std::vector<std::unique_ptr<Entry>>& Entries()
+    {
+        // Never destroyed: layers of static objects may go after it at exit.
+        static auto& entries = *new std::vector<std::unique_ptr<Entry>>();
+        return entries;
+    }
+    static void Forget(const Entry* entry)
+    {
+        std::erase_if(Entries(), [&](const auto& e) { return e.get() == entry; });
+    }
+};
+
+/// Sets rows top to bottom of buffer unwritten.
+void ClearRows(XPixelBuffer& buffer, int top, int bottom)
+{
+    const int width = buffer.GetWidth();
+    for (int y = std::max(top, 0); y <= std::min(bottom, buffer.GetHeight() - 1); ++y)
+    {
+        std::uint32_t* row = buffer.GetRow(y);
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+        for (; x + 16 <= width; x += 16)
+            for (int i = 0; i < 16; i += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + i), unwritten);
+#endif
+        std::fill(row + x, row + width, KeptLayerDrawing::kUnwritten);
+    }
+}
+
+/// Writes the written pixels of rows top to bottom of scratch (pane pixels) into target as a
+/// replay of what they keep would: pane pixel (0, 0) at its origin, under its clip.
+void WriteRecorded(const XPixelBuffer& scratch, int top, int bottom, XBufferDrawContext& target)
+{
+    const QPoint origin = target.GetOrigin();
+    const QRect clip = QRect::Translated(target.GetDeviceClip(), QPoint(0, 0) - origin)
+                           .Intersected(scratch.GetBounds());
+    if (clip.IsEmpty())
+        return;
+    XPixelBuffer& buffer = target.GetBuffer();
+    for (int y = std::max(top, clip.top); y <= std::min(bottom, clip.bottom); ++y)
+    {
+        const std::uint32_t* from = scratch.GetRow(y);
+        std::uint32_t* to = buffer.GetRow(y + origin.y) + origin.x;
+        int x = clip.left;
+#if defined(__SSE2__)
+        // Four pixels at a time, each written where its top byte is clear; blocks of sixteen
+        // with nothing written are left as they are.
+        const __m128i unwritten = _mm_set1_epi32(int(KeptLayerDrawing::kUnwritten));
+        const __m128i zero = _mm_setzero_si128();
+        const auto load = [&](int at)
+        { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)); };
+        const auto write = [&](int at, __m128i pixels)
+        {
+            const __m128i written = _mm_cmpeq_epi32(_mm_and_si128(pixels, unwritten), zero);
+            auto* out = reinterpret_cast<__m128i*>(to + at);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(written, pixels),
+                                               _mm_andnot_si128(written, _mm_loadu_si128(out))));
+        };
+        for (; x + 16 <= clip.right + 1; x += 16)
+        {
+            const __m128i p0 = load(x);
+            const __m128i p1 = load(x + 4);
+            const __m128i p2 = load(x + 8);
+            const __m128i p3 = load(x + 12);
+            const __m128i any01 =
+                _mm_or_si128(_mm_xor_si128(p0, unwritten), _mm_xor_si128(p1, unwritten));
+            const __m128i any23 =
+                _mm_or_si128(_mm_xor_si128(p2, unwritten), _mm_xor_si128(p3, unwritten));
+            const __m128i any = _mm_or_si128(any01, any23);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF)
+                continue;
+            write(x, p0);
+            write(x + 4, p1);
+            write(x + 8, p2);
+            write(x + 12, p3);
+        }
+#endif
+        for (; x <= clip.right; ++x)
+            if ((from[x] & KeptLayerDrawing::kUnwritten) == 0)
+                to[x] = from[x];
+    }
+}
 } // namespace
 
 // SelectedSpotsOutliner
@@ -321,6 +494,7 @@ SpotOverlayManager::SpotOverlayManager(GelPane& pane)
 
 SpotOverlayManager::~SpotOverlayManager()
 {
+    RetainedScratches::ForgetAll(this);
     DeleteAllOverlays();
     m_matchListener.reset();
     m_outliner.reset();
@@ -1037,6 +1211,8 @@ void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int 
     m_measuredValid = false;
     if (oldState == newState)
         return;
+    for (KeptPart& kept : m_kept)
+        kept.retained = false;
     auto* overlay = static_cast<BaseSpotOverlay*>(child.RuntimeCast(BaseSpotOverlay::s_runtimeInfo));
     if (overlay == nullptr || newState < 0)
     {
@@ -1063,6 +1239,21 @@ void SpotOverlayManager::OnChildStateChanged(NOverlay& child, int oldState, int 
         }
         kept.changed.push_back(overlay);
     }
+}
+
+bool SpotOverlayManager::IsRecordingRetained(int part) const
+{
+    return m_kept[std::size_t(part)].retained && RetainedScratches::Find(this, part) != nullptr;
+}
+
+std::size_t SpotOverlayManager::GetRetainedScratchBytes()
+{
+    return RetainedScratches::GetBytes();
+}
+
+void SpotOverlayManager::SetRetainedScratchLimit(std::size_t bytes)
+{
+    RetainedScratches::s_limit = bytes;
 }
 
 void SpotOverlayManager::SetKeepDrawings(bool enabled)
@@ -1187,16 +1378,72 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
     KeptPart& kept = m_kept[std::size_t(part)];
     if (!kept.keyed || !(kept.key == key))
     {
-        // The first draw after a change draws directly: scrolling and zooming keep nothing.
+        // The first draw after a change keeps nothing: scrolling and zooming do not pay for it.
         kept.key = key;
         kept.keyed = true;
         kept.refused = false;
         kept.stale = false;
+        kept.retained = false;
         kept.changed.clear();
         kept.changed.shrink_to_fit();
         kept.drawing.Clear();
         m_composition.Clear();
-        return false;
+        // A pass drawn on bands over (most of) the pane draws into a scratch, each band writing
+        // its rows into the target once drawn; the scratch waits for the next draw of the view.
+        const std::int64_t area = std::int64_t(bounds.right + 1) * (bounds.bottom + 1);
+        const QRect shown = clip.IsEmpty() ? kEmptyRect : clip;
+        if (part == kKeptLabels || !m_parallelDraw ||
+            m_overlays.GetCount() < std::max(m_parallelOverlays, 1) || bounds.left != 0 ||
+            bounds.top != 0 ||
+            std::int64_t(shown.right - shown.left + 1) * (shown.bottom - shown.top + 1) * 4 <
+                area * 3)
+            return false;
+        // The scratch is asked for once the pass is known to go to bands.
+        RetainedScratches::Entry* entry = nullptr;
+        bool dirty = false;
+        std::optional<XBufferDrawContext> recording;
+        BandTee tee;
+        tee.target = target;
+        tee.start = [&]() -> XBufferDrawContext*
+        {
+            if (tee.recording == nullptr)
+            {
+                entry = RetainedScratches::Acquire(this, part, bounds.right + 1,
+                                                   bounds.bottom + 1);
+                if (entry == nullptr)
+                    return nullptr;
+                dirty = entry->dirty;
+                tee.clear = dirty;
+                entry->dirty = true;
+                recording.emplace(entry->buffer, &m_pane);
+                recording->SetOrigin(QPoint(0, 0));
+                recording->SetClip(bounds);
+                tee.recording = &*recording;
+            }
+            return tee.recording;
+        };
+        if (replays != nullptr)
+            replays->Flush();
+        m_bandTee = &tee;
+        try
+        {
+            draw(static_cast<QDrawContext&>(*target), rect);
+        }
+        catch (...)
+        {
+            m_bandTee = nullptr;
+            throw;
+        }
+        m_bandTee = nullptr;
+        if (!tee.recorded)
+        {
+            if (entry != nullptr)
+                entry->dirty = dirty;
+            return true;
+        }
+        KeepBoxes(kept, key);
+        kept.retained = true;
+        return true;
     }
     if (kept.refused)
         return false;
@@ -1212,18 +1459,45 @@ bool SpotOverlayManager::DrawKept(int part, QDrawContext& context, const QRect& 
         kept.stale = false;
         kept.changed.clear();
         kept.drawing.Clear();
-        RecordScratch record(bounds.right + 1, bounds.bottom + 1);
-        XPixelBuffer& scratch = record.Get();
+        // What the first draw of the view recorded serves while nothing changed since, the
+        // outline boxes included.
+        RetainedScratches::Entry* retained =
+            kept.retained ? RetainedScratches::Find(this, part) : nullptr;
+        kept.retained = false;
+        if (retained != nullptr)
         {
-            XBufferDrawContext recording(scratch, &m_pane);
-            recording.SetOrigin(QPoint(0, 0));
-            recording.SetClip(bounds);
-            draw(static_cast<QDrawContext&>(recording), rect);
+            std::vector<SelectedObjectsOutliner::KeyedBox>& before = m_boxesBefore;
+            before.swap(kept.boxes);
+            KeepBoxes(kept, key);
+            if (!std::equal(before.begin(), before.end(), kept.boxes.begin(), kept.boxes.end(),
+                            [](const auto& a, const auto& b)
+                            { return a.key == b.key && a.rect == b.rect; }))
+                retained = nullptr;
         }
         kept.drawing.Reset(QPoint(bounds.right + 1, bounds.bottom + 1));
-        KeepBoxes(kept, key);
-        if (!record.TakeInto(kept.drawing, QPoint(0, 0), bounds) || GetKeptBytes() > kKeptBytesCap)
-            return refuse();
+        if (retained != nullptr)
+        {
+            const bool taken =
+                kept.drawing.TakeAndClear(retained->buffer, QPoint(0, 0), bounds);
+            retained->dirty = false;
+            if (!taken || GetKeptBytes() > kKeptBytesCap)
+                return refuse();
+        }
+        else
+        {
+            RecordScratch record(bounds.right + 1, bounds.bottom + 1);
+            XPixelBuffer& scratch = record.Get();
+            {
+                XBufferDrawContext recording(scratch, &m_pane);
+                recording.SetOrigin(QPoint(0, 0));
+                recording.SetClip(bounds);
+                draw(static_cast<QDrawContext&>(recording), rect);
+            }
+            KeepBoxes(kept, key);
+            if (!record.TakeInto(kept.drawing, QPoint(0, 0), bounds) ||
+                GetKeptBytes() > kKeptBytesCap)
+                return refuse();
+        }
     }
     else if (!kept.changed.empty())
     {
@@ -1340,6 +1614,8 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
         return false;
     // A thread per band, each band some rows of the clip. An overlay is drawn, in its turn, by
     // every band its shape's rows meet: each pixel gets the writes one thread gives it.
+    BandTee* const tee =
+        m_bandTee != nullptr && m_bandTee->recording == &target ? m_bandTee : nullptr;
     const int originY = target.GetOrigin().y;
     const int rows = device.bottom - device.top + 1;
     // The overlays' pane rows, measured before under the same key and listing, serve again;
@@ -1466,6 +1742,8 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
             context.SetOrigin(target.GetOrigin());
             context.SetClip(clip);
             context.SetRasterMode(target.GetRasterMode());
+            if (tee != nullptr && tee->clear)
+                ClearRows(target.GetBuffer(), clip.top, clip.bottom);
             // Under the same layout the band draws the same overlays.
             std::vector<int>& drawnHere = m_bandLists[std::size_t(band)];
             if (!laidOut)
@@ -1489,6 +1767,8 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
                                    overlapped ? BaseSpotOverlay::kOverlappedColor
                                               : overlay->GetColour());
             }
+            if (tee != nullptr)
+                WriteRecorded(target.GetBuffer(), clip.top, clip.bottom, *tee->target);
         }
     };
     // What a thread throws is thrown again by the calling thread once every thread is joined;
@@ -1539,6 +1819,8 @@ bool SpotOverlayManager::DrawOnBands(XBufferDrawContext& target, int listed, Ove
         m_bandFirstRows = firstRows;
         m_bandLayoutValid = true;
     }
+    if (tee != nullptr)
+        tee->recorded = true;
     return true;
 }
 
@@ -1585,6 +1867,17 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
         key.size = m_pane.GetSize();
         key.offset = m_pane.GetOffset();
     }
+    // While recorded, a pass that goes to bands draws into the recording, the bands writing
+    // into context as they go.
+    BandTee* const tee = m_bandTee != nullptr && m_bandTee->target == buffer ? m_bandTee : nullptr;
+    const auto bandTarget = [&](int listed)
+    {
+        XBufferDrawContext* recording =
+            tee != nullptr && m_parallelDraw && listed >= std::max(m_parallelOverlays, 1)
+                ? tee->start()
+                : nullptr;
+        return recording != nullptr ? recording : buffer;
+    };
     if (grid)
     {
         // The candidates fall from the last overlay: any past the overlays come first.
@@ -1596,8 +1889,9 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
         key.listed = listedCount;
         if (buffer != nullptr &&
             DrawOnBands(
-                *buffer, listedCount, [&](int k) { return m_overlays[listed[k]]; }, passes, mode,
-                overlapped, keyed ? &key : nullptr, listed))
+                *bandTarget(listedCount), listedCount,
+                [&](int k) { return m_overlays[listed[k]]; }, passes, mode, overlapped,
+                keyed ? &key : nullptr, listed))
             listedCount = 0;
         for (int k = 0; k < listedCount; ++k)
         {
@@ -1610,8 +1904,8 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
         key.listed = count;
         if (buffer == nullptr ||
             !DrawOnBands(
-                *buffer, count, [&](int k) { return m_overlays[count - 1 - k]; }, passes, mode,
-                overlapped, keyed ? &key : nullptr, nullptr))
+                *bandTarget(count), count, [&](int k) { return m_overlays[count - 1 - k]; },
+                passes, mode, overlapped, keyed ? &key : nullptr, nullptr))
         {
             for (int k = 0; k < count; ++k)
             {
@@ -1626,6 +1920,12 @@ void SpotOverlayManager::DrawPass(QDrawContext& context, const QRect& rect,
         link.charge->DrawLink(context, link.k, mode, BaseSpotOverlay::kSelectedColor);
     if (outlines)
         m_outliner->DrawBoxes(context);
+    if (tee == nullptr || !tee->recorded)
+        return;
+    for (const ChargeLink& link : m_chargeLinks)
+        link.charge->DrawLink(*tee->recording, link.k, mode, BaseSpotOverlay::kSelectedColor);
+    if (outlines)
+        m_outliner->DrawBoxes(*tee->recording);
 }
 
 void SpotOverlayManager::DrawPeaks(QDrawContext& context, const QRect& rect,

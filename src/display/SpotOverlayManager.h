@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -308,6 +309,14 @@ public:
     {
         return m_kept[std::size_t(part)].drawing.IsKept();
     }
+    /// Whether the last draw of that part recorded what it wrote, for the next draw of the same
+    /// view to keep without drawing again.
+    [[nodiscard]] bool IsRecordingRetained(int part) const;
+    /// Bytes the recordings of all layers' first draws hold, whether retained or waiting to
+    /// record again.
+    [[nodiscard]] static std::size_t GetRetainedScratchBytes();
+    /// Bytes those recordings may hold together (tests; 32 MB otherwise).
+    static void SetRetainedScratchLimit(std::size_t bytes);
     /// Something the layer draws changed: no kept drawing is written again.
     void TouchKept() { ++m_keptEpoch; }
     /// A shown label changed: the kept labels are not written again.
@@ -387,6 +396,7 @@ private:
         bool keyed = false;   // key is that of the last draw
         bool refused = false; // too big or too colourful under this key
         bool stale = false;   // too many changes to draw again around them
+        bool retained = false; // a recording of the draw under key waits, untaken, to be kept
         std::vector<BaseSpotOverlay*> changed;
         std::vector<SelectedObjectsOutliner::KeyedBox> boxes; // the outline boxes drawn, sorted
         KeptLayerDrawing drawing;
@@ -398,9 +408,10 @@ private:
     static constexpr std::size_t kKeptChanges = 64;
 
     /// A draw of part over the whole pane into a pixel buffer under a clip inside the pane:
-    /// the second with the same key keeps what draw(context, rect) writes, later ones write it
-    /// again, drawn again first around the overlays that changed (or add it to replays). False
-    /// when draw is to run on context itself.
+    /// the second with the same key keeps what draw(context, rect) writes (what the first
+    /// recorded on bands, while no overlay changed state since), later ones write it again,
+    /// drawn again first around the overlays that changed (or add it to replays). False when
+    /// draw is to run on context itself.
     template <class DrawFn>
     bool DrawKept(int part, QDrawContext& context, const QRect& rect, const KeptKey& key,
                   DrawFn draw, KeptReplayBatch* replays);
@@ -417,6 +428,17 @@ private:
     /// (their changes forget the rows) and the grid's candidates listed: the listing, the
     /// pass's filter and the mapping to pane rows.
     struct MeasureKey;
+    /// A pass drawn on bands into a scratch (recording, pixel (0, 0) at pane pixel (0, 0))
+    /// instead of its target: each band clears its rows of the scratch first when asked, then
+    /// writes the pixels it drew into target.
+    struct BandTee
+    {
+        XBufferDrawContext* recording = nullptr; // once started
+        XBufferDrawContext* target = nullptr;
+        std::function<XBufferDrawContext*()> start; // the recording; null when none can be
+        bool clear = false;
+        bool recorded = false; // the pass was drawn on bands into the scratch
+    };
     /// The listed overlays that pass (listed in drawing order, overlayAt(k) the k-th) drawn
     /// with DrawShape on horizontal bands of the target's buffer at once, each band by its own
     /// thread and context, in the same order; false when the pass is left to one thread. The
@@ -529,6 +551,7 @@ private:
     std::vector<QRect> m_boxesMoved;                                // scratch of DrawKept
     KeptComposition m_composition; // of the kept drawings written together
     bool m_keepDrawings = true;
+    BandTee* m_bandTee = nullptr; // while DrawKept records a first draw
     std::uint64_t m_keptEpoch = 0;
     std::uint64_t m_keptLabelsEpoch = 0;
     std::uint64_t m_reachEpoch = ~std::uint64_t(0); // geometry epoch of m_reachModel

@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -2389,6 +2390,282 @@ TEST_F(SpotOverlayTest, KeptRecordsInTurnHoldOnlyTheirOwnPixels)
         toggled->ChangeState(NVisualObject::kToggleSelected);
         same("the record around change", i);
     }
+}
+
+namespace
+{
+/// The overlay part of a repaint into a noisy buffer larger than the pane by margin, the pane's
+/// pixel (0, 0) at origin, under clip (buffer pixels), the kept drawings written together.
+XPixelBuffer RepaintLayerAt(GelPane& pane, bool keep, const QPoint& margin, const QPoint& origin,
+                            const QRect& clip)
+{
+    const QPoint size = pane.GetSize() + margin;
+    XPixelBuffer buffer(size.x, size.y, 0);
+    std::mt19937 noise(7);
+    for (std::uint32_t& pixel : const_cast<std::vector<std::uint32_t>&>(buffer.GetPixels()))
+        pixel = noise() & 0xFFFFFF;
+    SpotOverlayManager& layer = pane.GetSpotOverlays();
+    layer.SetKeepDrawings(keep);
+    {
+        XBufferDrawContext context(buffer, &pane);
+        context.SetOrigin(origin);
+        context.SetClip(clip);
+        const QRect bounds = pane.GetLocalBounds();
+        const SpotOverlayManager::DrawScope scope(layer);
+        KeptReplayBatch replays;
+        layer.DrawPeaks(context, bounds, pane, true, true, &replays);
+        layer.DrawPeaks(context, bounds, pane, false, true, &replays);
+        layer.DrawLabels(context, bounds, &replays);
+    }
+    layer.SetKeepDrawings(true);
+    return buffer;
+}
+
+/// Isotopes over the run, some in charge groups, some selected and some labelled.
+std::vector<BaseSpot*> CrowdedPeaks(std::mt19937& random, int width, int height)
+{
+    std::vector<BaseSpot*> peaks;
+    const auto isotopeAt = [&](const QPoint& at)
+    {
+        const int hx = int(random() % 5);
+        const int hy = int(random() % 3);
+        Isotope* isotope = MakeIsotope(
+            QPoint(at.x, at.y + (random() % 8 == 0 ? 6 : 0)),
+            {QRect(std::max(at.x - hx, 0), std::max(at.y - hy, 0), std::min(at.x + hx, width - 1),
+                   std::min(at.y + hy, height - 1))});
+        peaks.push_back(isotope);
+        return isotope;
+    };
+    const auto somewhere = [&]
+    {
+        return QPoint(3 + int(random() % std::uint32_t(width - 20)),
+                      2 + int(random() % std::uint32_t(height - 4)));
+    };
+    for (int i = 0; i < 10; ++i)
+    {
+        auto* group = new Charge();
+        group->SetCharge(2);
+        const QPoint at = somewhere();
+        for (int k = 0; k < 3; ++k)
+            group->AddChild(isotopeAt(QPoint(at.x + 5 * k, at.y)));
+        peaks.push_back(group);
+    }
+    for (int i = 0; i < 400; ++i)
+        (void)isotopeAt(somewhere());
+    return peaks;
+}
+} // namespace
+
+// A first draw of a view on bands records what it writes while writing it, and the next draw
+// takes the recording instead of drawing again, only while nothing changed in between.
+TEST_F(SpotOverlayTest, AFirstDrawRecordedOnBandsWritesAsADirectDrawAndServesTheNextUnchanged)
+{
+    std::mt19937 random(23);
+    Add(*m_gel, CrowdedPeaks(random, 330, kHeight));
+    ClipView clip(QPoint(320, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.SetParallelDrawLimits(1, 3);
+    for (int i = 0; i < layer.GetOverlayCount(); i += 7)
+        layer.GetOverlay(i)->ChangeState(NVisualObject::kSetSelected);
+    for (int i = 0; i < layer.GetOverlayCount(); i += 40)
+        layer.GetOverlay(i)->SetLabel(BaseSpotOverlay::kPeakLabel, true);
+    const auto frame = [&](const ZoomScale& zoom, const QPoint& offset)
+    {
+        pane->SetZoomAndOffset(zoom, offset);
+        pane->RequestFrame();
+        m_pump.Pump();
+        m_pump.WaitForWorker({pane.get()});
+        m_pump.Pump();
+    };
+    BaseSpotOverlay* some = layer.GetOverlay(layer.GetOverlayCount() / 2);
+    std::optional<OutlinerOff> outlinerOff;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        int drawn; // passes the next draw draws again; the others take their recordings
+    } changes[] = {
+        {"nothing", [] {}, 0},
+        {"a peak selected", [&] { some->ChangeState(NVisualObject::kToggleSelected); }, 2},
+        {"a peak hidden", [&] { some->ChangeState(NVisualObject::kClearVisible); }, 2},
+        {"a peak moved",
+         [&]
+         {
+             const QPoint at = some->GetSpot().GetPosition();
+             some->GetSpot().SetPosition(at.x + 9, at.y);
+         },
+         2},
+        {"zoom", [&] { frame(ZoomScale{2.0f, 2.0f}, QPoint(-20, 0)); }, 2},
+        {"scroll", [&] { frame(ZoomScale{1.0f, 1.0f}, QPoint(-7, 0)); }, 2},
+        {"colour table",
+         [&] { GlobalColorTable::Set(BaseSpotOverlay::kEnabledColor, QColor(0x31, 0x72, 0xC4)); },
+         2},
+        {"a label shown", [&] { some->SetLabel(BaseSpotOverlay::kPeakLabel, true); }, 0},
+        {"outline boxes off", [&] { outlinerOff.emplace(); }, 1},
+        {"visibility factor", [&] { SpotOverlayManager::SetVisibilityFactor(0.75); }, 2},
+    };
+    const QColor enabled = GlobalColorTable::Get(BaseSpotOverlay::kEnabledColor);
+    const int modes[] = {SpotOverlayManager::kModeOutlinedOrFilled, SpotOverlayManager::kModeFilled,
+                         SpotOverlayManager::kModeCrossed, SpotOverlayManager::kModeOutlined,
+                         SpotOverlayManager::kModeSmallCross, SpotOverlayManager::kModeAdaptive};
+    const QPoint none(0, 0);
+    const QRect whole = pane->GetLocalBounds();
+    const auto same = [&](const std::string& what)
+    {
+        const int banded = layer.GetBandedPasses();
+        const XPixelBuffer drawn = RepaintLayerAt(*pane, true, none, none, whole);
+        const int bandedKept = layer.GetBandedPasses() - banded;
+        const XPixelBuffer full = RepaintLayerAt(*pane, false, none, none, whole);
+        const auto [at, _] = std::mismatch(drawn.GetPixels().begin(), drawn.GetPixels().end(),
+                                           full.GetPixels().begin());
+        const std::ptrdiff_t differs = at - drawn.GetPixels().begin();
+        EXPECT_EQ(at, drawn.GetPixels().end())
+            << "pixel (" << differs % drawn.GetWidth() << ", " << differs / drawn.GetWidth()
+            << ") " << what;
+        return bandedKept;
+    };
+    int retained = 0;
+    for (const int mode : modes)
+        for (const auto& c : changes)
+        {
+            const std::string what = std::string(c.name) + ", mode " + std::to_string(mode);
+            layer.SetShapeMode(mode);
+            frame(ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+            outlinerOff.reset();
+            GlobalColorTable::Set(BaseSpotOverlay::kEnabledColor, enabled);
+            SpotOverlayManager::SetVisibilityFactor(0.5);
+            some->SetLabel(BaseSpotOverlay::kPeakLabel, false);
+            some->ChangeState(NVisualObject::kSetBoth);
+            layer.TouchKept();
+            EXPECT_EQ(same("first draw, before " + what), 2) << what;
+            ASSERT_TRUE(layer.IsRecordingRetained(0) && layer.IsRecordingRetained(1)) << what;
+            c.change();
+            EXPECT_EQ(same("second draw after " + what), c.drawn) << what;
+            retained += layer.IsRecordingRetained(1) ? 1 : 0;
+            if (c.drawn == 0)
+            {
+                EXPECT_TRUE(layer.IsDrawingKept(0) && layer.IsDrawingKept(1)) << what;
+            }
+            (void)same("third draw after " + what);
+        }
+    EXPECT_GT(retained, 10);
+}
+
+// Under a part of the pane, through an origin, the first draw writes what a direct one writes;
+// a recording is made only where the clip shows most of the pane.
+TEST_F(SpotOverlayTest, AFirstDrawUnderAClipOrOriginWritesAsADirectDraw)
+{
+    std::mt19937 random(29);
+    Add(*m_gel, CrowdedPeaks(random, 330, kHeight));
+    ClipView clip(QPoint(320, 40));
+    std::unique_ptr<GelPane> pane = Show(*m_gel, clip, 1.0f);
+    SpotOverlayManager& layer = pane->GetSpotOverlays();
+    layer.SetParallelDrawLimits(1, 3);
+    for (int i = 0; i < layer.GetOverlayCount(); i += 5)
+        layer.GetOverlay(i)->ChangeState(NVisualObject::kSetSelected);
+    const struct
+    {
+        QPoint margin;
+        QPoint origin;
+        QRect clip;
+        bool recorded;
+    } cases[] = {
+        {QPoint(0, 0), QPoint(0, 0), QRect(0, 0, 319, 39), true},
+        {QPoint(9, 5), QPoint(6, 3), QRect(6, 3, 325, 42), true},
+        {QPoint(0, 0), QPoint(0, 0), QRect(11, 2, 307, 36), true},
+        {QPoint(9, 5), QPoint(6, 3), QRect(20, 4, 300, 40), true},
+        {QPoint(0, 0), QPoint(0, 0), QRect(40, 5, 200, 30), false},
+        {QPoint(0, 0), QPoint(0, 0), QRect(0, 0, 319, 19), false},
+    };
+    const int modes[] = {SpotOverlayManager::kModeOutlinedOrFilled, SpotOverlayManager::kModeFilled,
+                         SpotOverlayManager::kModeCrossed, SpotOverlayManager::kModeOutlined,
+                         SpotOverlayManager::kModeSmallCross};
+    for (const int mode : modes)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", clip " << c.clip.left << ","
+                                            << c.clip.top << " to " << c.clip.right << ","
+                                            << c.clip.bottom);
+            layer.SetShapeMode(mode);
+            layer.TouchKept();
+            for (int repaint = 0; repaint < 3; ++repaint)
+            {
+                const XPixelBuffer drawn = RepaintLayerAt(*pane, true, c.margin, c.origin, c.clip);
+                if (repaint == 0)
+                {
+                    EXPECT_EQ(layer.IsRecordingRetained(1), c.recorded);
+                }
+                const XPixelBuffer full = RepaintLayerAt(*pane, false, c.margin, c.origin, c.clip);
+                EXPECT_TRUE(drawn.GetPixels() == full.GetPixels()) << "repaint " << repaint;
+            }
+        }
+}
+
+// The recordings of several panes stay within their bytes, those used least recently given up
+// first, and go with their layer.
+TEST_F(SpotOverlayTest, RecordingsOfFirstDrawsStayWithinTheirBytesAndGoWithTheirLayer)
+{
+    std::mt19937 random(31);
+    Add(*m_gel, CrowdedPeaks(random, 330, kHeight));
+    ClipView clips[3] = {ClipView(QPoint(320, 40)), ClipView(QPoint(320, 40)),
+                         ClipView(QPoint(320, 40))};
+    std::unique_ptr<GelPane> panes[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        panes[i] = Show(*m_gel, clips[i], 1.0f);
+        panes[i]->GetSpotOverlays().SetParallelDrawLimits(1, 3);
+    }
+    const std::size_t before = SpotOverlayManager::GetRetainedScratchBytes();
+    const QRect bounds = panes[0]->GetLocalBounds();
+    const std::size_t one = std::size_t(bounds.right + 1) * std::size_t(bounds.bottom + 1) * 4;
+    SpotOverlayManager::SetRetainedScratchLimit(before + 3 * one);
+    const QPoint none(0, 0);
+    const QRect whole = panes[0]->GetLocalBounds();
+    const auto repaint = [&](int i)
+    {
+        const XPixelBuffer drawn = RepaintLayerAt(*panes[i], true, none, none, whole);
+        const XPixelBuffer full = RepaintLayerAt(*panes[i], false, none, none, whole);
+        EXPECT_TRUE(drawn.GetPixels() == full.GetPixels()) << "pane " << i;
+    };
+    // Two panes in turn: four recordings wanted, three held; the first pane's first given up.
+    repaint(0);
+    repaint(1);
+    SpotOverlayManager& first = panes[0]->GetSpotOverlays();
+    SpotOverlayManager& second = panes[1]->GetSpotOverlays();
+    EXPECT_FALSE(first.IsRecordingRetained(0));
+    EXPECT_TRUE(first.IsRecordingRetained(1));
+    EXPECT_TRUE(second.IsRecordingRetained(0) && second.IsRecordingRetained(1));
+    EXPECT_EQ(SpotOverlayManager::GetRetainedScratchBytes(), before + 3 * one);
+    repaint(0);
+    repaint(1);
+    EXPECT_TRUE(first.IsDrawingKept(0) && first.IsDrawingKept(1));
+    EXPECT_TRUE(second.IsDrawingKept(0) && second.IsDrawingKept(1));
+    // A third pane takes the buffers used least recently; a pane gone frees its own.
+    repaint(2);
+    EXPECT_TRUE(panes[2]->GetSpotOverlays().IsRecordingRetained(1));
+    EXPECT_LE(SpotOverlayManager::GetRetainedScratchBytes(), before + 3 * one);
+    panes[2].reset();
+    panes[1].reset();
+    EXPECT_LE(SpotOverlayManager::GetRetainedScratchBytes(), before + one);
+    panes[0].reset();
+    EXPECT_EQ(SpotOverlayManager::GetRetainedScratchBytes(), before);
+    // Zoomed in, the pass lists too few overlays for bands: it draws directly and holds nothing.
+    ClipView closeClip(QPoint(320, 40));
+    std::unique_ptr<GelPane> close =
+        ShowPane(*m_gel, closeClip, m_pump, ZoomScale{4.0f, 4.0f}, QPoint(-400, -40));
+    SpotOverlayManager& layer = close->GetSpotOverlays();
+    layer.SetParallelDrawLimits(layer.GetOverlayCount(), 3);
+    for (int i = 0; i < 2; ++i)
+    {
+        const XPixelBuffer drawn = RepaintLayerAt(*close, true, none, none, whole);
+        const XPixelBuffer full = RepaintLayerAt(*close, false, none, none, whole);
+        EXPECT_TRUE(drawn.GetPixels() == full.GetPixels());
+        EXPECT_FALSE(layer.IsRecordingRetained(1));
+        EXPECT_EQ(SpotOverlayManager::GetRetainedScratchBytes(), before);
+    }
+    EXPECT_TRUE(layer.IsDrawingKept(1));
+    SpotOverlayManager::SetRetainedScratchLimit(std::size_t(32) << 20);
 }
 
 // Through the pane: the reference's peaks, the vectors between them and the pane's peaks and
