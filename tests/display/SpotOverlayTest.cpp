@@ -1603,8 +1603,8 @@ TEST_F(SpotOverlayTest, ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAf
         }
     EXPECT_GT(coloured, 50000);
 
-    // The first repaints of a view with kept drawings: the second records both passes again
-    // with the rows the first measured, the third writes what it kept.
+    // The first repaints of a view with kept drawings: the first records both passes on
+    // bands, measuring once, the second keeps that recording, the third writes what it kept.
     view(0.5f, QPoint(0, 0));
     const QRect bounds = pane->GetLocalBounds();
     target = Target{bounds, bounds.Intersected(QRect(0, 0, size.x - 1, size.y - 1)), 0};
@@ -1618,7 +1618,7 @@ TEST_F(SpotOverlayTest, ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAf
             EXPECT_EQ(drawn[pass].GetPixels(), fresh[pass].GetPixels()) << "repaint " << again;
     }
     EXPECT_TRUE(layer.IsDrawingKept(0) && layer.IsDrawingKept(1));
-    EXPECT_EQ(layer.GetBandedPasses(), banded + 4);
+    EXPECT_EQ(layer.GetBandedPasses(), banded + 2);
     EXPECT_EQ(layer.GetBandMeasurings(), measured + 1);
 }
 
