@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -988,9 +989,12 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right, ComposeRoom& room,
         }
     }
     // The spans in the order of the row.
-    std::vector<ComposeSpan>& spans = room.spans;
+    // A row holds no more spans than pixels.
+    if (room.spans.size() < std::size_t(width))
+        room.spans.resize(std::size_t(width));
+    ComposeSpan* const spans = room.spans.data();
+    ComposeSpan* spansEnd = spans;
     std::vector<std::uint8_t>& indices = room.indices;
-    spans.clear();
     indices.resize(std::size_t(width));
     std::size_t counts[KeptComposition::kClasses + 1] = {};
     ColourIndex indexOf{palette, hashed};
@@ -1043,7 +1047,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right, ComposeRoom& room,
     }
     const auto hold = [&](const Held& span)
     {
-        spans.push_back({span.x, span.count});
+        *spansEnd++ = {span.x, span.count};
         if (span.count < 0)
         {
             ++counts[KeptComposition::kClasses];
@@ -1094,7 +1098,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right, ComposeRoom& room,
             while (at < stop)
             {
                 const int count = std::min(stop - at, KeptComposition::kClasses);
-                spans.push_back({at, count});
+                *spansEnd++ = {at, count};
                 ++counts[count - 1];
                 for (int i = at; i < at + count; ++i)
                     if (!index(i))
@@ -1109,7 +1113,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right, ComposeRoom& room,
             while (same - at >= KeptComposition::kMinFill)
             {
                 const int count = std::min(same - at, KeptComposition::kMaxFill);
-                spans.push_back({at, -count});
+                *spansEnd++ = {at, -count};
                 ++counts[KeptComposition::kClasses];
                 if (!index(at))
                     return false;
@@ -1124,7 +1128,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right, ComposeRoom& room,
     change -= row.capacity();
     // Exact sizes: a composition holds no spare room.
     row = std::vector<std::uint8_t>();
-    if (!spans.empty())
+    if (spansEnd != spans)
     {
         // Where each class starts.
         std::size_t ends[KeptComposition::kClasses + 1];
@@ -1142,21 +1146,21 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right, ComposeRoom& room,
         constexpr int line = KeptComposition::kLinePixels;
         int lines = 0;
         int last = -1;
-        for (const ComposeSpan& span : spans)
+        for (const ComposeSpan& span : std::span(spans, spansEnd))
         {
             const int first = span.x / line;
             const int end = (span.x + std::abs(span.count) - 1) / line;
             lines += end - first + (first == last ? 0 : 1);
             last = end;
         }
-        const int from = spans.front().x;
-        const int to = spans.back().x + std::abs(spans.back().count);
+        const int from = spans->x;
+        const int to = spansEnd[-1].x + std::abs(spansEnd[-1].count);
         if (2 * lines >= (to - from + line - 1) / line)
         {
             Store16(bytes + KeptComposition::kReadFrom, std::size_t(from));
             Store16(bytes + KeptComposition::kReadTo, std::size_t(to));
         }
-        for (const ComposeSpan& span : spans)
+        for (const ComposeSpan& span : std::span(spans, spansEnd))
         {
             const bool fill = span.count < 0;
             std::size_t& at = ends[fill ? KeptComposition::kClasses : span.count - 1];
