@@ -52,13 +52,14 @@ for executable in "${asanTests[@]}"; do
 done
 # Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
 # build/tsan, which builds only those tests' executables: the frame refresh thread, the
-# peak layer's bands and the kept peak drawings' takes on row bands, the row coders of wide
-# images, band reads and the decoded-row cache, the row index's worker, the project read-ahead
-# and the batch of saves, the import window's worker and Pairvect's job threads.
+# peak layer's bands, the kept peak drawings' takes and compositions on row bands, the row
+# coders of wide images, band reads and the decoded-row cache, the row index's worker, the
+# project read-ahead and the batch of saves, the import window's worker and Pairvect's job
+# threads.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
     -DSPX_BUILD_BENCH=OFF >/dev/null
 tsanTests=(
-    "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread:SpotOverlayTest.ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAfterEachChange:SpotOverlayTest.AFirstDraw*:SpotOverlayTest.RecordingsOfFirstDraws*:KeptLayerDrawingTest.ATakeOnRowBands*"
+    "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread:SpotOverlayTest.ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAfterEachChange:SpotOverlayTest.AFirstDraw*:SpotOverlayTest.RecordingsOfFirstDraws*:KeptLayerDrawingTest.ATakeOnRowBands*:KeptLayerDrawingTest.ACompositionOnRowBands*"
     "base_tests:Thread.*:ThreadCrew.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
     "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*:MSImageRowIndexThreads.*"
     "import_tests:ReduceImageManager.*:*ReduceImageManager*"

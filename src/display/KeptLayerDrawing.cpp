@@ -11,6 +11,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -123,6 +124,17 @@ template <class T>
 void Splice(std::vector<T>& v, std::size_t front, std::size_t back, const std::vector<T>& middle)
 {
     Splice(v, front, back, middle.data(), middle.size());
+}
+
+/// Runs work(b) for b from 0 to threads - 1 at once, work(0) on the calling thread; the
+/// participants the pool cannot give leave sync (a barrier of threads, each work arriving once).
+template <class Work, class Sync>
+void RunOnBands(unsigned threads, Sync& sync, const Work& work)
+{
+    ThreadCrew crew{int(threads)};
+    for (int b = crew.GetCount(); b < int(threads); ++b)
+        sync.arrive_and_drop();
+    crew.Run([&](int self) { work(unsigned(self)); });
 }
 } // namespace
 
@@ -715,11 +727,7 @@ bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const Q
         sync.arrive_and_wait();
         map();
     };
-    // Fewer threads when the pool cannot give them all.
-    ThreadCrew crew{int(threads)};
-    for (unsigned b = unsigned(crew.GetCount()); b < threads; ++b)
-        sync.arrive_and_drop();
-    crew.Run([&](int b) { work(unsigned(b)); });
+    RunOnBands(threads, sync, work);
     if (error != nullptr)
     {
         Clear();
@@ -813,17 +821,6 @@ void KeptComposition::Clear()
 void KeptComposition::ForgetColours()
 {
     m_palette.clear();
-    m_lastIndex = -1;
-}
-
-int KeptComposition::Find(std::uint32_t colour)
-{
-    const int index = FindColour(m_palette, m_hashed, colour);
-    if (index < 0)
-        return -1;
-    m_lastColour = colour;
-    m_lastIndex = index;
-    return index;
 }
 
 namespace
@@ -917,7 +914,36 @@ void KeptReplayBatch::Add(const KeptLayerDrawing& drawing, XBufferDrawContext& t
         m_entries.push_back({&drawing, origin, clip, first, last});
 }
 
-bool KeptReplayBatch::ComposeRow(int y, int left, int right)
+namespace
+{
+/// A span of a composed row; a fill's count is negative.
+struct ComposeSpan
+{
+    int x;
+    int count;
+};
+
+/// A span of a row as composed before, with its colour indices.
+struct ComposeHeld
+{
+    int x;
+    int count; // negative for a fill
+    const std::uint8_t* colours;
+};
+} // namespace
+
+/// Room for composing a row.
+struct KeptReplayBatch::ComposeRoom
+{
+    std::vector<std::uint32_t> line;
+    std::vector<ComposeSpan> spans;
+    std::vector<std::uint8_t> indices; // of the listed pixels and the fills, by x
+    std::vector<ComposeHeld> held;
+};
+
+bool KeptReplayBatch::ComposeRow(int y, int left, int right, ComposeRoom& room,
+                                 std::vector<std::uint32_t>& palette,
+                                 std::array<std::uint8_t, 1024>& hashed, std::size_t& change) const
 {
     KeptComposition& composition = *m_composition;
     const int width = composition.m_size.x;
@@ -926,7 +952,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
     if (left > right)
         return true;
     const std::size_t r = std::size_t(y - composition.m_first);
-    static std::vector<std::uint32_t> line;
+    std::vector<std::uint32_t>& line = room.line;
     line.resize(std::size_t(width));
     if (width >= 4)
         FillPixels(line.data(), std::size_t(width), KeptLayerDrawing::kUnwritten);
@@ -957,33 +983,27 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
                 entry.drawing->ReplayRow(y - entry.origin.y, line.data(), entry.origin, clip);
         }
     }
-    // The spans in the order of the row; a fill's count is negative.
-    struct Span
-    {
-        int x;
-        int count;
-    };
-    static std::vector<Span> spans;
-    static std::vector<std::uint8_t> indices; // of the listed pixels and the fills, by x
-    spans.clear();
+    // The spans in the order of the row.
+    // A row holds no more spans than pixels.
+    if (room.spans.size() < std::size_t(width))
+        room.spans.resize(std::size_t(width));
+    ComposeSpan* const spans = room.spans.data();
+    ComposeSpan* spansEnd = spans;
+    std::vector<std::uint8_t>& indices = room.indices;
     indices.resize(std::size_t(width));
     std::size_t counts[KeptComposition::kClasses + 1] = {};
+    ColourIndex indexOf{palette, hashed};
     const auto index = [&](int i)
     {
-        const int found = composition.IndexOf(line[std::size_t(i)]);
+        const int found = indexOf(line[std::size_t(i)]);
         indices[std::size_t(i)] = std::uint8_t(found);
         return found >= 0;
     };
     // Pixels [from, to] are encoded anew; around them the composed spans stay. The window
     // takes in each run of adjacent composed spans that meets the columns or borders them,
     // so that it borders unwritten pixels and its spans are those of a whole row.
-    struct Held
-    {
-        int x;
-        int count; // negative for a fill
-        const std::uint8_t* colours;
-    };
-    static std::vector<Held> held;
+    using Held = ComposeHeld;
+    std::vector<Held>& held = room.held;
     held.clear();
     int from = 0;
     int to = width - 1;
@@ -1022,7 +1042,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
     }
     const auto hold = [&](const Held& span)
     {
-        spans.push_back({span.x, span.count});
+        *spansEnd++ = {span.x, span.count};
         if (span.count < 0)
         {
             ++counts[KeptComposition::kClasses];
@@ -1073,7 +1093,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
             while (at < stop)
             {
                 const int count = std::min(stop - at, KeptComposition::kClasses);
-                spans.push_back({at, count});
+                *spansEnd++ = {at, count};
                 ++counts[count - 1];
                 for (int i = at; i < at + count; ++i)
                     if (!index(i))
@@ -1088,7 +1108,7 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
             while (same - at >= KeptComposition::kMinFill)
             {
                 const int count = std::min(same - at, KeptComposition::kMaxFill);
-                spans.push_back({at, -count});
+                *spansEnd++ = {at, -count};
                 ++counts[KeptComposition::kClasses];
                 if (!index(at))
                     return false;
@@ -1100,10 +1120,10 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
         if (held[h].x > to)
             hold(held[h]);
     std::vector<std::uint8_t>& row = composition.m_rows[r];
-    composition.m_bytes -= row.capacity();
+    change -= row.capacity();
     // Exact sizes: a composition holds no spare room.
     row = std::vector<std::uint8_t>();
-    if (!spans.empty())
+    if (spansEnd != spans)
     {
         // Where each class starts.
         std::size_t ends[KeptComposition::kClasses + 1];
@@ -1121,21 +1141,21 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
         constexpr int line = KeptComposition::kLinePixels;
         int lines = 0;
         int last = -1;
-        for (const Span& span : spans)
+        for (const ComposeSpan& span : std::span(spans, spansEnd))
         {
             const int first = span.x / line;
             const int end = (span.x + std::abs(span.count) - 1) / line;
             lines += end - first + (first == last ? 0 : 1);
             last = end;
         }
-        const int from = spans.front().x;
-        const int to = spans.back().x + std::abs(spans.back().count);
+        const int from = spans->x;
+        const int to = spansEnd[-1].x + std::abs(spansEnd[-1].count);
         if (2 * lines >= (to - from + line - 1) / line)
         {
             Store16(bytes + KeptComposition::kReadFrom, std::size_t(from));
             Store16(bytes + KeptComposition::kReadTo, std::size_t(to));
         }
-        for (const Span& span : spans)
+        for (const ComposeSpan& span : std::span(spans, spansEnd))
         {
             const bool fill = span.count < 0;
             std::size_t& at = ends[fill ? KeptComposition::kClasses : span.count - 1];
@@ -1151,8 +1171,184 @@ bool KeptReplayBatch::ComposeRow(int y, int left, int right)
             at += 2 + std::size_t(span.count);
         }
     }
-    composition.m_bytes += row.capacity();
+    change += row.capacity();
     return true;
+}
+
+namespace
+{
+/// The threads a composition of pixels runs on when not set otherwise.
+unsigned ComposeThreads(std::size_t pixels)
+{
+    static const unsigned most = std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+    const std::size_t per = KeptReplayBatch::kPixelsPerComposeThread;
+    return unsigned(std::min<std::size_t>(most, (pixels + per - 1) / per));
+}
+
+/// What a thread of a composition in bands works with.
+struct ComposeBand
+{
+    std::array<std::uint8_t, 1024> hashed{};
+    std::size_t bytes = 0; // change of the composition's bytes (modulo)
+};
+
+/// Rows composed together: their colours by first appearance, indexed in their spans, and each
+/// one's index in the composition's palette.
+struct ComposeChunk
+{
+    std::vector<std::uint32_t> colours;
+    std::array<std::uint8_t, 256> map;
+    bool same; // every colour keeps its index
+};
+} // namespace
+
+void KeptComposition::MapColours(std::size_t r, const std::array<std::uint8_t, 256>& map)
+{
+    std::vector<std::uint8_t>& row = m_rows[r];
+    if (row.empty())
+        return;
+    std::uint8_t* at = row.data() + kRowHead;
+    for (std::size_t c = 0; c < std::size_t(kClasses); ++c)
+        for (std::size_t n = Load16(row.data() + kCounts + 2 * c); n != 0; --n)
+        {
+            at += 2;
+            for (std::size_t i = 0; i <= c; ++i, ++at)
+                *at = map[*at];
+        }
+    for (std::size_t n = Load16(row.data() + kCounts + 2 * kClasses); n != 0; --n, at += 4)
+        at[3] = map[at[3]];
+}
+
+std::size_t KeptReplayBatch::s_parallelComposePixels = KeptReplayBatch::kParallelComposePixels;
+unsigned KeptReplayBatch::s_composeThreads = 0;
+
+bool KeptReplayBatch::ComposeInBands(int first, int last, unsigned threads)
+{
+    // Rows go to the threads a chunk at a time, each chunk with colour indices of its own in
+    // the order they first come. The chunks' colours, merged in the order of the rows, give
+    // the palette one thread gives; then the chunks' indices are mapped to it, and the rows
+    // written.
+    KeptComposition& composition = *m_composition;
+    const int width = composition.m_size.x;
+    const int rows = last - first + 1;
+    const int chunkRows = std::clamp(rows / int(4 * threads), 1, 16);
+    const std::size_t chunks = std::size_t((rows + chunkRows - 1) / chunkRows);
+    // Kept by the calling thread for its next compositions; the workers reach them through
+    // these references, not by name (that would be their own).
+    static thread_local std::vector<ComposeBand> t_bands;
+    static thread_local std::vector<ComposeRoom> t_rooms;
+    static thread_local std::vector<ComposeChunk> t_chunks;
+    std::vector<ComposeBand>& bands = t_bands;
+    std::vector<ComposeRoom>& rooms = t_rooms;
+    std::vector<ComposeChunk>& chunkList = t_chunks;
+    if (bands.size() < threads)
+    {
+        bands.resize(threads);
+        rooms.resize(threads);
+    }
+    if (chunkList.size() < chunks)
+        chunkList.resize(chunks);
+    for (unsigned b = 0; b < threads; ++b)
+        bands[b].bytes = 0;
+    // The merge adds no more than 256 colours: no allocation there.
+    composition.m_palette.reserve(256);
+    std::atomic<std::size_t> nextComposed{0};
+    std::atomic<std::size_t> nextWritten{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorLock;
+    const auto rowsOf = [&](std::size_t c)
+    {
+        const int top = first + int(c) * chunkRows;
+        return std::pair(top, std::min(top + chunkRows - 1, last));
+    };
+    const auto compose = [&](unsigned b)
+    {
+        ComposeBand& band = bands[b];
+        for (std::size_t c = nextComposed++;
+             c < chunks && !failed.load(std::memory_order_relaxed); c = nextComposed++)
+        {
+            ComposeChunk& chunk = chunkList[c];
+            chunk.colours.clear();
+            const auto [top, bottom] = rowsOf(c);
+            for (int y = top; y <= bottom; ++y)
+                if (!ComposeRow(y, 0, width - 1, rooms[b], chunk.colours, band.hashed,
+                                band.bytes))
+                {
+                    failed = true;
+                    return;
+                }
+        }
+    };
+    const auto merge = [&]() noexcept
+    {
+        if (failed)
+            return;
+        for (unsigned b = 0; b < threads; ++b)
+            composition.m_bytes += bands[b].bytes;
+        if (composition.m_bytes > composition.m_budget)
+        {
+            failed = true;
+            return;
+        }
+        for (std::size_t c = 0; c < chunks; ++c)
+        {
+            ComposeChunk& chunk = chunkList[c];
+            chunk.same = true;
+            for (std::size_t i = 0; i < chunk.colours.size(); ++i)
+            {
+                const int index =
+                    FindColour(composition.m_palette, composition.m_hashed, chunk.colours[i]);
+                if (index < 0)
+                {
+                    failed = true;
+                    return;
+                }
+                chunk.map[i] = std::uint8_t(index);
+                chunk.same = chunk.same && std::size_t(index) == i;
+            }
+        }
+    };
+    const auto write = [&]
+    {
+        if (failed)
+            return;
+        for (std::size_t c = nextWritten++; c < chunks; c = nextWritten++)
+        {
+            const ComposeChunk& chunk = chunkList[c];
+            const auto [top, bottom] = rowsOf(c);
+            for (int y = top; y <= bottom; ++y)
+            {
+                const std::size_t r = std::size_t(y - first);
+                if (!chunk.same)
+                    composition.MapColours(r, chunk.map);
+                composition.WriteRow(r, m_buffer->GetRow(y));
+            }
+        }
+    };
+    std::barrier sync(std::ptrdiff_t(threads), merge);
+    RunOnBands(threads, sync,
+                 [&](unsigned b)
+                 {
+                     try
+                     {
+                         compose(b);
+                     }
+                     catch (...)
+                     {
+                         const std::lock_guard lock(errorLock);
+                         error = std::current_exception();
+                         failed = true;
+                     }
+                     sync.arrive_and_wait();
+                     write();
+                 });
+    if (error != nullptr)
+    {
+        composition.Clear();
+        std::rethrow_exception(error);
+    }
+    return !failed;
 }
 
 bool KeptReplayBatch::WriteComposed()
@@ -1229,11 +1425,17 @@ bool KeptReplayBatch::WriteComposed()
         composition.m_bytes = composition.m_rows.capacity() * sizeof(std::vector<std::uint8_t>) +
                               256 * sizeof(std::uint32_t);
         composition.m_composed = true;
+        const std::size_t pixels = std::size_t(size.x) * std::size_t(last - first + 1);
+        const unsigned threads = s_composeThreads != 0 ? s_composeThreads : ComposeThreads(pixels);
+        if (threads > 1 && pixels >= s_parallelComposePixels)
+            return ComposeInBands(first, last, threads) || refuse();
         redo.assign(1, QRect(0, first, size.x - 1, last));
     }
+    static ComposeRoom room;
     for (const QRect& area : redo)
         for (int y = area.top; y <= area.bottom; ++y)
-            if (!ComposeRow(y, area.left, area.right))
+            if (!ComposeRow(y, area.left, area.right, room, composition.m_palette,
+                            composition.m_hashed, composition.m_bytes))
                 return refuse();
     if (composition.m_bytes > composition.m_budget)
         return refuse();

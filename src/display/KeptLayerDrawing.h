@@ -185,15 +185,11 @@ private:
     static constexpr std::size_t kRowHead = kReadTo + 2;
     /// Pixels of a cache line.
     static constexpr int kLinePixels = 16;
-    /// The index of colour, added when new; -1 when the table is full.
-    int IndexOf(std::uint32_t colour)
-    {
-        return m_lastIndex >= 0 && colour == m_lastColour ? m_lastIndex : Find(colour);
-    }
-    /// IndexOf past the last colour found.
-    int Find(std::uint32_t colour);
+    friend struct KeptLayerDrawingTestAccess; // reads the encoding
     /// Empties the colour table.
     void ForgetColours();
+    /// Maps the colour indices of composed row r through map.
+    void MapColours(std::size_t r, const std::array<std::uint8_t, 256>& map);
     /// Writes composed row r into out (a buffer row).
     void WriteRow(std::size_t r, std::uint32_t* out) const;
 
@@ -209,8 +205,6 @@ private:
     /// the processor then fetches it ahead, which it does not for writes that come by length.
     std::vector<std::vector<std::uint8_t>> m_rows;
     std::vector<std::uint32_t> m_palette;
-    std::uint32_t m_lastColour = 0;
-    int m_lastIndex = -1;
     /// Per hash of a colour, the palette index last found for it (checked against the palette).
     std::array<std::uint8_t, 1024> m_hashed{};
     std::size_t m_bytes = 0;
@@ -239,7 +233,14 @@ public:
     void Flush();
     [[nodiscard]] bool IsEmpty() const { return m_entries.empty(); }
 
+    /// Compositions of at least this many buffer pixels are composed on row bands on several
+    /// threads (the calling one among them), composing what one thread composes: a thread per
+    /// kPixelsPerComposeThread pixels begun, up to as many as the processor runs, at most 8.
+    static constexpr std::size_t kParallelComposePixels = std::size_t(1) << 18;
+    static constexpr std::size_t kPixelsPerComposeThread = std::size_t(1) << 17;
+
 private:
+    friend struct KeptLayerDrawingTestAccess; // sets the compose's threads
     struct Entry
     {
         const KeptLayerDrawing* drawing;
@@ -250,9 +251,21 @@ private:
     };
     /// Writes the entries through the composition; false when it does not serve.
     bool WriteComposed();
+    struct ComposeRoom;
     /// Composes buffer row y of the entries into the composition where columns left to right
-    /// changed (the rest of the row stays as composed); false past 256 colours.
-    bool ComposeRow(int y, int left, int right);
+    /// changed (the rest of the row stays as composed), its colours indexed in palette (hashed
+    /// as KeptComposition::m_hashed); the change of the composition's bytes is added to change.
+    /// False (row untouched) past 256 colours.
+    bool ComposeRow(int y, int left, int right, ComposeRoom& room,
+                    std::vector<std::uint32_t>& palette, std::array<std::uint8_t, 1024>& hashed,
+                    std::size_t& change) const;
+    /// Composes buffer rows first to last whole, into a composition holding none of them, on
+    /// row bands on threads, then writes it; false (nothing written) past 256 colours or past
+    /// the budget.
+    bool ComposeInBands(int first, int last, unsigned threads);
+    /// Compositions from this many pixels run on bands, on this many threads (0: by their size).
+    static std::size_t s_parallelComposePixels;
+    static unsigned s_composeThreads;
 
     XPixelBuffer* m_buffer = nullptr;
     KeptComposition* m_composition = nullptr;

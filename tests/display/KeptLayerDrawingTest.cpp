@@ -461,13 +461,30 @@ TEST(KeptLayerDrawingTest, ATakeThatClearsKeepsWhatATakeKeepsAndLeavesTheScratch
     }
 }
 
-/// Sets how takes run and reads what a drawing keeps.
+/// Sets how takes and compositions run and reads what a drawing or a composition keeps.
 struct KeptLayerDrawingTestAccess
 {
     static void SetParallelTake(std::size_t pixels, unsigned threads)
     {
         KeptLayerDrawing::s_parallelTakePixels = pixels;
         KeptLayerDrawing::s_takeThreads = threads;
+    }
+    static void SetParallelCompose(std::size_t pixels, unsigned threads)
+    {
+        KeptReplayBatch::s_parallelComposePixels = pixels;
+        KeptReplayBatch::s_composeThreads = threads;
+    }
+    /// The same state, colour table and rows, byte for byte.
+    static void ExpectSameComposition(const KeptComposition& a, const KeptComposition& b)
+    {
+        EXPECT_EQ(a.m_composed, b.m_composed);
+        EXPECT_EQ(a.m_refused, b.m_refused);
+        EXPECT_EQ(a.m_first, b.m_first);
+        EXPECT_EQ(a.m_bytes, b.m_bytes);
+        EXPECT_EQ(a.m_palette, b.m_palette);
+        ASSERT_EQ(a.m_rows.size(), b.m_rows.size());
+        for (std::size_t r = 0; r < a.m_rows.size(); ++r)
+            ASSERT_EQ(a.m_rows[r], b.m_rows[r]) << "row " << r;
     }
     /// The same colour table, in the same order, and the same rows, byte for byte.
     static void ExpectSameEncoding(const KeptLayerDrawing& a, const KeptLayerDrawing& b)
@@ -629,6 +646,187 @@ TEST(KeptLayerDrawingTest, ATakeOnRowBandsKeepsWhatATakeOnOneThreadKeeps)
                 EXPECT_EQ(banded.GetBytes(), serial.GetBytes());
                 EXPECT_EQ(banded.GetPixelCount(), serial.GetPixelCount());
                 EXPECT_EQ(Replayed(banded, size).GetPixels(), Replayed(serial, size).GetPixels());
+            }
+        }
+    }
+}
+
+namespace
+{
+/// Compositions run as they do outside tests again at the end of a scope.
+struct ParallelComposeSet
+{
+    ParallelComposeSet(std::size_t pixels, unsigned threads)
+    {
+        KeptLayerDrawingTestAccess::SetParallelCompose(pixels, threads);
+    }
+    ~ParallelComposeSet()
+    {
+        KeptLayerDrawingTestAccess::SetParallelCompose(KeptReplayBatch::kParallelComposePixels,
+                                                       0);
+    }
+    ParallelComposeSet(const ParallelComposeSet&) = delete;
+    ParallelComposeSet& operator=(const ParallelComposeSet&) = delete;
+};
+} // namespace
+
+TEST(KeptLayerDrawingTest, ACompositionOnRowBandsHoldsAndWritesWhatOneThreadComposes)
+{
+    std::mt19937 random(47);
+    const QPoint size(640, 200);
+    // Three passes of a pane: whole, shifted and clipped, short of the bottom rows.
+    const Placement places[] = {
+        {{0, 0}, {0, 0, 639, 199}}, {{-9, 2}, {4, 1, 630, 199}}, {{5, -3}, {0, 0, 639, 150}}};
+    enum class Fill
+    {
+        kColoursByChunk, // colours coming first in scrambled rows, each chunk its own order
+        kEmptyRows,      // most rows written by no drawing
+        kColoursPastAll, // each chunk of rows within 256 colours, not all of them
+        kColoursPastOne, // one buffer row past 256 colours, each drawing within them
+    };
+    enum class Budget
+    {
+        kNone,
+        kHalf,  // half of what the composition holds: reached in the middle
+        kExact, // just what it holds
+    };
+    struct Case
+    {
+        const char* name;
+        Fill fill;
+        Budget budget;
+        bool composed;
+    };
+    const Case cases[] = {
+        {"colours first seen in other chunks", Fill::kColoursByChunk, Budget::kNone, true},
+        {"rows with nothing", Fill::kEmptyRows, Budget::kNone, true},
+        {"colours past 256 in all", Fill::kColoursPastAll, Budget::kNone, false},
+        {"colours past 256 in a row", Fill::kColoursPastOne, Budget::kNone, false},
+        {"a budget reached in the middle", Fill::kColoursByChunk, Budget::kHalf, false},
+        {"a budget just met", Fill::kColoursByChunk, Budget::kExact, true},
+    };
+    const auto flush = [&](const KeptLayerDrawing* drawings, KeptComposition& composition)
+    {
+        XPixelBuffer out(size.x, size.y, 0x123456);
+        XBufferDrawContext context(out, nullptr);
+        KeptReplayBatch batch;
+        for (std::size_t i = 0; i < std::size(places); ++i)
+        {
+            context.SetOrigin(places[i].origin);
+            context.SetClip(places[i].clip);
+            batch.Add(drawings[i], context, &composition);
+        }
+        batch.Flush();
+        return out;
+    };
+    const auto oneByOne = [&](const KeptLayerDrawing* drawings)
+    {
+        XPixelBuffer out(size.x, size.y, 0x123456);
+        XBufferDrawContext context(out, nullptr);
+        for (std::size_t i = 0; i < std::size(places); ++i)
+        {
+            context.SetOrigin(places[i].origin);
+            context.SetClip(places[i].clip);
+            drawings[i].Replay(context);
+        }
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<XPixelBuffer> truths(std::size(places),
+                                         XPixelBuffer(size.x, size.y, KeptLayerDrawing::kUnwritten));
+        switch (c.fill)
+        {
+        case Fill::kColoursByChunk:
+            for (XPixelBuffer& truth : truths)
+                Scribble(truth, truth.GetBounds(), random);
+            for (int y = 0; y < size.y; ++y)
+            {
+                // 200 colours, a few of each row new; runs long and short.
+                std::uint32_t* row = truths[1].GetRow(y);
+                for (int k = 0; k < 3; ++k)
+                {
+                    const std::uint32_t colour =
+                        0x400000u + std::uint32_t((y * 37 + k * 71) % 200) * 0x101;
+                    const int x = (y * 13 + k * 211) % (size.x - 40);
+                    std::fill(row + x, row + x + (k == 0 ? 30 : 2), colour);
+                }
+            }
+            break;
+        case Fill::kEmptyRows:
+            Scribble(truths[0], QRect(0, 40, size.x - 1, 59), random);
+            Scribble(truths[1], QRect(0, 150, size.x - 1, 152), random);
+            break;
+        case Fill::kColoursPastAll:
+            for (XPixelBuffer& truth : truths)
+                Scribble(truth, truth.GetBounds(), random);
+            // Buffer columns 0 to 3 show the first drawing only; the last one shows whole.
+            for (int y = 0; y < size.y; ++y)
+            {
+                std::fill_n(truths[0].GetRow(y), 4, 0x800000u + std::uint32_t(y));
+                truths[2].GetRow(y)[600] = 0x900000u + std::uint32_t(y);
+            }
+            break;
+        case Fill::kColoursPastOne:
+            for (XPixelBuffer& truth : truths)
+                Scribble(truth, truth.GetBounds(), random);
+            // Buffer row 150: row 153 of the last drawing, over buffer columns 5 to 154 only,
+            // and row 148 of the second, over columns 191 to 340.
+            std::fill_n(truths[2].GetRow(153), size.x, KeptLayerDrawing::kUnwritten);
+            for (int x = 0; x < 150; ++x)
+            {
+                truths[2].GetRow(153)[x] = 0x10000u + std::uint32_t(x);
+                truths[1].GetRow(148)[200 + x] = 0x20000u + std::uint32_t(x);
+            }
+            break;
+        }
+        KeptLayerDrawing drawings[] = {TakeWhole(truths[0]), TakeWhole(truths[1]),
+                                       TakeWhole(truths[2])};
+        std::size_t budget = ~std::size_t(0);
+        if (c.budget != Budget::kNone)
+        {
+            KeptComposition unlimited;
+            const ParallelComposeSet oneThread(~std::size_t(0), 1);
+            flush(drawings, unlimited);
+            flush(drawings, unlimited);
+            ASSERT_TRUE(unlimited.IsComposed());
+            budget = c.budget == Budget::kHalf ? unlimited.GetBytes() / 2 : unlimited.GetBytes();
+        }
+        const unsigned threadCounts[] = {2, 3, 8};
+        KeptComposition serial;
+        KeptComposition banded[std::size(threadCounts)];
+        serial.SetBudget(budget);
+        for (KeptComposition& composition : banded)
+            composition.SetBudget(budget);
+        // Seen once, composed, replayed, composed again around a take of a few rows.
+        for (int step = 0; step < 4; ++step)
+        {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            if (step == 3)
+                Retake(drawings[1], QRect(100, 50, 180, 53), random);
+            XPixelBuffer serialOut(1, 1, 0);
+            {
+                const ParallelComposeSet oneThread(~std::size_t(0), 1);
+                serialOut = flush(drawings, serial);
+            }
+            ASSERT_EQ(serialOut.GetPixels(), oneByOne(drawings).GetPixels());
+            // A take past a budget just met refuses too.
+            if (step < 3)
+            {
+                EXPECT_EQ(serial.IsComposed(), step > 0 && c.composed);
+            }
+            for (std::size_t t = 0; t < std::size(threadCounts); ++t)
+            {
+                SCOPED_TRACE(testing::Message() << threadCounts[t] << " threads");
+                XPixelBuffer bandOut(1, 1, 0);
+                {
+                    const ParallelComposeSet bands(0, threadCounts[t]);
+                    bandOut = flush(drawings, banded[t]);
+                }
+                ASSERT_EQ(bandOut.GetPixels(), serialOut.GetPixels());
+                KeptLayerDrawingTestAccess::ExpectSameComposition(banded[t], serial);
+                EXPECT_EQ(banded[t].GetBytes(), serial.GetBytes());
             }
         }
     }
