@@ -442,14 +442,35 @@ struct TakeBand
     std::size_t bytes = 0; // change of the drawing's bytes (modulo)
 };
 
-/// Rows taken together: their colours by first appearance, indexed in their encoding, and
-/// each one's index in the drawing's palette.
-struct TakeChunk
+/// Rows taken or composed together: their colours by first appearance, indexed in their rows,
+/// and each one's index in the shared palette.
+struct ColourChunk
 {
     std::vector<std::uint32_t> colours;
     std::array<std::uint8_t, 256> map;
     bool same; // every colour keeps its index
 };
+
+/// The colours of the first count chunks, in row order, into palette (hashed as hashed), each
+/// chunk's map set; false past 256 colours.
+bool MergeChunkColours(std::vector<ColourChunk>& chunks, std::size_t count,
+                       std::vector<std::uint32_t>& palette, std::array<std::uint8_t, 1024>& hashed)
+{
+    for (std::size_t c = 0; c < count; ++c)
+    {
+        ColourChunk& chunk = chunks[c];
+        chunk.same = true;
+        for (std::size_t i = 0; i < chunk.colours.size(); ++i)
+        {
+            const int index = FindColour(palette, hashed, chunk.colours[i]);
+            if (index < 0)
+                return false;
+            chunk.map[i] = std::uint8_t(index);
+            chunk.same = chunk.same && std::size_t(index) == i;
+        }
+    }
+    return true;
+}
 } // namespace
 
 std::size_t KeptLayerDrawing::s_parallelTakePixels = KeptLayerDrawing::kParallelTakePixels;
@@ -615,10 +636,10 @@ bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const Q
     // references, not by name (that would be their own).
     static thread_local std::vector<TakeBand> t_bands;
     static thread_local std::vector<TakeRoom> t_rooms;
-    static thread_local std::vector<TakeChunk> t_chunks;
+    static thread_local std::vector<ColourChunk> t_chunks;
     std::vector<TakeBand>& bands = t_bands;
     std::vector<TakeRoom>& rooms = t_rooms;
-    std::vector<TakeChunk>& chunkList = t_chunks;
+    std::vector<ColourChunk>& chunkList = t_chunks;
     if (bands.size() < threads)
     {
         bands.resize(threads);
@@ -649,7 +670,7 @@ bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const Q
         for (std::size_t c = nextEncoded++; c < chunks && !failed.load(std::memory_order_relaxed);
              c = nextEncoded++)
         {
-            TakeChunk& chunk = chunkList[c];
+            ColourChunk& chunk = chunkList[c];
             chunk.colours.clear();
             const auto [top, bottom] = rowsOf(c);
             for (int y = top; y <= bottom; ++y)
@@ -672,22 +693,8 @@ bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const Q
     {
         if (failed)
             return;
-        for (std::size_t c = 0; c < chunks; ++c)
-        {
-            TakeChunk& chunk = chunkList[c];
-            chunk.same = true;
-            for (std::size_t i = 0; i < chunk.colours.size(); ++i)
-            {
-                const int index = FindColour(m_palette, m_hashed, chunk.colours[i]);
-                if (index < 0)
-                {
-                    failed = true;
-                    return;
-                }
-                chunk.map[i] = std::uint8_t(index);
-                chunk.same = chunk.same && std::size_t(index) == i;
-            }
-        }
+        if (!MergeChunkColours(chunkList, chunks, m_palette, m_hashed))
+            failed = true;
     };
     const auto map = [&]
     {
@@ -695,7 +702,7 @@ bool KeptLayerDrawing::TakeInBands(const XPixelBuffer& scratch, int atY, const Q
             return;
         for (std::size_t c = nextMapped++; c < chunks; c = nextMapped++)
         {
-            const TakeChunk& chunk = chunkList[c];
+            const ColourChunk& chunk = chunkList[c];
             if (chunk.same)
                 continue;
             const auto [top, bottom] = rowsOf(c);
@@ -1191,15 +1198,6 @@ struct ComposeBand
     std::array<std::uint8_t, 1024> hashed{};
     std::size_t bytes = 0; // change of the composition's bytes (modulo)
 };
-
-/// Rows composed together: their colours by first appearance, indexed in their spans, and each
-/// one's index in the composition's palette.
-struct ComposeChunk
-{
-    std::vector<std::uint32_t> colours;
-    std::array<std::uint8_t, 256> map;
-    bool same; // every colour keeps its index
-};
 } // namespace
 
 void KeptComposition::MapColours(std::size_t r, const std::array<std::uint8_t, 256>& map)
@@ -1237,10 +1235,10 @@ bool KeptReplayBatch::ComposeInBands(int first, int last, unsigned threads)
     // these references, not by name (that would be their own).
     static thread_local std::vector<ComposeBand> t_bands;
     static thread_local std::vector<ComposeRoom> t_rooms;
-    static thread_local std::vector<ComposeChunk> t_chunks;
+    static thread_local std::vector<ColourChunk> t_chunks;
     std::vector<ComposeBand>& bands = t_bands;
     std::vector<ComposeRoom>& rooms = t_rooms;
-    std::vector<ComposeChunk>& chunkList = t_chunks;
+    std::vector<ColourChunk>& chunkList = t_chunks;
     if (bands.size() < threads)
     {
         bands.resize(threads);
@@ -1268,7 +1266,7 @@ bool KeptReplayBatch::ComposeInBands(int first, int last, unsigned threads)
         for (std::size_t c = nextComposed++;
              c < chunks && !failed.load(std::memory_order_relaxed); c = nextComposed++)
         {
-            ComposeChunk& chunk = chunkList[c];
+            ColourChunk& chunk = chunkList[c];
             chunk.colours.clear();
             const auto [top, bottom] = rowsOf(c);
             for (int y = top; y <= bottom; ++y)
@@ -1291,23 +1289,8 @@ bool KeptReplayBatch::ComposeInBands(int first, int last, unsigned threads)
             failed = true;
             return;
         }
-        for (std::size_t c = 0; c < chunks; ++c)
-        {
-            ComposeChunk& chunk = chunkList[c];
-            chunk.same = true;
-            for (std::size_t i = 0; i < chunk.colours.size(); ++i)
-            {
-                const int index =
-                    FindColour(composition.m_palette, composition.m_hashed, chunk.colours[i]);
-                if (index < 0)
-                {
-                    failed = true;
-                    return;
-                }
-                chunk.map[i] = std::uint8_t(index);
-                chunk.same = chunk.same && std::size_t(index) == i;
-            }
-        }
+        if (!MergeChunkColours(chunkList, chunks, composition.m_palette, composition.m_hashed))
+            failed = true;
     };
     const auto write = [&]
     {
@@ -1315,7 +1298,7 @@ bool KeptReplayBatch::ComposeInBands(int first, int last, unsigned threads)
             return;
         for (std::size_t c = nextWritten++; c < chunks; c = nextWritten++)
         {
-            const ComposeChunk& chunk = chunkList[c];
+            const ColourChunk& chunk = chunkList[c];
             const auto [top, bottom] = rowsOf(c);
             for (int y = top; y <= bottom; ++y)
             {
