@@ -229,6 +229,15 @@ TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
     RunLoopFor(500ms);
     auto* report = FindReport<ClassHistogramsReport>(*analysis);
     ASSERT_NE(report, nullptr);
+    // The report names the classes once it has read the sheet, later on a busy machine.
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            RunDelayedCallbacks();
+            return std::string(report->GetHistogramsPane().GetEmptyText().GetText())
+                       .starts_with("Nothing to draw between");
+        },
+        10s));
     // No match yet: the classes and their MS-Runs are named instead.
     EXPECT_EQ(report->GetItemCount(), 0);
     EXPECT_EQ(std::string(report->GetHistogramsPane().GetEmptyText().GetText()),
