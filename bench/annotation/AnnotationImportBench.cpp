@@ -38,10 +38,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +53,13 @@
 // "Real Y", "PeakID" on every other row, "FileName", a unique "Number" category, a "Text" one and
 // a "Set:" one) into one MS-Run of 100 000 peaks, against the table reader's read of the same
 // file alone, and the import's reading of the records; then the Undo of the import.
+// Then a table of a million rows of the same columns, each on a free place of its own: the
+// import up to its question (answered "No") and the whole import, each with the resident memory
+// it adds at its peak beside the table's size.
 namespace
 {
 constexpr int kRows = 10000;
+constexpr int kMillionRows = 1000000;
 constexpr int kPeaks = 100000;
 constexpr int kSide = 1000;
 
@@ -147,14 +154,34 @@ public:
         }
     }
 
-    void Import()
+    /// Row r sits on pixel (r mod 1000, r / 1000) without a peak. Answers the file's size.
+    std::uintmax_t WriteMillionTable()
+    {
+        m_millionTable = m_folder + "/million.txt";
+        if (!std::filesystem::exists(m_millionTable))
+        {
+            std::ofstream out(m_millionTable, std::ios::binary);
+            out << "Real X\tReal Y\tPeakID\tFileName\tScore\tGene\tSet:Checked\n";
+            char line[160];
+            for (int r = 0; r < kMillionRows; ++r)
+            {
+                std::snprintf(line, sizeof line, "%.1f\t%d\t\trun\t%d\tg%d\t%d\n",
+                              400.0 + 0.1 * (r % kSide), 10 + r / kSide, r, r % 97, r % 2);
+                out << line;
+            }
+        }
+        return std::filesystem::file_size(m_millionTable);
+    }
+
+    void Import() { Import(m_table); }
+    void Import(const std::string& table)
     {
         NCommandManager::Instance().SetWithConfirmation(false);
         NCommandManager::Instance().RunScript(
             NStr("Bench"),
             NStr(("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Script><Import_Annotations>"
                   "<File_Path>" +
-                  m_table + "</File_Path></Import_Annotations></Script>")
+                  table + "</File_Path></Import_Annotations></Script>")
                      .c_str()));
     }
 
@@ -184,6 +211,7 @@ public:
     }
 
     const std::string& TablePath() const { return m_table; }
+    const std::string& MillionTablePath() const { return m_millionTable; }
 
 private:
     TextRaster m_text; // the program's text metrics
@@ -192,6 +220,7 @@ private:
     std::unique_ptr<NUserPreferences> m_preferences;
     std::string m_folder;
     std::string m_table;
+    std::string m_millionTable;
     Sheet* m_sheet = nullptr;
     Ptr<Gel> m_run;
     GelPane* m_pane = nullptr;
@@ -276,9 +305,103 @@ void BM_ImportAnnotations_Records(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+/// Resident kilobytes now (VmRSS) or at the peak since the last ResetPeakMemory (VmHWM).
+long ResidentKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size() + 1));
+    return 0;
+}
+
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+/// Answers the import's question with answer, every other box with its first button.
+class ImportAnswer : public NTaskDialogPresenter
+{
+public:
+    explicit ImportAnswer(int answer) : m_answer(answer), m_previous(Install(this)) {}
+    ~ImportAnswer() override
+    {
+        Install(m_previous);
+        NPopUpDialogManager::Get().ClearAnswers();
+    }
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        const NBaseString& text = dialog.mainText;
+        const bool importing =
+            text.GetLength() > 20 && std::strncmp(text.GetText(), "Do you want to import", 21) == 0;
+        return importing ? m_answer : kFirstButton;
+    }
+
+private:
+    int m_answer;
+    NTaskDialogPresenter* m_previous;
+};
+
+/// The million-row import, its question answered with answer; counters in MB of the table's
+/// size, of the resident growth at the peak, and of what the import left (the annotations
+/// made and their undo), with the peak beyond what was left per byte of the table.
+void MeasureMillionImport(benchmark::State& state, int answer)
+{
+    World& world = GetWorld();
+    const double tableBytes = double(world.WriteMillionTable());
+    const ImportAnswer answers(answer);
+    long peak = 0;
+    long left = 0;
+    int count = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // Freed blocks go back to the system, so that the growth is this run's own.
+        (void)malloc_trim(0);
+        ResetPeakMemory();
+        const long before = ResidentKilobytes("VmRSS:");
+        state.ResumeTiming();
+        world.Import(world.MillionTablePath());
+        state.PauseTiming();
+        peak = ResidentKilobytes("VmHWM:") - before;
+        (void)malloc_trim(0);
+        left = ResidentKilobytes("VmRSS:") - before;
+        count = world.Count();
+        world.Reset();
+        state.ResumeTiming();
+    }
+    // The table is large: it goes once measured.
+    std::filesystem::remove(world.MillionTablePath());
+    const bool imported = answer == NTaskDialogPresenter::kFirstButton;
+    if (count != (imported ? kMillionRows : 0))
+        state.SkipWithError("not imported as asked");
+    state.counters["table_MB"] = tableBytes / 1e6;
+    state.counters["peak_MB"] = double(peak) * 1024 / 1e6;
+    state.counters["left_MB"] = double(left) * 1024 / 1e6;
+    state.counters["peak_beyond_left_per_table_byte"] = double(peak - left) * 1024 / tableBytes;
+    state.SetItemsProcessed(state.iterations() * kMillionRows);
+}
+
+/// Everything before the import starts: the reading, up to the question.
+void BM_ImportAnnotations_MillionRowsUpToTheQuestion(benchmark::State& state)
+{
+    MeasureMillionImport(state, NTaskDialogPresenter::kFirstButton + 1);
+}
+
+void BM_ImportAnnotations_MillionRows(benchmark::State& state)
+{
+    MeasureMillionImport(state, NTaskDialogPresenter::kFirstButton);
+}
 } // namespace
 
 BENCHMARK(BM_ImportAnnotations)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportAnnotations_Undo)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportAnnotations_Baseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportAnnotations_Records)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAnnotations_MillionRowsUpToTheQuestion)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ImportAnnotations_MillionRows)->Unit(benchmark::kMillisecond)->Iterations(1);

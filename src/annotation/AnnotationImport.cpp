@@ -93,25 +93,19 @@ void Tell(NMessageKind kind, const NCmd& command, const std::string& text)
     ShowMessage(nullptr, kind, NameOf(command), NStr(text.c_str()), NString::Empty(), -1);
 }
 
-/// Every category the records name gets a program-wide definition, in the order the records
-/// first name them; a missing one is defined through the asker. False when that was cancelled.
-bool DefineMissingCategories(const LabelRecords& labels)
+/// Every category named gets a program-wide definition, in order; a missing one is defined
+/// through the asker. False when that was cancelled.
+bool DefineMissingCategories(const NStringArray& names)
 {
-    // Records name few categories, each many times: each is judged once.
-    std::vector<bool> judged(labels.categories.size(), false);
-    for (const LabelRecord& record : labels.records)
+    for (const NString* name : names)
     {
-        if (judged[std::size_t(record.category)])
-            continue;
-        judged[std::size_t(record.category)] = true;
-        const NString& name = labels.categories[std::size_t(record.category)].GetText();
-        if (SharedCategoryData::Find(name) != nullptr)
+        if (SharedCategoryData::Find(*name) != nullptr)
             continue;
         CategoryData asked;
-        asked.SetNameAndType(name, CategoryDataBase::kText);
-        if (s_categoryAsker == nullptr || !s_categoryAsker(name, asked))
+        asked.SetNameAndType(*name, CategoryDataBase::kText);
+        if (s_categoryAsker == nullptr || !s_categoryAsker(*name, asked))
             return false;
-        SharedCategoryData::FindOrCreate(name).AssignKeepingAttributes(asked);
+        SharedCategoryData::FindOrCreate(*name).AssignKeepingAttributes(asked);
     }
     return true;
 }
@@ -251,24 +245,21 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
 {
     imported.clear();
     const NString& title = NameOf(command);
-    LabelRecords labels;
-    {
-        // The table goes once read: the labels made next take its memory again.
-        TableFileReader table;
-        table.SetTitle(title);
-        if (!table.ReadFile(path, false))
-            return false;
-        (void)ReadLabelTable(table, labels);
-    }
-    const NStringArray& names = labels.names;
-    std::vector<LabelRecord>& records = labels.records;
+    TableFileReader table;
+    table.SetTitle(title);
+    if (!table.ReadFile(path, false))
+        return false;
+    // The records are read from the table's rows as each MS-Run takes them: none is kept.
+    LabelTableRows labels(table);
+    (void)labels.Read();
+    const NStringArray& names = labels.GetNames();
 
     bool namesSheet = false;
     for (int n = 0; n < names.GetCount() && !namesSheet; ++n)
         for (int g = 0; g < sheetGels.GetCount() && !namesSheet; ++g)
             namesSheet = TableNamesRun(*names[n], sheetGels[g]->GetId().GetPath());
 
-    if (!DefineMissingCategories(labels))
+    if (!DefineMissingCategories(labels.GetCategoriesInUse()))
         return false;
 
     AnnotationsUndoCreator undo(&command);
@@ -276,46 +267,26 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
     bool allImported = true;
     if (namesSheet)
     {
-        const std::size_t recordCount = records.size();
         std::size_t given = 0;
+        std::vector<char> goes(std::size_t(names.GetCount()));
         for (int g = 0; g < sheetGels.GetCount(); ++g)
         {
             Gel& gel = *sheetGels[g];
             const NFilePath& runPath = gel.GetId().GetPath();
             // Whether the records of each name go to this MS-Run, judged once per name.
-            std::vector<char> goes(std::size_t(names.GetCount()));
+            std::size_t own = 0;
             for (int n = 0; n < names.GetCount(); ++n)
-                goes[std::size_t(n)] = RecordGoesToRun(*names[n], runPath) ? 1 : 0;
-            // The last MS-Run takes the records themselves: its own are moved to the front, in
-            // order, and the rest dropped.
-            const bool last = g == sheetGels.GetCount() - 1;
-            std::vector<LabelRecord> copied;
-            if (!last)
-                copied.reserve(records.size());
-            std::size_t kept = 0;
-            for (LabelRecord& record : records)
             {
-                if (goes[std::size_t(record.name)] == 0)
-                    continue;
-                if (!last)
-                    copied.push_back(record);
-                else
-                {
-                    if (&records[kept] != &record)
-                        records[kept] = std::move(record);
-                    ++kept;
-                }
+                goes[std::size_t(n)] = RecordGoesToRun(*names[n], runPath) ? 1 : 0;
+                own += goes[std::size_t(n)] != 0 ? labels.GetRecordCount(n) : 0;
             }
-            if (last)
-                records.erase(records.begin() + std::ptrdiff_t(kept), records.end());
-            std::vector<LabelRecord>& own = last ? records : copied;
-            if (own.empty())
+            if (own == 0)
                 continue;
-            given += own.size();
+            given += own;
             allImported &=
-                ImportLabels(gel, title, NStringArray(), labels, own, failed, imported, &undo);
+                labels.Import(gel, title, NStringArray(), &goes, failed, imported, &undo);
         }
-        if (given < recordCount)
+        if (given < labels.GetRecordCount())
             Tell(NMessageKind::Error, command,
                  "Some MS-Runs can not be found. Some labels can not be imported.");
     }
@@ -323,9 +294,8 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
     {
         for (int g = 0; g < selected.GetCount(); ++g)
             allImported &=
-                ImportLabels(*selected[g], title, names, labels, records, failed, imported, &undo);
+                labels.Import(*selected[g], title, names, nullptr, failed, imported, &undo);
     }
-    records.clear();
     if (!allImported)
     {
         std::string text = "Some labels already exist or were not imported for the following "

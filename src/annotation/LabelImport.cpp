@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -139,10 +140,19 @@ bool IsSetStyle(const NBaseString& category)
     return definition != nullptr && definition->GetType() == CategoryDataBase::kSet;
 }
 
-/// Whether two labels name the same place, so that they map to the same rectangle.
-template <class Record> bool SamePlace(const Record& a, const Record& b)
+/// Where a label goes, in axis values: labels of the same place map to the same rectangle.
+struct Place
 {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    bool operator==(const Place&) const = default;
+};
+
+template <class Record> Place PlaceOf(const Record& label)
+{
+    return {label.x, label.y, label.width, label.height};
 }
 
 /// The rectangle the import computed, kept by the records that have a place for it.
@@ -150,7 +160,7 @@ void KeepRectangle(LabelData& label, const QRect& rect)
 {
     label.rectangle = rect;
 }
-void KeepRectangle(LabelRecord& /*label*/, const QRect& /*rect*/) {}
+template <class Record> void KeepRectangle(Record& /*label*/, const QRect& /*rect*/) {}
 
 /// IsSetStyle of the few categories of an import, each judged once.
 class SetStyles
@@ -370,6 +380,16 @@ struct RowPlace
     const NString* runName = &NString::Empty();
 };
 
+/// The row's own name, wherever its column stands: every label of the row is on it.
+const NString* RunNameOf(const LabelColumns& columns, const std::vector<const NString*>& row)
+{
+    const NString* name = &NString::Empty();
+    for (const int c : columns.nameColumns)
+        if (!row[std::size_t(c)]->IsEmpty())
+            name = row[std::size_t(c)];
+    return name;
+}
+
 RowPlace ReadRowPlace(const LabelColumns& columns, const std::vector<const NString*>& row)
 {
     RowPlace place;
@@ -381,18 +401,15 @@ RowPlace ReadRowPlace(const LabelColumns& columns, const std::vector<const NStri
     if (columns.withPeakId && row[2] != nullptr && !row[2]->IsEmpty() &&
         !row[2]->ToInt(0, place.peakId))
         place.peakId = -1;
-    // The row's own name, wherever its column stands: every label of the row is on it.
-    for (const int c : columns.nameColumns)
-        if (!row[std::size_t(c)]->IsEmpty())
-            place.runName = row[std::size_t(c)];
+    place.runName = RunNameOf(columns, row);
     return place;
 }
 
 /// The index of name in names, added when missing. Rows of one MS-Run mostly follow each other:
-/// the name last found (listed, at listedIndex) is not looked up again.
-int ListName(NStringArray& names, const NString& name, const NString*& listed, int& listedIndex)
+/// the name last found (a copy in listed, at listedIndex; -1: none yet) is not looked up again.
+int ListName(NStringArray& names, const NString& name, NString& listed, int& listedIndex)
 {
-    if (listed == nullptr || !listed->IsEqual(name))
+    if (listedIndex < 0 || !listed.IsEqual(name))
     {
         listedIndex = names.IndexOf(name, true);
         if (listedIndex < 0)
@@ -400,7 +417,7 @@ int ListName(NStringArray& names, const NString& name, const NString*& listed, i
             (void)names.Add(name);
             listedIndex = names.GetCount() - 1;
         }
-        listed = &name;
+        listed = name;
     }
     return listedIndex;
 }
@@ -411,7 +428,7 @@ void ForEachLabelCell(TableFileReader& table, const LabelColumns& columns, NStri
                       Take&& take)
 {
     std::vector<const NString*> row;
-    const NString* listed = nullptr; // the name last found in names
+    NString listed; // the name last found in names
     int listedIndex = -1;
     for (int r = table.GetRowCount() - 1; r >= 0; --r)
     {
@@ -484,11 +501,51 @@ bool ReadLabelTable(TableFileReader& table, LabelRecords& out)
 
 namespace
 {
-/// ImportLabels over records of either form: categoryOf and valueOf give a record's category and
-/// value text.
-template <class Record, class CategoryOf, class ValueOf>
-bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names,
-                   std::vector<Record>& labels, CategoryOf categoryOf, ValueOf valueOf,
+/// The records of a vector: categoryOf and valueOf give a record's category and value text.
+template <class Record, class CategoryFn, class ValueFn> class RecordList
+{
+public:
+    /// The records in order, or from the last.
+    class Cursor
+    {
+    public:
+        Cursor(std::vector<Record>& labels, bool backward) : m_labels(labels), m_backward(backward)
+        {
+        }
+        /// Null after the last.
+        Record* Next()
+        {
+            if (m_next == m_labels.size())
+                return nullptr;
+            const std::size_t at = m_backward ? m_labels.size() - 1 - m_next : m_next;
+            ++m_next;
+            return &m_labels[at];
+        }
+
+    private:
+        std::vector<Record>& m_labels;
+        bool m_backward;
+        std::size_t m_next = 0;
+    };
+
+    RecordList(std::vector<Record>& labels, CategoryFn categoryOf, ValueFn valueOf)
+        : m_labels(labels), m_categoryOf(categoryOf), m_valueOf(valueOf)
+    {
+    }
+    Cursor Begin(bool backward) { return Cursor(m_labels, backward); }
+    const NHashString& CategoryOf(const Record& label) const { return m_categoryOf(label); }
+    NStr ValueOf(const Record& label) const { return m_valueOf(label); }
+
+private:
+    std::vector<Record>& m_labels;
+    CategoryFn m_categoryOf;
+    ValueFn m_valueOf;
+};
+
+/// ImportLabels over records of any form: labels gives cursors over them (RecordList's
+/// members).
+template <class Records>
+bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names, Records& labels,
                    NStringArray& rejected, std::vector<AnnotationLabel*>& created,
                    AnnotationsUndoCreator* undo)
 {
@@ -501,19 +558,25 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     // follow each other: runs of one place and peak bound the rectangles they add.
     std::size_t going = 0;
     std::size_t places = 0;
-    const Record* previous = nullptr;
-    for (const Record& label : labels)
+    bool anyPrevious = false;
+    Place previous;
+    int previousPeak = -1;
+    auto inOrder = labels.Begin(false);
+    while (const auto* next = inOrder.Next())
     {
-        if (categoryOf(label).IsEqual(landmark))
+        const auto& label = *next;
+        if (labels.CategoryOf(label).IsEqual(landmark))
         {
-            (void)rejected.AddUnique(categoryOf(label).GetText());
+            (void)rejected.AddUnique(labels.CategoryOf(label).GetText());
             result = false;
             continue;
         }
         ++going;
-        if (previous == nullptr || !SamePlace(label, *previous) || label.peakId != previous->peakId)
+        if (!anyPrevious || !(PlaceOf(label) == previous) || label.peakId != previousPeak)
             ++places;
-        previous = &label;
+        anyPrevious = true;
+        previous = PlaceOf(label);
+        previousPeak = label.peakId;
     }
     if (going == 0)
         return result;
@@ -542,33 +605,37 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
     const int recorded = ++GetAnnotationVisitCounter();
     // The labels of one row follow each other and share its place: it is mapped, and its peak
     // looked up, once.
-    const Record* placed = nullptr;
+    bool anyPlaced = false;
+    Place placed;
     QRect placedRect;
-    const Record* lookedUp = nullptr;
+    bool anyLookedUp = false;
+    int lookedUpPeak = -1;
     QRect lookedUpRect;
     BaseSpot* rowPeak = nullptr;
     bool offRowPeak = false;
     SetStyles setStyles;
     ImportCategories categories(*manager);
-    for (auto it = labels.rbegin(); it != labels.rend(); ++it)
+    auto backwards = labels.Begin(true);
+    while (auto* next = backwards.Next())
     {
-        Record& label = *it;
-        if (categoryOf(label).IsEqual(landmark))
+        auto& label = *next;
+        if (labels.CategoryOf(label).IsEqual(landmark))
             continue;
-        if (placed == nullptr || !SamePlace(label, *placed))
+        if (!anyPlaced || !(PlaceOf(label) == placed))
         {
             const double from[2] = {label.x, label.y};
             const double to[2] = {label.x + label.width, label.y + label.height};
             placedRect.SetFromPoints(gel.ValueToPixel(from), gel.ValueToPixel(to));
-            placed = &label;
+            anyPlaced = true;
+            placed = PlaceOf(label);
         }
         const QRect& rect = placedRect;
         KeepRectangle(label, rect);
 
         // The value is judged first, so that no annotation is made for a value that is not set.
-        const NHashString& categoryName = categoryOf(label);
+        const NHashString& categoryName = labels.CategoryOf(label);
         const NString& category = categoryName.GetText();
-        const NStr valueText = valueOf(label);
+        const NStr valueText = labels.ValueOf(label);
         const NBaseString* value = &valueText;
         if (!value->IsEmpty() && setStyles.Of(categoryName))
         {
@@ -592,12 +659,13 @@ bool ImportRecords(Gel& gel, const NBaseString& title, const NStringArray& names
         bool offPeak = false; // the rectangle's corner is on another peak or on none
         if (label.peakId >= 1 && spots != nullptr)
         {
-            if (lookedUp == nullptr || lookedUp->peakId != label.peakId || !(lookedUpRect == rect))
+            if (!anyLookedUp || lookedUpPeak != label.peakId || !(lookedUpRect == rect))
             {
                 rowPeak = spots->FindSpot(label.peakId);
                 offRowPeak = rowPeak != nullptr && rect.left >= 0 && rect.top >= 0 &&
                              spots->FindSpotAt(QPoint(rect.left, rect.top)) != rowPeak;
-                lookedUp = &label;
+                anyLookedUp = true;
+                lookedUpPeak = label.peakId;
                 lookedUpRect = rect;
             }
             peak = rowPeak;
@@ -683,11 +751,10 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                   std::vector<LabelData>& labels, NStringArray& rejected,
                   std::vector<AnnotationLabel*>& created, AnnotationsUndoCreator* undo)
 {
-    return ImportRecords(
-        gel, title, names, labels,
-        [](const LabelData& label) -> const NHashString& { return label.category; },
-        [](const LabelData& label) { return NStr(label.value.GetText()); }, rejected, created,
-        undo);
+    RecordList list(
+        labels, [](const LabelData& label) -> const NHashString& { return label.category; },
+        [](const LabelData& label) { return NStr(label.value.GetText()); });
+    return ImportRecords(gel, title, names, list, rejected, created, undo);
 }
 
 bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
@@ -695,9 +762,165 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                   NStringArray& rejected, std::vector<AnnotationLabel*>& created,
                   AnnotationsUndoCreator* undo)
 {
-    return ImportRecords(
-        gel, title, names, labels,
+    RecordList list(
+        labels,
         [&from](const LabelRecord& label) -> const NHashString&
         { return from.categories[std::size_t(label.category)]; },
-        [&from](const LabelRecord& label) { return from.ValueOf(label); }, rejected, created, undo);
+        [&from](const LabelRecord& label) { return from.ValueOf(label); });
+    return ImportRecords(gel, title, names, list, rejected, created, undo);
+}
+
+struct LabelTableRows::Columns
+{
+    LabelColumns columns;
+};
+
+/// One record, as a walk over the rows makes it: its value is a cell of the row being read.
+struct LabelTableRows::Record
+{
+    double x = 0.0;
+    double y = 0.0;
+    double width = 0.0;
+    double height = 0.0;
+    int peakId = -1;
+    int category = 0; // in the label columns
+    NStr value;
+};
+
+/// The records of the rows whose names go, read from the table as ImportRecords walks them.
+class LabelTableRows::Walk
+{
+public:
+    /// The records in the order of ReadLabelTable's (rows from the last, label columns from the
+    /// first), or from the last of them.
+    class Cursor
+    {
+    public:
+        Cursor(const Walk& walk, bool backward)
+            : m_rows(walk.m_rows), m_goes(walk.m_goes), m_backward(backward),
+              m_columns(m_rows.m_columns->columns),
+              m_labelCount(int(m_columns.labelColumns.size())),
+              m_rowCount(int(m_rows.m_rowNames.size()))
+        {
+        }
+        /// Null after the last; the record holds until the next call.
+        Record* Next()
+        {
+            for (;;)
+            {
+                if (m_nextLabel < m_labelCount)
+                {
+                    const int k = m_backward ? m_labelCount - 1 - m_nextLabel : m_nextLabel;
+                    ++m_nextLabel;
+                    const NString* cell =
+                        m_cells[std::size_t(m_columns.labelColumns[std::size_t(k)])];
+                    if (IsBlankCell(cell))
+                        continue;
+                    m_record.category = k;
+                    m_record.value = NStr(cell->GetText(), cell->GetLength());
+                    return &m_record;
+                }
+                if (m_nextRow == m_rowCount)
+                    return nullptr;
+                const int r = m_backward ? m_nextRow : m_rowCount - 1 - m_nextRow;
+                ++m_nextRow;
+                const int name = m_rows.m_rowNames[std::size_t(r)];
+                if (name < 0 || (m_goes != nullptr && (*m_goes)[std::size_t(name)] == 0))
+                    continue;
+                m_rows.m_table.GetRow(r, m_cells);
+                const RowPlace place = ReadRowPlace(m_columns, m_cells);
+                m_record.x = place.x;
+                m_record.y = place.y;
+                m_record.width = ReadExtent(m_cells, m_columns.widthColumn);
+                m_record.height = ReadExtent(m_cells, m_columns.heightColumn);
+                m_record.peakId = place.peakId;
+                m_nextLabel = 0;
+            }
+        }
+
+    private:
+        const LabelTableRows& m_rows;
+        const std::vector<char>* m_goes;
+        bool m_backward;
+        const LabelColumns& m_columns;
+        int m_labelCount;
+        int m_rowCount;
+        int m_nextRow = 0;
+        int m_nextLabel = INT_MAX; // past the labels: the next row comes first
+        std::vector<const NString*> m_cells;
+        Record m_record;
+    };
+
+    Walk(const LabelTableRows& rows, const std::vector<char>* goes) : m_rows(rows), m_goes(goes) {}
+
+    Cursor Begin(bool backward) const { return Cursor(*this, backward); }
+    const NHashString& CategoryOf(const Record& record) const
+    {
+        return m_rows.m_columns->columns.categories[std::size_t(record.category)];
+    }
+    static NStr ValueOf(const Record& record) { return record.value; }
+
+private:
+    const LabelTableRows& m_rows;
+    const std::vector<char>* m_goes; // null: every name goes
+};
+
+LabelTableRows::LabelTableRows(TableFileReader& table)
+    : m_table(table), m_columns(std::make_unique<Columns>())
+{
+}
+
+LabelTableRows::~LabelTableRows() = default;
+
+bool LabelTableRows::Read()
+{
+    m_rowNames.clear();
+    m_names.DeleteAll();
+    m_categoriesInUse.DeleteAll();
+    m_recordsPerName.clear();
+    m_recordCount = 0;
+    LabelColumns& columns = m_columns->columns;
+    columns = LabelColumns();
+    if (!FindLabelColumns(m_table, columns))
+        return false;
+    const int rowCount = m_table.GetRowCount();
+    m_rowNames.assign(std::size_t(rowCount), -1);
+    std::vector<bool> inUse(columns.labelColumns.size(), false);
+    std::vector<const NString*> row;
+    NString listed; // the name last found in m_names
+    int listedIndex = -1;
+    for (int r = rowCount - 1; r >= 0; --r)
+    {
+        m_table.GetRow(r, row);
+        std::size_t records = 0;
+        for (std::size_t k = 0; k < columns.labelColumns.size(); ++k)
+        {
+            if (IsBlankCell(row[std::size_t(columns.labelColumns[k])]))
+                continue;
+            ++records;
+            if (!inUse[k])
+            {
+                inUse[k] = true;
+                (void)m_categoriesInUse.Add(columns.categories[k].GetText());
+            }
+        }
+        if (records == 0)
+            continue;
+        const int name = ListName(m_names, *RunNameOf(columns, row), listed, listedIndex);
+        m_rowNames[std::size_t(r)] = name;
+        if (std::size_t(name) >= m_recordsPerName.size())
+            m_recordsPerName.resize(std::size_t(name) + 1, 0);
+        m_recordsPerName[std::size_t(name)] += records;
+        m_recordCount += records;
+    }
+    return true;
+}
+
+bool LabelTableRows::Import(Gel& gel, const NBaseString& title, const NStringArray& names,
+                            const std::vector<char>* goes, NStringArray& rejected,
+                            std::vector<AnnotationLabel*>& created,
+                            AnnotationsUndoCreator* undo) const
+{
+    Walk walk(*this, goes);
+    return ImportRecords(gel, title, names, walk, rejected, created, undo);
 }

@@ -4,6 +4,9 @@
 #include "base/NString.h"
 #include "base/NStringArray.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,52 @@ bool ImportLabels(Gel& gel, const NBaseString& title, const NStringArray& names,
                   const LabelRecords& from, std::vector<LabelRecord>& labels,
                   NStringArray& rejected, std::vector<AnnotationLabel*>& created,
                   AnnotationsUndoCreator* undo);
+
+/// The label records of a table as ReadLabelTable lists them, read from the table's rows each
+/// time they are walked instead of kept one per cell: a large table costs little more than its
+/// text.
+class LabelTableRows
+{
+public:
+    /// table outlives this.
+    explicit LabelTableRows(TableFileReader& table);
+    ~LabelTableRows();
+    LabelTableRows(const LabelTableRows&) = delete;
+    LabelTableRows& operator=(const LabelTableRows&) = delete;
+
+    /// The columns checked (the table tells the user when the required ones are missing: then
+    /// there are no records and the answer is false), then one walk over the rows for the names,
+    /// the categories and the counts.
+    bool Read();
+    /// The MS-Runs the rows name, as LabelRecords::names.
+    [[nodiscard]] const NStringArray& GetNames() const { return m_names; }
+    /// The categories that have records, in the order the records first name them.
+    [[nodiscard]] const NStringArray& GetCategoriesInUse() const { return m_categoriesInUse; }
+    [[nodiscard]] std::size_t GetRecordCount() const { return m_recordCount; }
+    /// The records of rows naming GetNames()[name].
+    [[nodiscard]] std::size_t GetRecordCount(int name) const
+    {
+        return m_recordsPerName[std::size_t(name)];
+    }
+
+    /// ImportLabels of the records whose name goes (one flag per name; null: every record).
+    bool Import(Gel& gel, const NBaseString& title, const NStringArray& names,
+                const std::vector<char>* goes, NStringArray& rejected,
+                std::vector<AnnotationLabel*>& created, AnnotationsUndoCreator* undo) const;
+
+private:
+    struct Columns;
+    struct Record;
+    class Walk;
+
+    TableFileReader& m_table;
+    std::unique_ptr<Columns> m_columns;
+    std::vector<std::int32_t> m_rowNames; // per row: its name's index, -1 without records
+    NStringArray m_names;
+    NStringArray m_categoriesInUse;
+    std::vector<std::size_t> m_recordsPerName;
+    std::size_t m_recordCount = 0;
+};
 
 /// NHashString::IsEqual, answering names of the same bytes (the records of one column) without
 /// comparing letter cases.

@@ -216,6 +216,23 @@ bool SaveToolBarOptions(NSettingsStore& store, const ToolBarOptions& options)
     return saved;
 }
 
+bool SaveCustomization(const KeyboardShortcuts& shortcuts, const ToolBarOptions& options,
+                       NSettingsStore& store)
+{
+    // Both are tried: the store may take one and refuse the other.
+    const bool keysSaved = shortcuts.Save(store);
+    NString failure = keysSaved ? NString() : store.GetLastFailure();
+    const bool optionsSaved = SaveToolBarOptions(store, options);
+    if (keysSaved && optionsSaved)
+        return true;
+    if (keysSaved)
+        failure = store.GetLastFailure();
+    ShowMessage(nullptr, NMessageKind::Error, NStr(kTitle),
+                NStr("The customization cannot be kept for the next start."),
+                NString(failure, NStr("\nIt holds until the program ends.")), -1);
+    return false;
+}
+
 CustomizeKeyboardPage::CustomizeKeyboardPage(KeyboardShortcuts& shortcuts,
                                              std::vector<CommandCategory> categories)
     : QWindow(QWindowResource(kResourceId), QApplication::Get(), nullptr, false),
@@ -425,9 +442,7 @@ bool ShowCustomizeDialog(KeyboardShortcuts& shortcuts, int menuId)
         return false;
     }
     shortcuts = working;
-    NSettingsStore& store = NSettingsStore::Get();
-    (void)shortcuts.Save(store);
-    (void)SaveToolBarOptions(store, ToolBarOptions::Get());
+    (void)SaveCustomization(shortcuts, ToolBarOptions::Get(), NSettingsStore::Get());
     return true;
 }
 

@@ -38,6 +38,10 @@ struct CommandCategory
 /// The user's toolbar options, kept beside the toolbar layout; the defaults when none were kept.
 [[nodiscard]] ToolBarOptions LoadToolBarOptions(NSettingsStore& store);
 bool SaveToolBarOptions(NSettingsStore& store, const ToolBarOptions& options);
+/// Keeps the keys and the toolbar options in store for the next start. When the store refuses,
+/// the user is told, with the file and the store's reason, and false is answered.
+bool SaveCustomization(const KeyboardShortcuts& shortcuts, const ToolBarOptions& options,
+                       NSettingsStore& store);
 
 /// "Keyboard" (resource 10641): a category's commands, the keys of the chosen one, the key
 /// field with the command that holds its key, "Assign", "Remove" and "Reset All". Works on

@@ -1,6 +1,7 @@
 #include "app/KeyboardShortcuts.h"
 
 #include "base/NString.h"
+#include "command/NCommandManager.h"
 #include "platform/NSettingsStore.h"
 #include "platform/RegistryKey.h"
 
@@ -27,6 +28,12 @@ std::vector<AcceleratorEntry> BuiltIn()
 bool Same(const AcceleratorEntry& a, const AcceleratorEntry& b)
 {
     return a.modifiers == b.modifiers && a.key == b.key && a.number == b.number;
+}
+
+bool IsBuiltInPair(const std::vector<AcceleratorEntry>& builtIn, const AcceleratorEntry& entry)
+{
+    return std::any_of(builtIn.begin(), builtIn.end(),
+                       [&](const AcceleratorEntry& pair) { return Same(pair, entry); });
 }
 
 bool ReadInt(std::string_view text, int& value)
@@ -136,16 +143,31 @@ void KeyboardShortcuts::Load(NSettingsStore& store)
     const std::string_view text(value.GetText(), std::size_t(std::max(value.GetLength(), 0)));
     if (!text.starts_with(kStoreMark))
         return;
-    m_entries.clear();
+    const std::vector<AcceleratorEntry> builtIn = BuiltIn();
+    std::vector<AcceleratorEntry> loaded;
+    bool damaged = false;
     std::string_view rest = text.substr(kStoreMark.size());
     while (!rest.empty())
     {
         const std::size_t end = std::min(rest.find(';'), rest.size());
         AcceleratorEntry entry{};
-        if (ReadPair(rest.substr(0, end), entry))
-            m_entries.push_back(entry);
+        // The dialog's rules: no reserved key, no number that is no command. The built-in
+        // pairs stand as they are.
+        const bool valid = ReadPair(rest.substr(0, end), entry) &&
+                           (IsBuiltInPair(builtIn, entry) ||
+                            (!IsReserved(entry.modifiers, entry.key) &&
+                             NCommandManager::Instance().FindCommand(entry.number) != nullptr));
+        if (valid)
+            loaded.push_back(entry);
+        damaged = damaged || !valid;
         rest.remove_prefix(std::min(end + 1, rest.size()));
     }
+    m_entries = loaded;
+    // A damaged table keeps the built-in keys that its good pairs leave free.
+    if (damaged)
+        for (const AcceleratorEntry& entry : builtIn)
+            if (AcceleratorResources::Lookup(loaded, entry.modifiers, entry.key) < 0)
+                m_entries.push_back(entry);
 }
 
 bool KeyboardShortcuts::Save(NSettingsStore& store) const

@@ -39,7 +39,9 @@ public:
     void ResetAll();
     [[nodiscard]] bool IsBuiltIn() const;
 
-    /// The user's table kept in store, else the built-in one; unreadable pairs are skipped.
+    /// The user's table kept in store, else the built-in one. A kept pair that does not read,
+    /// takes a reserved key or names no registered command is dropped unless it is a built-in
+    /// pair; a table that lost pairs so keeps the built-in pairs of the keys it leaves free.
     void Load(NSettingsStore& store);
     /// Keeps the table for the next start (nothing of its own when it is the built-in one);
     /// false when the store refuses it.

@@ -5,7 +5,10 @@
 #include "app/CommandTests.h"
 #include "app/CustomizeDialog.h"
 #include "app/StatusBarApplicationGalvora.h"
+#include "base/DamagedFile.h"
+#include "base/MessageBox.h"
 #include "base/NString.h"
+#include "base/Vocabulary.h"
 #include "command/CommandHost.h"
 #include "command/NUndoList.h"
 #include "display/PaneStatusHost.h"
@@ -116,6 +119,8 @@ bool MainFrameGalvora::CreateToolBars()
 {
     // The user's options and keys before the bars that show them.
     NSettingsStore& store = NSettingsStore::Get();
+    if (DamagedFile damaged; store.TakeDamagedFile(damaged))
+        ShowDamagedFile(damaged);
     ToolBarOptions::Set(LoadToolBarOptions(store));
     m_shortcuts.Load(store);
     ToolBarOptions::InstallShortcutText([this](int number)
@@ -283,7 +288,10 @@ bool MainFrameGalvora::Close()
         return true;
     if (!m_application->CanQuit())
         return false;
-    (void)m_frame.SaveBarLayout();
+    if (!m_frame.SaveBarLayout())
+        ShowMessage(nullptr, NMessageKind::Error, GetProductName(),
+                    NStr("The toolbar layout cannot be kept for the next start."),
+                    NSettingsStore::Get().GetLastFailure(), -1);
     m_application->SetState(QApplication::State::Closing);
     DeleteApplication();
     NUndoList::GetGlobal().Clear();

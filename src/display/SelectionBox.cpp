@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "base/NFilePath.h"
+#include "base/NHashString.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
@@ -15,8 +16,12 @@
 #include "view/QDrawContext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -421,12 +426,39 @@ bool SelectionBox::Read(NInputXML& reader, QRect& rect, QPoint& anchor)
 
 bool SelectionBox::ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor)
 {
-    if (!path.Exists())
+    NString why;
+    return ReadFile(path, rect, anchor, why);
+}
+
+bool SelectionBox::ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor, NString& why)
+{
+    const int descriptor = open(path.GetText(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        why = std::strerror(errno);
         return false;
+    }
+    (void)close(descriptor);
+    // Any root first, so that another kind of document is told as such.
     NInputXML reader;
-    if (!reader.Open(path, NTagName(NStr(kRoot)), false, false))
+    if (!reader.Open(path, NTagName(), false, false))
+    {
+        why = "The file is not an XML document: it may be damaged.";
         return false;
-    return Read(reader, rect, anchor);
+    }
+    NString root;
+    (void)reader.GetNode().GetName(root);
+    if (!NHashString(root).IsEqual(NTagName(NStr(kRoot)).GetKey()))
+    {
+        why = NString(NStr("The file holds a '"), root, NStr("' document, not a crop area."));
+        return false;
+    }
+    if (!Read(reader, rect, anchor))
+    {
+        why = "The crop area of the file is incomplete or out of range.";
+        return false;
+    }
+    return true;
 }
 
 bool SelectionBox::Export(const NBaseString& prompt, const NBaseString& defaultName) const
@@ -453,8 +485,15 @@ bool SelectionBox::Import(const NBaseString& prompt)
         return false;
     QRect rect;
     QPoint anchor;
-    if (!ReadFile(*dialog.GetPaths()[0], rect, anchor))
+    NString why;
+    const NFilePath& path = *dialog.GetPaths()[0];
+    if (!ReadFile(path, rect, anchor, why))
+    {
+        ShowMessage(nullptr, NMessageKind::Error, prompt,
+                    NString(NStr("An error has occured when reading the file\n"), path.GetString()),
+                    why, -1);
         return false;
+    }
     m_rect = rect;
     m_anchor = anchor;
     return true;

@@ -95,13 +95,16 @@ public:
     [[nodiscard]] static bool Read(NInputXML& reader, QRect& rect, QPoint& anchor);
     /// Reads the file; false when it is no crop-area file or does not read whole.
     [[nodiscard]] static bool ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor);
+    /// ReadFile, saying why it is false: the system's reason, or what the file holds instead.
+    [[nodiscard]] static bool ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor,
+                                       NString& why);
     /// Whether the box is larger than 5 pixels both ways, as a file needs.
     [[nodiscard]] bool IsWritable() const;
     /// Asks for a file and saves the box there; false when the box is too small (the "Write
     /// Box" error, before any dialog), the dialog was cancelled or the file was not saved.
     [[nodiscard]] bool Export(const NBaseString& prompt, const NBaseString& defaultName) const;
     /// Asks for a crop-area file and reads it into this box; false, box unchanged, when
-    /// cancelled or the file does not read.
+    /// cancelled or the file does not read (told, with the reason, under prompt).
     [[nodiscard]] bool Import(const NBaseString& prompt);
 
 private:

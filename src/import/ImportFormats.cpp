@@ -17,10 +17,13 @@
 #include "import/PreviewMSData_T2D.h"
 #include "import/PreviewMSData_VoyagerDat.h"
 #include "import/PreviewMSData_XcaliburRawThermo.h"
+#include "import/VendorComponents.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +57,42 @@ bool Recognises(const NFilePath& path)
     Probe probe;
     probe.Init(path);
     return probe.TestFileType();
+}
+
+/// Whether text holds the start tag that opens with start ("<name").
+bool HasElement(std::string_view text, std::string_view start)
+{
+    for (std::size_t at = text.find(start); at != std::string_view::npos;
+         at = text.find(start, at + 1))
+    {
+        const std::size_t end = at + start.size();
+        if (end < text.size() && std::string_view(" \t\r\n/>").find(text[end]) != text.npos)
+            return true;
+    }
+    return false;
+}
+
+/// Whether path is an mzML file: its extension says so, or its head holds the root element (the
+/// indexed form wraps it). Only a regular file is read, without blocking.
+bool IsMzML(const NFilePath& path)
+{
+    NString extension;
+    path.GetExtension(extension);
+    if (extension.Matches(NStr("mzML"), false))
+        return true;
+    const int descriptor = open(path.GetText(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    char head[4096];
+    ssize_t length = 0;
+    struct stat status
+    {
+    };
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        length = read(descriptor, head, sizeof head);
+    (void)close(descriptor);
+    const std::string_view text(head, std::size_t(std::max<ssize_t>(length, 0)));
+    return HasElement(text, "<mzML") || HasElement(text, "<indexedmzML");
 }
 
 /// The Bruker kind by the file's name: "fid" 44, extension "baf" 43, "yep" 42, else none.
@@ -145,6 +184,13 @@ int DetectMSDataFileType(const NFilePath& path)
     if (Recognises<PreviewMSData_VoyagerDat>(path))
         return 46;
     return ImportFormats::kNoFormat;
+}
+
+NString DescribeUnrecognisedFormat(const NFilePath& path)
+{
+    if (IsMzML(path))
+        return NString(NStr("mzML files are not read; convert them to mzXML"));
+    return VendorComponents::DescribeMissingReader(path);
 }
 
 NString DescribeUnreadableInput(const NFilePath& path)

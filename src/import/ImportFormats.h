@@ -30,6 +30,11 @@ public:
 /// the busy cursor, the first that recognises the file decides.
 [[nodiscard]] int DetectMSDataFileType(const NFilePath& path);
 
+/// For the refusal of a file that no probe recognised, what it is when that is known: "mzML files
+/// are not read; convert them to mzXML" for an mzML file (by its extension or its root element),
+/// else what VendorComponents::DescribeMissingReader says; empty otherwise.
+[[nodiscard]] NString DescribeUnrecognisedFormat(const NFilePath& path);
+
 /// Why path cannot be an import's input: "is a folder", or "cannot be read: " and the system's
 /// reason; empty when it opens for reading.
 [[nodiscard]] NString DescribeUnreadableInput(const NFilePath& path);

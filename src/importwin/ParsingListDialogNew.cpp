@@ -235,10 +235,17 @@ bool ParsingListDialogNew::AddFile(const NFilePath& path, int fileType)
         type = DetectMSDataFileType(path);
         if (ImportFormats::GetTypeIndex(type) < 0 || type == ImportFormats::kNoFormat)
         {
-            ShowMessage(this, NMessageKind::Information, NStr("Search file type"),
-                        NString(NString(NStr("The file '"), shownName),
-                                NStr("' is not valid for MS.")),
-                        NString(), -1);
+            // What is wrong, when it is known: the file does not read, or is of a kind that no
+            // reader here takes.
+            const NString unreadable = DescribeUnreadableInput(path);
+            const NString kind =
+                unreadable.IsEmpty() ? DescribeUnrecognisedFormat(path) : NString();
+            NString text(NStr("The file '"), shownName, NStr("' is not valid for MS."));
+            if (!unreadable.IsEmpty())
+                text = NString(NStr("The file '"), shownName, NStr("' "), unreadable, NStr("."));
+            else if (!kind.IsEmpty())
+                text = NString(NStr("The file '"), shownName, NStr("' can not be imported."));
+            ShowMessage(this, NMessageKind::Information, NStr("Search file type"), text, kind, -1);
             return false;
         }
     }

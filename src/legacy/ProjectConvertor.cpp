@@ -392,8 +392,12 @@ void Converter::CopyRuns(const std::vector<GelID>& runs, bool openCopies,
                 m_oldPaths.push_back(oldPath);
                 m_newPaths.push_back(newPath);
                 m_oldRuns.push_back(run);
-                if (workspace != nullptr)
+                if (workspace != nullptr &&
+                    workspace->GetImportFileManager().FindContainerOfFile(newPath) == nullptr)
+                {
                     workspace->GetImportFileManager().AddFile(newPath, 8, NStr("Files"));
+                    m_listed.push_back(newPath);
+                }
                 Step();
                 if (openCopies)
                 {
@@ -408,6 +412,18 @@ void Converter::CopyRuns(const std::vector<GelID>& runs, bool openCopies,
         if (!copied && failed != nullptr)
             failed->push_back(oldPath);
     }
+}
+
+void Converter::UnlistCopies()
+{
+    NWorkspace* workspace = GetWorkspace();
+    if (workspace == nullptr)
+        return;
+    ImportFileManager& imports = workspace->GetImportFileManager();
+    for (const NFilePath& path : m_listed)
+        if (imports.FindContainerOfFile(path) != nullptr)
+            (void)imports.RemoveFile(path);
+    m_listed.clear();
 }
 
 namespace
@@ -782,12 +798,31 @@ std::vector<std::string> KeptFolders(const NFilePath& projectFile,
     return out;
 }
 
-void DeleteProjectFolder(NProject& project)
+/// The outermost folder on the way to the project's folder that does not exist yet: what
+/// creating the project's folders makes, and all a failed conversion takes back. Empty when
+/// the project's folder exists.
+fs::path FolderToCreate(const NProject& project)
 {
     NFolder folder;
     project.GetProjectFolder(folder);
-    if (!folder.IsEmpty())
-        (void)RemoveTree(fs::path(folder.GetText()));
+    fs::path missing;
+    for (fs::path path(folder.GetText()); !path.empty() && !ExistsNoFollow(path);
+         path = path.parent_path())
+    {
+        missing = path;
+        if (path == path.parent_path())
+            break;
+    }
+    return missing;
+}
+
+/// A project holding at least one MS-Run.
+bool HoldsRuns(NProject& project)
+{
+    std::vector<NPopulationLeaf*> leaves;
+    for (int i = 0; i < project.GetContainer().GetCount() && leaves.empty(); ++i)
+        project.GetContainer().GetAt(i)->CollectAllLeaves(leaves, true);
+    return !leaves.empty();
 }
 
 /// The progress window of a conversion of stepCount steps.
@@ -823,6 +858,7 @@ bool From5ToCurrent::Run(const NBaseString& title, Project_V1& old, const NFileP
                                KeptFolders(oldFile, runPaths));
     if (!project)
         return false;
+    const fs::path created = FolderToCreate(*project);
     int count = 0;
     bool saved = false;
     {
@@ -852,9 +888,11 @@ bool From5ToCurrent::Run(const NBaseString& title, Project_V1& old, const NFileP
                             NStr(" matchSets were successfully created.")),
                     NStr(""), -1);
         saved = count > 0 && !lost && SaveConverted(*project, written, newPath);
+        if (!saved)
+            converter.UnlistCopies();
     }
-    if (!saved)
-        DeleteProjectFolder(*project);
+    if (!saved && !created.empty())
+        (void)RemoveTree(created);
     return saved;
 }
 
@@ -1298,6 +1336,7 @@ bool From9ToCurrent::Run(const NBaseString& title, Project_V2& old, const NFileP
                                KeptFolders(oldFile, runPaths));
     if (!project)
         return false;
+    const fs::path created = FolderToCreate(*project);
     bool saved = false;
     {
         NewFilesSync written;
@@ -1314,12 +1353,18 @@ bool From9ToCurrent::Run(const NBaseString& title, Project_V2& old, const NFileP
             // told its counts already.
             if (converted)
                 ShowUnreadableRuns(converter.GetLostRuns());
-            saved =
-                converted && converter.GetLostRuns().empty() && SaveConverted(*project, written, newPath);
+            // Nothing is converted when no match set was made, or when none of the MS-Runs
+            // the old project lists came over: the boxes above have told why.
+            const bool something =
+                project->GetContainer().GetCount() > 0 && (runs.empty() || HoldsRuns(*project));
+            saved = converted && something && converter.GetLostRuns().empty() &&
+                    SaveConverted(*project, written, newPath);
         }
+        if (!saved)
+            converter.UnlistCopies();
     }
-    if (!saved)
-        DeleteProjectFolder(*project);
+    if (!saved && !created.empty())
+        (void)RemoveTree(created);
     return saved;
 }
 

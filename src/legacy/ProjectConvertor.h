@@ -107,6 +107,8 @@ public:
     bool GatherUnmatched(bool writeFile);
     /// The old paths of copied MS-Runs that ended in no match set.
     [[nodiscard]] const std::vector<NFilePath>& GetLostRuns() const { return m_lostRuns; }
+    /// Takes the copies that CopyRuns listed in the workspace's imported files out of the list.
+    void UnlistCopies();
 
     [[nodiscard]] NProject& GetProject() const { return m_project; }
     [[nodiscard]] const NString& GetTitle() const { return m_title; }
@@ -125,6 +127,7 @@ protected:
     std::vector<NFilePath> m_newPaths;
     std::vector<GelID> m_oldRuns; // index for index with the paths
     std::vector<NFilePath> m_lostRuns;
+    std::vector<NFilePath> m_listed; // copies this conversion added to the imported files
     std::vector<Ptr<Gel>> m_opened;
 };
 

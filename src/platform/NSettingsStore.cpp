@@ -4,12 +4,15 @@
 #include "base/NExceptionManager.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
+#include "base/NTime.h"
 #include "base/XMLLibrary.h"
 #include "base/XMLNode.h"
 #include "base/XMLTree.h"
 #include "platform/SystemServices.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -78,6 +81,13 @@ bool IsStorable(const NBaseString& text, bool multiLine)
     return back.IsEqual(text);
 }
 
+std::string ErrorText(int error)
+{
+    char buffer[256];
+    // The GNU strerror_r answers a pointer that need not be the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
 /// Owns the handles that XMLNode::GetChildren hands out.
 struct ChildList
 {
@@ -108,12 +118,25 @@ void NSettingsStore::EnsureRead()
         return;
     m_state = State::Read;
     const NExceptionManager quiet(false);
-    if (m_file.IsEmpty() || !m_file.ExistsAny())
+    if (m_file.IsEmpty() || !m_file.ExistsAny() || ReadKeys())
         return;
-    m_state = State::Unreadable;
+    // The user's settings stay in the damaged file, under another name; a fresh store takes
+    // its place.
+    m_damaged = SetAsideDamagedFile(m_file, NTime());
+    m_damagedTold = false;
+    if (!m_damaged.IsKept())
+    {
+        m_state = State::Unreadable;
+        return;
+    }
+    (void)Save();
+}
+
+bool NSettingsStore::ReadKeys()
+{
     XMLTree tree;
     if (!tree.ReadFile(m_file, NTagName(NStr(kRootElement)), false, false))
-        return;
+        return false;
     std::map<std::string, Key> keys;
     ChildList keyNodes;
     tree.GetRoot().GetChildrenNamed(NTagName(NStr(kKeyElement)), false, keyNodes.nodes);
@@ -123,7 +146,7 @@ void NSettingsStore::EnsureRead()
         NString path;
         if (!keyNode->GetAttributeInt(NTagName(NStr(kRootAttribute)), root) || !IsValidRoot(root) ||
             !keyNode->GetAttribute(NTagName(NStr(kPathAttribute)), path))
-            return;
+            return false;
         const std::string normal = NormalizePath(path);
         Key& key = keys[MapKey(root, normal)];
         key.root = root;
@@ -136,22 +159,28 @@ void NSettingsStore::EnsureRead()
             NString text;
             if (!valueNode->GetAttribute(NTagName(NStr(kNameAttribute)), name) ||
                 !valueNode->GetText(text))
-                return;
+                return false;
             key.values[Lower(Std(name))] = Value{Std(name), Std(text)};
         }
     }
     m_keys.swap(keys);
-    m_state = State::Read;
+    return true;
 }
 
-bool NSettingsStore::Save() const
+bool NSettingsStore::Save()
 {
     if (m_file.IsEmpty())
+    {
+        Refuse("the settings have no file");
         return false;
+    }
     const NExceptionManager quiet(false);
     XMLTree tree;
     if (!tree.CreateDocument(NTagName(NStr(kRootElement))))
+    {
+        Refuse("the document cannot be made");
         return false;
+    }
     XMLNode rootNode = tree.GetRoot();
     for (const auto& [mapKey, key] : m_keys)
     {
@@ -165,7 +194,22 @@ bool NSettingsStore::Save() const
             valueNode.SetAttribute(NTagName(NStr(kNameAttribute)), NStr(value.name.c_str()));
         }
     }
-    return tree.WriteFile(m_file);
+    errno = 0;
+    if (tree.WriteFile(m_file))
+    {
+        m_failure.Clear();
+        return true;
+    }
+    Refuse(errno != 0 ? ErrorText(errno).c_str() : "the file cannot be written");
+    return false;
+}
+
+void NSettingsStore::Refuse(const char* reason)
+{
+    const std::string text = m_file.IsEmpty()
+                                 ? std::string(reason)
+                                 : "'" + std::string(m_file.GetText()) + "': " + reason;
+    m_failure.SetText(text.c_str(), int(text.size()));
 }
 
 bool NSettingsStore::HasKey(int root, const NBaseString& path)
@@ -188,11 +232,14 @@ bool NSettingsStore::HasKey(int root, const NBaseString& path)
 
 bool NSettingsStore::CreateKey(int root, const NBaseString& path)
 {
-    if (!IsValidRoot(root) || !IsStorable(path, false))
-        return false;
     const std::scoped_lock lock(m_mutex);
+    if (!IsValidRoot(root) || !IsStorable(path, false))
+    {
+        Refuse("the key cannot be stored");
+        return false;
+    }
     EnsureRead();
-    if (m_state != State::Read)
+    if (!IsWritable())
         return false;
     const std::string normal = NormalizePath(path);
     if (normal.empty())
@@ -228,13 +275,16 @@ bool NSettingsStore::SetValue(int root, const NBaseString& path, const NBaseStri
                               const NBaseString& text)
 {
     const std::string normal = NormalizePath(path);
+    const std::scoped_lock lock(m_mutex);
     // Values live in keys: the root itself holds none here.
     if (!IsValidRoot(root) || normal.empty() || !IsStorable(path, false) ||
         !IsStorable(name, false) || !IsStorable(text, true))
+    {
+        Refuse("the value cannot be stored");
         return false;
-    const std::scoped_lock lock(m_mutex);
+    }
     EnsureRead();
-    if (m_state != State::Read)
+    if (!IsWritable())
         return false;
     const std::map<std::string, Key> previous = m_keys;
     const std::string mapKey = MapKey(root, normal);
@@ -246,6 +296,33 @@ bool NSettingsStore::SetValue(int root, const NBaseString& path, const NBaseStri
         return true;
     m_keys = previous;
     return false;
+}
+
+bool NSettingsStore::IsWritable()
+{
+    if (m_state == State::Read)
+        return true;
+    const std::string reason =
+        "the file cannot be read, nor kept under another name (" + ErrorText(m_damaged.error) + ")";
+    Refuse(reason.c_str());
+    return false;
+}
+
+NString NSettingsStore::GetLastFailure()
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_failure;
+}
+
+bool NSettingsStore::TakeDamagedFile(DamagedFile& out)
+{
+    const std::scoped_lock lock(m_mutex);
+    EnsureRead();
+    if (m_damagedTold)
+        return false;
+    m_damagedTold = true;
+    out = m_damaged;
+    return true;
 }
 
 NSettingsStore& NSettingsStore::Get()

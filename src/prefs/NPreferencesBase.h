@@ -22,18 +22,25 @@ public:
     virtual bool Read(NInputXML& reader) = 0;
     virtual void ResetToDefaults() = 0;
 
-    /// ResetToDefaults, then, when the file exists and opens as XML rooted at "Preferences" (the
-    /// reader tells the user why not), Read. False without a file or when it does not open.
+    /// ResetToDefaults, then, when the file exists and opens as XML rooted at "Preferences",
+    /// Read. A file that does not open is moved aside (SetAsideDamagedFile) and the user told,
+    /// naming both files; one that cannot be moved is never written over. False without a file
+    /// or when it does not open.
     bool ReadFile();
     /// The document of Write saved to the file (the writer tells the user why not); false when
-    /// the save fails.
+    /// the save fails, or, writing nothing, when the file did not read and stayed in place.
     bool WriteFile();
     /// The document of Write as text.
     bool WriteToString(NBigString& out);
 
     [[nodiscard]] const NFilePath& GetFilePath() const { return m_filePath; }
-    void SetFilePath(const NFilePath& path) { m_filePath = path; }
+    void SetFilePath(const NFilePath& path)
+    {
+        m_filePath = path;
+        m_keepFile = false;
+    }
 
 private:
     NFilePath m_filePath;
+    bool m_keepFile = false; // did not read and could not be moved aside
 };

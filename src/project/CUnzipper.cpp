@@ -5,7 +5,6 @@
 #include "project/ZipCrypto.h"
 #include "ui/ShowProgress.h"
 
-#include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <fcntl.h>
@@ -26,7 +25,7 @@
 struct CUnzipper::Entry
 {
     ZipEntryInfo info;
-    unz64_file_pos position{};
+    std::uint64_t localHeader = 0; // position of the entry's local header in the file
 };
 
 namespace
@@ -37,6 +36,20 @@ constexpr std::uint32_t kFlagDataDescriptor = 0x0008;
 constexpr std::uint32_t kFlagUtf8 = 0x0800;
 constexpr std::uint32_t kDosFolder = 0x10;
 constexpr std::uint32_t kHostUnix = 3;
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::size_t kLocalHeaderSize = 30;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kEndSize = 22;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kMaxCommentSize = 0xffff;
+constexpr std::uint16_t kZip64ExtraId = 0x0001;
+// A 32-bit size or offset with this value is held in the zip64 extra block.
+constexpr std::uint32_t kZip64Marker = 0xffffffffu;
 // Kept free beyond the declared sizes: folders, the temporary file's blocks, the file system.
 constexpr std::uint64_t kFreeSpaceMargin = 16u * 1024 * 1024;
 
@@ -51,22 +64,6 @@ std::uint64_t FreeSpaceOf(const std::string& folder)
 }
 
 FreeSpaceQuery s_freeSpace = nullptr;
-
-/// Only the end record, with no entry and no comment.
-bool IsEmptyArchive(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::array<std::uint8_t, 23> bytes{};
-    const ssize_t n = read(fd, bytes.data(), bytes.size());
-    close(fd);
-    static constexpr std::uint8_t kEnd[] = {'P', 'K', 5, 6};
-    if (n != 22 || std::memcmp(bytes.data(), kEnd, 4) != 0)
-        return false;
-    return std::all_of(bytes.begin() + 4, bytes.begin() + 22,
-                       [](std::uint8_t b) { return b == 0; });
-}
 
 bool IsValidUtf8(const std::string& text)
 {
@@ -226,6 +223,142 @@ timespec DosToTime(std::uint32_t dosDate)
     return timespec{mktime(&t), 0};
 }
 
+std::uint16_t U16(const std::uint8_t* b)
+{
+    return std::uint16_t(b[0] | b[1] << 8);
+}
+
+std::uint32_t U32(const std::uint8_t* b)
+{
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
+}
+
+std::uint64_t U64(const std::uint8_t* b)
+{
+    return std::uint64_t(U32(b)) | std::uint64_t(U32(b + 4)) << 32;
+}
+
+/// Exactly size bytes at offset; false on an error or the end of the file.
+bool ReadAt(int fd, std::uint64_t offset, std::uint8_t* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = pread(fd, data, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+        offset += std::uint64_t(n);
+    }
+    return true;
+}
+
+/// Where the central directory lies, from the end record (or its zip64 form).
+struct Directory
+{
+    std::uint64_t start = 0; // position in the file
+    std::uint64_t size = 0;
+    std::uint64_t count = 0;
+    // Bytes before the archive proper (a self-extracting stub): the recorded offsets count
+    // from there.
+    std::uint64_t shift = 0;
+};
+
+/// False when the file has no end record or the records do not fit the file.
+bool FindDirectory(int fd, std::uint64_t fileSize, Directory& out)
+{
+    if (fileSize < kEndSize)
+        return false;
+    // The end record is last but for its comment of at most 64 KiB.
+    const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, kEndSize + kMaxCommentSize);
+    const std::uint64_t tailStart = fileSize - tailSize;
+    std::vector<std::uint8_t> tail(tailSize);
+    if (!ReadAt(fd, tailStart, tail.data(), tail.size()))
+        return false;
+    std::size_t at = tail.size() - kEndSize + 1;
+    do
+    {
+        if (at == 0)
+            return false;
+        --at;
+    } while (U32(&tail[at]) != kEndSignature);
+    const std::uint8_t* end = &tail[at];
+    const std::uint64_t endPosition = tailStart + at;
+    std::uint64_t disk = U16(end + 4);
+    std::uint64_t directoryDisk = U16(end + 6);
+    std::uint64_t countOnDisk = U16(end + 8);
+    std::uint64_t count = U16(end + 10);
+    std::uint64_t size = U32(end + 12);
+    std::uint64_t offset = U32(end + 16);
+    std::uint64_t recordPosition = endPosition;
+
+    std::array<std::uint8_t, kZip64LocatorSize> locator{};
+    if (endPosition >= kZip64LocatorSize &&
+        ReadAt(fd, endPosition - kZip64LocatorSize, locator.data(), locator.size()) &&
+        U32(locator.data()) == kZip64LocatorSignature)
+    {
+        const std::uint64_t zip64End = U64(&locator[8]);
+        std::array<std::uint8_t, kZip64EndSize> record{};
+        if (zip64End > endPosition - kZip64LocatorSize ||
+            endPosition - kZip64LocatorSize - zip64End < kZip64EndSize ||
+            !ReadAt(fd, zip64End, record.data(), record.size()) ||
+            U32(record.data()) != kZip64EndSignature)
+            return false;
+        disk = U32(&record[16]);
+        directoryDisk = U32(&record[20]);
+        countOnDisk = U64(&record[24]);
+        count = U64(&record[32]);
+        size = U64(&record[40]);
+        offset = U64(&record[48]);
+        recordPosition = zip64End;
+    }
+    // One disk only; the directory ends where its end record begins, at the latest.
+    if (disk != 0 || directoryDisk != 0 || countOnDisk != count || offset > recordPosition ||
+        size > recordPosition - offset || count > size / kCentralHeaderSize)
+        return false;
+    out.shift = recordPosition - offset - size;
+    out.start = out.shift + offset;
+    out.size = size;
+    out.count = count;
+    return true;
+}
+
+/// Takes the values whose 32-bit field holds the marker from the zip64 block of extra, in the
+/// block's order; false when the block lacks one of them.
+bool ReadZip64Fields(std::span<const std::uint8_t> extra, std::uint64_t& uncompressed,
+                     std::uint64_t& compressed, std::uint64_t& offset)
+{
+    std::size_t at = 0;
+    while (extra.size() - at >= 4)
+    {
+        const std::uint16_t id = U16(&extra[at]);
+        const std::size_t size = U16(&extra[at + 2]);
+        at += 4;
+        if (size > extra.size() - at)
+            break;
+        if (id == kZip64ExtraId)
+        {
+            std::span<const std::uint8_t> fields = extra.subspan(at, size);
+            for (std::uint64_t* value : {&uncompressed, &compressed, &offset})
+            {
+                if (*value != kZip64Marker)
+                    continue;
+                if (fields.size() < 8)
+                    return false;
+                *value = U64(fields.data());
+                fields = fields.subspan(8);
+            }
+            return true;
+        }
+        at += size;
+    }
+    // Without a zip64 block the marker is the value itself.
+    return true;
+}
+
 /// Creates a new file with a random name in the folder; its name goes to name.
 int CreateTemporaryIn(int folderFd, std::string& name)
 {
@@ -329,46 +462,72 @@ bool CUnzipper::OpenZip(const std::string& path, const std::string& password)
         m_passwords.push_back(password);
     if (path.empty())
         return false;
-    m_handle = unzOpen64(path.c_str());
-    if (m_handle == nullptr)
-        return IsEmptyArchive(path); // minizip opens no archive without entries
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(m_handle, &global) != UNZ_OK)
+    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    Directory directory;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !FindDirectory(m_fd, m_fileSize = std::uint64_t(st.st_size), directory))
     {
         CloseZip();
         return false;
     }
-    // One pass over the central directory; entries are then reached by position.
-    int result = global.number_entry == 0 ? UNZ_END_OF_LIST_OF_FILE : unzGoToFirstFile(m_handle);
-    while (result == UNZ_OK)
+    // One pass over the central directory; the sizes and offsets are read in their 64-bit
+    // form (minizip's own reading leaves the zip64 values at 0xffffffff).
+    std::uint64_t position = directory.start;
+    const std::uint64_t directoryEnd = directory.start + directory.size;
+    std::vector<std::uint8_t> variable;
+    for (std::uint64_t i = 0; i < directory.count; ++i)
     {
-        Entry entry;
-        unz_file_info64 raw{};
-        std::vector<char> name(65536 + 1);
-        if (unzGetCurrentFileInfo64(m_handle, &raw, name.data(), uLong(name.size() - 1), nullptr, 0,
-                                    nullptr, 0) != UNZ_OK ||
-            unzGetFilePos64(m_handle, &entry.position) != UNZ_OK)
+        std::array<std::uint8_t, kCentralHeaderSize> header{};
+        if (directoryEnd - position < header.size() ||
+            !ReadAt(m_fd, position, header.data(), header.size()) ||
+            U32(header.data()) != kCentralSignature)
         {
             CloseZip();
             return false;
         }
-        std::string text(name.data(), std::min<std::size_t>(raw.size_filename, name.size() - 1));
-        if ((raw.flag & kFlagUtf8) == 0 && !IsValidUtf8(text))
+        const std::size_t nameSize = U16(&header[28]);
+        const std::size_t extraSize = U16(&header[30]);
+        const std::size_t commentSize = U16(&header[32]);
+        position += header.size();
+        variable.resize(nameSize + extraSize);
+        std::uint64_t uncompressed = U32(&header[24]);
+        std::uint64_t compressed = U32(&header[20]);
+        std::uint64_t offset = U32(&header[42]);
+        if (directoryEnd - position < variable.size() + commentSize ||
+            !ReadAt(m_fd, position, variable.data(), variable.size()) ||
+            !ReadZip64Fields(std::span(variable).subspan(nameSize), uncompressed, compressed,
+                             offset))
+        {
+            CloseZip();
+            return false;
+        }
+        position += variable.size() + commentSize;
+
+        Entry entry;
+        // An offset past the end is kept as the end, where no header fits.
+        entry.localHeader =
+            offset <= m_fileSize - directory.shift ? directory.shift + offset : m_fileSize;
+        std::string text(reinterpret_cast<const char*>(variable.data()), nameSize);
+        const std::uint32_t flags = U16(&header[8]);
+        if ((flags & kFlagUtf8) == 0 && !IsValidUtf8(text))
             text = FromWindows1252(text);
         for (char& c : text)
             if (c == '\\')
                 c = '/';
         ZipEntryInfo& info = entry.info;
-        info.versionMadeBy = std::uint32_t(raw.version);
-        info.versionNeeded = std::uint32_t(raw.version_needed);
-        info.flags = std::uint32_t(raw.flag);
-        info.compressionMethod = std::uint32_t(raw.compression_method);
-        info.dosDate = std::uint32_t(raw.dosDate);
-        info.crc = std::uint32_t(raw.crc);
-        info.compressedSize = raw.compressed_size;
-        info.uncompressedSize = raw.uncompressed_size;
-        info.internalAttributes = std::uint32_t(raw.internal_fa);
-        info.externalAttributes = std::uint32_t(raw.external_fa);
+        info.versionMadeBy = U16(&header[4]);
+        info.versionNeeded = U16(&header[6]);
+        info.flags = flags;
+        info.compressionMethod = U16(&header[10]);
+        info.dosDate = U32(&header[12]);
+        info.crc = U32(&header[16]);
+        info.compressedSize = compressed;
+        info.uncompressedSize = uncompressed;
+        info.internalAttributes = U16(&header[36]);
+        info.externalAttributes = U32(&header[38]);
         const std::uint32_t unixMode = info.externalAttributes >> 16;
         const bool unixHost = (info.versionMadeBy >> 8) == kHostUnix;
         info.isFolder = (info.externalAttributes & kDosFolder) != 0 ||
@@ -377,24 +536,16 @@ bool CUnzipper::OpenZip(const std::string& path, const std::string& password)
             unixHost && (unixMode & S_IFMT) != 0 && !S_ISREG(unixMode) && !S_ISDIR(unixMode);
         info.name = std::move(text);
         m_entries.push_back(std::move(entry));
-        result = unzGoToNextFile(m_handle);
-    }
-    if (result != UNZ_END_OF_LIST_OF_FILE)
-    {
-        CloseZip();
-        return false;
     }
     return true;
 }
 
 void CUnzipper::CloseZip()
 {
-    if (m_handle != nullptr)
-    {
-        (void)unzCloseCurrentFile(m_handle);
-        (void)unzClose(m_handle);
-        m_handle = nullptr;
-    }
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+    m_fileSize = 0;
     m_entries.clear();
 }
 
@@ -409,7 +560,7 @@ bool CUnzipper::GetFileInfoAt(int index, ZipEntryInfo& out) const
 bool CUnzipper::ListFiles(std::vector<std::string>& out) const
 {
     out.clear();
-    if (m_handle == nullptr || m_entries.empty())
+    if (m_fd < 0 || m_entries.empty())
         return false;
     for (const Entry& entry : m_entries)
         if (!entry.info.isFolder)
@@ -441,15 +592,31 @@ int CUnzipper::FindEntry(const std::string& name) const
 
 bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
 {
-    const ZipEntryInfo& info = m_entries[std::size_t(index)].info;
+    const Entry& entry = m_entries[std::size_t(index)];
+    const ZipEntryInfo& info = entry.info;
     if (info.compressionMethod != 0 && info.compressionMethod != Z_DEFLATED)
         return false;
-    if (unzGoToFilePos64(m_handle, &m_entries[std::size_t(index)].position) != UNZ_OK)
+    std::array<std::uint8_t, kLocalHeaderSize> local{};
+    if (m_fileSize - entry.localHeader < local.size() ||
+        !ReadAt(m_fd, entry.localHeader, local.data(), local.size()) ||
+        U32(local.data()) != kLocalSignature || U16(&local[8]) != info.compressionMethod)
         return false;
-    int method = 0;
-    int level = 0;
-    if (unzOpenCurrentFile2(m_handle, &method, &level, 1) != UNZ_OK)
+    const std::uint64_t dataStart =
+        entry.localHeader + local.size() + U16(&local[26]) + U16(&local[28]);
+    if (dataStart > m_fileSize || info.compressedSize > m_fileSize - dataStart)
         return false;
+    // The stored bytes of the entry, block by block: their count, 0 at the end, -1 on an error.
+    std::uint64_t position = dataStart;
+    std::uint64_t left = info.compressedSize;
+    auto readStored = [&](std::uint8_t* data, std::size_t size) -> ssize_t
+    {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(size, left));
+        if (!ReadAt(m_fd, position, data, n))
+            return -1;
+        position += n;
+        left -= n;
+        return ssize_t(n);
+    };
 
     std::vector<std::uint8_t> in(kBlockSize);
     std::vector<std::uint8_t> out(kBlockSize);
@@ -459,8 +626,7 @@ bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
     {
         std::array<std::uint8_t, ZipCrypto::kHeaderSize> header{};
         if (password == nullptr ||
-            unzReadCurrentFile(m_handle, header.data(), unsigned(header.size())) !=
-                int(header.size()))
+            readStored(header.data(), header.size()) != ssize_t(header.size()))
             ok = false;
         else
         {
@@ -489,7 +655,7 @@ bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
     };
     while (ok)
     {
-        const int n = unzReadCurrentFile(m_handle, in.data(), unsigned(in.size()));
+        const ssize_t n = readStored(in.data(), in.size());
         if (n < 0)
         {
             ok = false;
@@ -548,14 +714,13 @@ bool CUnzipper::CopyEntry(int index, int fileFd, const std::string* password)
     }
     if (streamOpen)
         inflateEnd(&stream);
-    const bool closed = unzCloseCurrentFile(m_handle) == UNZ_OK;
-    return ok && closed && ended && total == info.uncompressedSize && crc == info.crc;
+    return ok && ended && total == info.uncompressedSize && crc == info.crc;
 }
 
 bool CUnzipper::ExtractEntry(int index, int folderFd, const std::vector<std::string>& components,
                              std::vector<std::string>* createdFolders)
 {
-    if (m_handle == nullptr || index < 0 || index >= GetFileCount() || components.empty())
+    if (m_fd < 0 || index < 0 || index >= GetFileCount() || components.empty())
         return false;
     const ZipEntryInfo& info = m_entries[std::size_t(index)].info;
     if (info.isFolder || info.isSpecial)
@@ -630,7 +795,7 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
                          std::vector<std::string>& entryNames, std::vector<std::string>& targets,
                          std::vector<std::string>& failed)
 {
-    if (m_handle == nullptr || m_entries.empty() || destination.empty())
+    if (m_fd < 0 || m_entries.empty() || destination.empty())
         return false;
     struct Prepared
     {
@@ -673,7 +838,8 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
             ok = false;
             continue;
         }
-        declared += info.uncompressedSize;
+        // Sizes of up to 2^64 - 1 must not wrap the sum round to a small one.
+        declared += std::min(info.uncompressedSize, ~std::uint64_t(0) - declared);
         prepared.push_back({index, std::move(components)});
     }
 

@@ -27,8 +27,8 @@ struct ZipEntryInfo
     bool isSpecial = false;
 };
 
-/// Lists and extracts the entries of a zip archive. Entries are reached by their position;
-/// encrypted entries are read with the passwords given, in order.
+/// Lists and extracts the entries of a zip archive, zip64 sizes and offsets included. Entries
+/// are reached by their position; encrypted entries are read with the passwords given, in order.
 class CUnzipper : public ZipBase
 {
 public:
@@ -68,6 +68,8 @@ private:
     struct Entry;
     bool CopyEntry(int index, int fileFd, const std::string* password);
 
+    int m_fd = -1; // the open archive
+    std::uint64_t m_fileSize = 0;
     std::vector<Entry> m_entries;
     std::vector<std::string> m_passwords;
 };

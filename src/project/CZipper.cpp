@@ -78,18 +78,6 @@ private:
     int m_fd;
 };
 
-bool VerifyByListing(const std::string& archivePath)
-{
-    bool opened = false;
-    CUnzipper reader(archivePath, std::string(), opened);
-    if (!opened)
-        return false;
-    ZipEntryInfo info;
-    for (int i = 0; i < reader.GetFileCount(); ++i)
-        if (!reader.GetFileInfoAt(i, info))
-            return false;
-    return true;
-}
 } // namespace
 
 std::string GetArchivePassword()
@@ -122,6 +110,7 @@ CZipper::~CZipper()
 bool CZipper::OpenZip(const std::string& path, const std::string& password)
 {
     (void)CloseZip();
+    m_written.clear();
     SetPassword(password);
     if (path.empty() || path.front() != '/')
         return false;
@@ -195,6 +184,7 @@ bool CZipper::AddFileToZip(const std::string& path)
                                 Z_DEFAULT_STRATEGY, nullptr, 0, versionMadeBy, flags,
                                 size >= 0xffffffffu ? 1 : 0) != ZIP_OK)
         return false;
+    m_written.push_back({size, crc});
 
     bool ok = true;
     ZipCrypto cipher(m_password);
@@ -258,6 +248,21 @@ bool CZipper::AddFileToZip(const std::string& path)
     return ok && closed;
 }
 
+bool ArchiveReadsBackAs(const std::string& archivePath, const std::vector<ZipWrittenEntry>& written)
+{
+    bool opened = false;
+    CUnzipper reader(archivePath, std::string(), opened);
+    if (!opened || reader.GetFileCount() < 0 ||
+        std::size_t(reader.GetFileCount()) != written.size())
+        return false;
+    ZipEntryInfo info;
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (!reader.GetFileInfoAt(int(i), info) || info.uncompressedSize != written[i].size ||
+            info.crc != written[i].crc)
+            return false;
+    return true;
+}
+
 Zip::~Zip()
 {
     (void)m_zipper.CloseZip();
@@ -314,7 +319,10 @@ bool Zip::Publish()
         umask(mask);
         ok = chmod(m_temporaryPath.c_str(), 0666 & ~mask) == 0;
     }
-    ok = ok && (s_verify != nullptr ? s_verify : VerifyByListing)(m_temporaryPath);
+    if (ok)
+        ok = s_verify != nullptr
+                 ? s_verify(m_temporaryPath)
+                 : ArchiveReadsBackAs(m_temporaryPath, m_zipper.GetWrittenEntries());
     ok = ok && rename(m_temporaryPath.c_str(), m_path.c_str()) == 0;
     if (!ok)
         (void)unlink(m_temporaryPath.c_str());

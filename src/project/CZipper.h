@@ -28,8 +28,15 @@ public:
     [[nodiscard]] const std::string& GetPassword() const { return m_password; }
 
 protected:
-    void* m_handle = nullptr; // minizip's zip or unzip handle
+    void* m_handle = nullptr; // minizip's zip handle (the writer's)
     std::string m_password;
+};
+
+/// The size and CRC that the writer gave one entry.
+struct ZipWrittenEntry
+{
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
 };
 
 /// Writes a zip archive: deflated file entries named by the files' full paths, encrypted with the
@@ -46,7 +53,19 @@ public:
     bool CloseZip();
     /// Adds the regular file at path (absolute) as one entry named by the path.
     [[nodiscard]] bool AddFileToZip(const std::string& path);
+    /// Every entry begun since OpenZip, in archive order, also those that failed part way.
+    [[nodiscard]] const std::vector<ZipWrittenEntry>& GetWrittenEntries() const
+    {
+        return m_written;
+    }
+
+private:
+    std::vector<ZipWrittenEntry> m_written;
 };
+
+/// The archive lists back exactly the written entries, in order, each with its size and CRC.
+[[nodiscard]] bool ArchiveReadsBackAs(const std::string& archivePath,
+                                      const std::vector<ZipWrittenEntry>& written);
 
 /// The archive being written by an export. It is written as a temporary file beside the chosen
 /// path and replaces that path only through Publish, so a failed export never destroys an earlier
@@ -65,12 +84,13 @@ public:
     /// AddFile for each path; failed paths go to failed when given; progress steps once per path.
     void AddFiles(const std::vector<std::string>& paths, std::vector<std::string>* failed,
                   ShowProgress* progress);
-    /// Completes the archive, lists it back with the archive passwords and renames it over the
-    /// chosen path. On failure the temporary file is deleted and the chosen path is untouched.
+    /// Completes the archive, reads back every entry's size and CRC (ArchiveReadsBackAs) and
+    /// renames it over the chosen path. On failure the temporary file is deleted and the chosen
+    /// path is untouched.
     [[nodiscard]] bool Publish();
     [[nodiscard]] const std::string& GetTemporaryPath() const { return m_temporaryPath; }
 
-    /// Test hook: replaces the listing check of Publish (null restores it).
+    /// Test hook: replaces the read-back check of Publish (null restores it).
     using VerifyFunction = bool (*)(const std::string& archivePath);
     static VerifyFunction InstallVerifier(VerifyFunction verify);
 

@@ -1,9 +1,11 @@
 #include "project/MatchSetFile.h"
 
+#include "base/FileSystem.h"
 #include "base/MessageBox.h"
 #include "base/NFilePath.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
+#include "base/NStringArray.h"
 #include "base/NTagName.h"
 #include "base/QuestionKey.h"
 #include "base/XMLNode.h"
@@ -25,9 +27,11 @@
 #include "project/PopulationLoader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -196,6 +200,111 @@ bool HasDataIdentifier(const NPopulationLeaf& leaf, const void* data)
 {
     return leaf.GetDataID().GetEntry() != 0 &&
            leaf.GetDataID().GetIdentifier() == *static_cast<const GlobalID*>(data);
+}
+
+/// The element describes a leaf, as ReadNode decides.
+bool IsLeafElement(const XMLNode& element)
+{
+    int type = 0;
+    if (ReadBoolAttribute(element, Tag().leafNode))
+        return true;
+    return ReadIntAttribute(element, Tag().typeNode, type) &&
+           std::uint32_t(type) == NPopulation::kLeaf;
+}
+
+/// The name of the folder the node element's files were stored in: the folder depth levels
+/// above the data file of the first MS-Run entry below it; empty when no entry names one.
+NString StoredFolderName(const XMLNode& element, int depth = 1)
+{
+    for (const XMLNode& child : ChildrenNamed(element, Tag().matchSet))
+    {
+        if (!IsLeafElement(child))
+        {
+            NString name = StoredFolderName(child, depth + 1);
+            if (!name.IsEmpty())
+                return name;
+            continue;
+        }
+        for (const XMLNode& entry : ChildrenNamed(child, Tag().gel))
+        {
+            NFilePath path;
+            GlobalID identifier;
+            if (!FileID::ReadIdentifier(entry, path, identifier) || path.IsEmpty())
+                continue;
+            for (int i = 0; i < depth; ++i)
+            {
+                NFilePath folder;
+                path.GetFolder(folder);
+                path = folder;
+            }
+            NString name;
+            path.GetNameOf(name);
+            return name;
+        }
+    }
+    return NString();
+}
+
+/// The folder storedName of parent's folder takes name, the repaired name of a child read
+/// now, so that the files below it stay where the child's folder is; from is the old folder
+/// then. An empty folder of that name gives way; any other is never replaced: nothing moves
+/// and a box says so.
+bool FollowRepairedName(const NPopulation& parent, const NBaseString& name,
+                        const NBaseString& storedName, NFilePath& from)
+{
+    from = NFilePath();
+    if (storedName.IsEmpty() || storedName.IsEqual(NStr(".")) || storedName.IsEqual(NStr("..")) ||
+        parent.GetProject() == nullptr)
+        return false;
+    NFilePath folder;
+    parent.GetFolder(folder);
+    const NFilePath source(folder, storedName);
+    const NFilePath target(folder, name);
+    if (source.IsEqual(target) || !parent.IsInMatchSetFolder(source) || !IsFolderPath(source))
+        return false;
+    NStringArray folders;
+    NStringArray files;
+    if (IsFolderPath(target) && ListFolder(target, NStr(""), &folders, &files) &&
+        folders.GetCount() == 0 && files.GetCount() == 0)
+        (void)RemoveFolderPath(target);
+    if (!MoveFolderToName(source, name))
+    {
+        char buffer[256];
+        // The GNU strerror_r answers a pointer that need not be the buffer.
+        const NStr reason(strerror_r(errno, buffer, sizeof buffer));
+        ShowMessage(nullptr, NMessageKind::Warning, NStr("Read MatchSet"),
+                    NString(NStr("The folder '"), source.GetString(),
+                            NStr("' could not be renamed '"), name, NStr("'.")),
+                    NString(NStr("Its files stay there: "), reason), -1);
+        return false;
+    }
+    from = source;
+    return true;
+}
+
+/// The fusions of node and below it whose files lay in from, now node's folder, name them there.
+void RebaseFusions(NPopulation* node, const NFilePath& from)
+{
+    NFilePath folder;
+    node->GetFolder(folder);
+    const auto moved = [&](const NFilePath& path, NFilePath& out)
+    {
+        if (!path.StartsWith(from) || path.GetLength() == from.GetLength())
+            return false;
+        out = folder;
+        out.Append(NStr(path.GetText() + from.GetLength() + 1));
+        return true;
+    };
+    std::vector<NPopulationLeaf*> fusions;
+    NPopulation::CollectFusionLeaves(node, fusions, true);
+    for (NPopulationLeaf* fusion : fusions)
+    {
+        NFilePath path;
+        if (moved(fusion->GetImageID().GetPath(), path))
+            NPopulationLeaf::RebindImageFile(*fusion, path);
+        if (moved(fusion->GetDataID().GetPath(), path))
+            NPopulationLeaf::RebindDataFile(*fusion, path, fusion->GetDataID().GetIdentifier());
+    }
 }
 
 /// The node's own normalize flag is restored when no ancestor carries it, so that an unchanged
@@ -707,6 +816,7 @@ bool NPopulation::ReadNode(NInputXML& reader, PopulationProperties& description,
                        NStr("MatchSet"), file.GetString()))
     {
         description.names.SetName(name);
+        description.nameRepaired = true;
         MarkProjectModified(project);
     }
     int type = 0;
@@ -807,6 +917,12 @@ NPopulation* NPopulation::ReadChild(NPopulation* parent, NInputXML& reader,
     }
     if (description.nodeType != kNode && description.nodeType != kDige)
         return nullptr; // the caller marks the project modified: the node is not written again
+    // A repaired name names another folder: the stored one takes it before the MS-Runs below
+    // are read from it.
+    NFilePath movedFrom;
+    if (description.nameRepaired)
+        (void)FollowRepairedName(*parent, description.names.GetName(),
+                                 StoredFolderName(reader.GetNode()), movedFrom);
     NPopulation* node = parent->CreateChild(description.names.GetName(), description.nodeType,
                                             description.names.GetComment(),
                                             (flags & PopulationProperties::kSeries) != 0, kLast);
@@ -816,6 +932,8 @@ NPopulation* NPopulation::ReadChild(NPopulation* parent, NInputXML& reader,
     RestoreNormalize(node, flags);
     ReadChildren(node, description, reader, converter, file);
     ReadFusion(node, reader, converter);
+    if (!movedFrom.IsEmpty())
+        RebaseFusions(node, movedFrom);
     if (!KeepsModified(converter))
         node->ClearModifiedDeep();
     return node;

@@ -34,6 +34,8 @@ public:
     ~PopulationProperties();
 
     NameAndComment names;
+    /// The stored name failed the file-name rule: names holds the repaired one.
+    bool nameRepaired = false;
     GlobalID identifier;
     GlobalID reference;
     std::uint32_t nodeType = 0;

@@ -173,6 +173,10 @@ bool ReadProjectInfo(const NFilePath& path, ProjectDescription& description,
 /// Brings the name of the project file in line with its folder (renamed on disk when free),
 /// then the project's name with the file's.
 void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project);
+/// The text of every "Path" of the project file and the folder of the path the file records for
+/// itself; the file is only read. report shows why a file does not read.
+bool ReadProjectPaths(const NFilePath& path, bool report, NFilePath& storedFolder,
+                      NFilePathArray& paths);
 /// The text of every "Path" of the project file: inside the project's stored folder (compared
 /// folder by folder) or outside.
 bool ListProjectPaths(NFilePath& path, NFilePathArray& inside, NFilePathArray& outside);

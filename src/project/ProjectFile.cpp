@@ -595,35 +595,49 @@ void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project)
         project.SetName(base);
 }
 
-bool ListProjectPaths(NFilePath& path, NFilePathArray& inside, NFilePathArray& outside)
+bool ReadProjectPaths(const NFilePath& path, bool report, NFilePath& storedFolder,
+                      NFilePathArray& paths)
 {
-    inside.DeleteAll();
-    outside.DeleteAll();
+    storedFolder = NFilePath();
+    paths.DeleteAll();
     NInputXML reader;
     reader.IgnoreCase(true);
-    if (!reader.Open(path, Tag().project, true, false))
+    if (!reader.Open(path, Tag().project, report, false))
         return false;
     ProjectDescription description;
     if (!description.Read(reader))
         return false;
+    description.GetStoredPath().GetFolder(storedFolder);
+    NDynamicArray<XMLNode*> found;
+    reader.GetNode().GetChildrenNamed(Tag().path, true, found);
+    for (int i = 0; i < found.GetCount(); ++i)
+    {
+        NFilePath text;
+        if (found[i]->GetTextPath(text) && !text.IsEmpty())
+            (void)paths.Add(text);
+    }
+    found.DeleteAll();
+    return true;
+}
+
+bool ListProjectPaths(NFilePath& path, NFilePathArray& inside, NFilePathArray& outside)
+{
+    inside.DeleteAll();
+    outside.DeleteAll();
+    NFilePath folder;
+    NFilePathArray paths;
+    if (!ReadProjectPaths(path, true, folder, paths))
+        return false;
     NProject scratch(NStr(""), NStr(""));
     bool renamed = false;
     SyncProjectFileName(path, renamed, scratch);
-    NFilePath folder;
-    description.GetStoredPath().GetFolder(folder);
-    NDynamicArray<XMLNode*> paths;
-    reader.GetNode().GetChildrenNamed(Tag().path, true, paths);
-    for (int i = 0; i < paths.GetCount(); ++i)
+    for (const NFilePath* found : paths)
     {
-        NFilePath found;
-        if (!paths[i]->GetTextPath(found) || found.IsEmpty())
-            continue;
         // Folder by folder: a sibling folder whose name begins alike is outside.
-        if (!folder.IsEmpty() && found.StartsWith(folder))
-            (void)inside.Add(found);
+        if (!folder.IsEmpty() && found->StartsWith(folder))
+            (void)inside.Add(*found);
         else
-            (void)outside.Add(found);
+            (void)outside.Add(*found);
     }
-    paths.DeleteAll();
     return true;
 }

@@ -14,6 +14,7 @@
 #include "project/ProjectDescription.h"
 #include "project/ProjectID.h"
 #include "project/ProjectListDialog.h"
+#include "project/ProjectPaths.h"
 #include "project/RestoreDialog.h"
 #include "ui/QLoadFileDialog.h"
 #include "ui/QSetFolderDialog.h"
@@ -23,6 +24,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string_view>
 #include <strings.h>
 
 namespace
@@ -121,6 +124,22 @@ void ErrorBox(const NBaseString& title, const NBaseString& text, const NBaseStri
     ShowMessage(nullptr, NMessageKind::Error, title, text, detail, -1);
 }
 
+/// "Do you want to replace existing files?" with the folder on a line of its own; true for yes.
+bool AskReplaceFiles(const QuestionKey& key, const NBaseString& title, const NBaseString& folder)
+{
+    return AskQuestion(nullptr, key, title,
+                       NString(NStr("Do you want to replace existing files?\n"), folder),
+                       NStr("The destination folder already exists and contains files."), NStr(""),
+                       true, NStr("Yes"), NStr("No"), false, true);
+}
+
+/// A restore refused over a folder that is not the project's alone.
+void ReportForeignFolder(const NBaseString& title, const NBaseString& folder)
+{
+    ErrorBox(title, NStr("The destination folder is not replaced."),
+             NString(folder, NStr("\nIt holds files that are not part of this project.")));
+}
+
 NString ImportFailedText(const std::string& entryName)
 {
     return NString(NStr("Unable to import project '"), NStr(FileNameOf(entryName).c_str()),
@@ -180,9 +199,10 @@ bool ArchiveImportHost::ChooseProject(const NBaseString& title, const NBaseStrin
     return true;
 }
 
-ArchiveImportHost::RestoreChoice ArchiveImportHost::AskRestoreKind()
+ArchiveImportHost::RestoreChoice
+ArchiveImportHost::AskRestoreKind(const NBaseString& originalFolder)
 {
-    RestoreDialog dialog;
+    RestoreDialog dialog(originalFolder);
     if (!dialog.RunModal())
         return RestoreChoice::Cancelled;
     return dialog.IsNewLocation() ? RestoreChoice::NewLocation : RestoreChoice::OriginalPaths;
@@ -347,11 +367,19 @@ bool ExtractEntriesOfKind(const NBaseString& title, const std::string& archive,
 // Choosing where a project goes
 
 bool AskRestoreDestination(NFilePath& folder, const NBaseString& title,
-                           const NBaseString& projectName, bool& cancelled, bool& replace)
+                           const NBaseString& projectName, const GlobalID& project, bool& cancelled,
+                           bool& replace)
 {
     cancelled = false;
     replace = false;
-    const ArchiveImportHost::RestoreChoice choice = ArchiveImportHost::Get().AskRestoreKind();
+    // The original paths put the project into its recorded folder's parent.
+    NFilePath recordedParent;
+    folder.GetFolder(recordedParent);
+    const bool proper = IsProperFolderName(projectName);
+    const NFilePath original =
+        proper && !recordedParent.IsEmpty() ? NFilePath(recordedParent, projectName) : NFilePath();
+    const ArchiveImportHost::RestoreChoice choice =
+        ArchiveImportHost::Get().AskRestoreKind(original.GetString());
     if (choice == ArchiveImportHost::RestoreChoice::Cancelled)
         return false;
     if (choice == ArchiveImportHost::RestoreChoice::NewLocation)
@@ -362,13 +390,8 @@ bool AskRestoreDestination(NFilePath& folder, const NBaseString& title,
         folder = dialog.GetFolder();
     }
     else
-    {
-        // The project goes back into its recorded folder.
-        NFilePath parent;
-        folder.GetFolder(parent);
-        folder = parent;
-    }
-    if (!IsProperFolderName(projectName) || folder.IsEmpty())
+        folder = recordedParent;
+    if (!proper || folder.IsEmpty())
     {
         ErrorBox(title, NStr("Unable to create destination folder."), NStr(""));
         return false;
@@ -376,10 +399,15 @@ bool AskRestoreDestination(NFilePath& folder, const NBaseString& title,
     const NFilePath destination(folder, projectName);
     if (HoldsAnything(destination.GetText()))
     {
+        // A place the archive names is replaced only when it is this project's folder.
+        if (choice == ArchiveImportHost::RestoreChoice::OriginalPaths &&
+            !HoldsOnlyProject(destination.GetText(), project))
+        {
+            ReportForeignFolder(title, destination.GetString());
+            return false;
+        }
         static const QuestionKey key;
-        if (!AskQuestion(nullptr, key, title, NStr("Do you want to replace existing files?"),
-                         NStr("The destination folder already exists and contains files."),
-                         NStr(""), true, NStr("Yes"), NStr("No"), false, true))
+        if (!AskReplaceFiles(key, title, destination.GetString()))
         {
             cancelled = NPopUpDialogManager::Get().IsQuestionCancelled();
             return false;
@@ -392,6 +420,57 @@ bool AskRestoreDestination(NFilePath& folder, const NBaseString& title,
         return false;
     }
     return true;
+}
+
+bool HoldsOnlyProject(const std::string& folder, const GlobalID& project)
+{
+    namespace fs = std::filesystem;
+    if (project.IsNil())
+        return false;
+    std::error_code error;
+    const NString& extension = NFileType::GetInfo(NFileType::Type(kProjectType)).extension;
+    std::string projectFile;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    {
+        const std::string name = it->path().filename().string();
+        const std::size_t dot = name.find_last_of('.');
+        GlobalID identifier;
+        std::int32_t kind = 0;
+        if (it->symlink_status(error).type() == fs::file_type::regular &&
+            dot != std::string::npos && dot > 0 &&
+            strcasecmp(name.c_str() + dot + 1, extension.GetText()) == 0 &&
+            ProjectID().ReadStoredIdentifier(ToPath(it->path().string()), identifier, kind) &&
+            identifier == project)
+        {
+            projectFile = name;
+            break;
+        }
+    }
+    NFilePath storedFolder;
+    NFilePathArray paths;
+    if (error || projectFile.empty() ||
+        !ReadProjectPaths(ToPath(folder + "/" + projectFile), false, storedFolder, paths))
+        return false;
+    // What the project names, relative to its folder: the folder may have moved since.
+    std::set<std::string> named{projectFile};
+    const std::string stored = storedFolder.GetText();
+    for (const NFilePath* path : paths)
+        if (!storedFolder.IsEmpty() && path->StartsWith(storedFolder) &&
+            std::string_view(path->GetText()).size() > stored.size())
+            named.insert(path->GetText() + stored.size() + 1);
+    // Folders hold nothing of their own; links and other files count as files. The files the
+    // program put aside in the project's unused-files folder belong to the project too.
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+    {
+        const fs::file_type type = it->symlink_status(error).type();
+        const std::string relative = it->path().string().substr(folder.size() + 1);
+        if (type == fs::file_type::directory && relative == UnusedFilesFolderName())
+            it.disable_recursion_pending();
+        else if (!error && type != fs::file_type::directory && !named.contains(relative))
+            return false;
+    }
+    return !error;
 }
 
 // Restoring
@@ -672,12 +751,14 @@ bool ImportCurrentProject(const std::string& archive, const std::string& entryNa
         if (existing == nullptr)
             existing = projects->FindByPath(recorded);
     }
+    const GlobalID& identity = description.GetFileIdentity().GetIdentifier();
     if (existing == nullptr)
     {
         NFilePath folder = recordedFolder;
         bool cancelled = false;
         bool replace = false;
-        if (!AskRestoreDestination(folder, title, recordedBase, cancelled, replace))
+        // The folder asked about is the one restored into.
+        if (!AskRestoreDestination(folder, title, NStr(base.c_str()), identity, cancelled, replace))
             return false;
         return RestoreProjectFromArchive(folder, entryName, title, archive, extracted, names,
                                          targets, true, replace);
@@ -691,6 +772,14 @@ bool ImportCurrentProject(const std::string& archive, const std::string& entryNa
     {
         NFilePath parent;
         recordedFolder.GetFolder(parent);
+        // The place comes from the archive: it is replaced only when it holds this project.
+        const std::string destination = std::string(parent.GetText()) + "/" + base;
+        if (!parent.IsEmpty() && HoldsAnything(destination) &&
+            !HoldsOnlyProject(destination, identity))
+        {
+            ReportForeignFolder(title, NStr(destination.c_str()));
+            return false;
+        }
         return RestoreProjectFromArchive(parent, entryName, title, archive, extracted, names,
                                          targets, true, true);
     }
@@ -703,13 +792,12 @@ bool ImportCurrentProject(const std::string& archive, const std::string& entryNa
     if (!dialog.Run(title, NStr("Choose destination folder"), start, true, nullptr))
         return false;
     const NFilePath parent = dialog.GetFolder();
+    const std::string destination = std::string(parent.GetText()) + "/" + base;
     bool replace = false;
-    if (HoldsAnything(std::string(parent.GetText()) + "/" + base))
+    if (HoldsAnything(destination))
     {
         static const QuestionKey key;
-        if (!AskQuestion(nullptr, key, title, NStr("Do you want to replace existing files?"),
-                         NStr("The destination folder already exists and contains files."),
-                         NStr(""), true, NStr("Yes"), NStr("No"), false, true))
+        if (!AskReplaceFiles(key, title, NStr(destination.c_str())))
             return false;
         replace = true;
     }

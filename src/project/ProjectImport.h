@@ -4,6 +4,7 @@
 #include <vector>
 
 class FilePathConvert;
+class GlobalID;
 class NBaseString;
 class NFilePath;
 class NFilePathArray;
@@ -32,8 +33,9 @@ public:
     virtual bool ChooseProject(const NBaseString& title, const NBaseString& buttonText,
                                const NFilePathArray& entryNames, const NFilePathArray& files,
                                NFilePath& out);
-    /// RestoreDialog.
-    virtual RestoreChoice AskRestoreKind();
+    /// RestoreDialog, its choice of the original paths naming originalFolder (when not empty),
+    /// the folder that choice restores into.
+    virtual RestoreChoice AskRestoreKind(const NBaseString& originalFolder);
     /// A sheet shows an MS-Run.
     virtual bool IsRunShown() { return false; }
     /// Closes every sheet; false when one refuses.
@@ -94,11 +96,19 @@ bool ExtractEntriesOfKind(const NBaseString& title, const std::string& archive,
 /// A new work folder.
 bool PrepareRestoreFolder(RestoreWorkFolder& work);
 
-/// RestoreDialog and the folder questions: folder becomes the parent of the project's folder,
-/// named projectName. replace tells that the user agreed to replace the folder's contents;
-/// cancelled that a question was cancelled. True when the project is to be restored.
+/// RestoreDialog and the folder questions, each naming the project's folder: folder (the
+/// recorded one on entry) becomes the parent of the project's folder, named projectName. A
+/// folder taken from the original paths is replaced only when it holds the project identified
+/// by project and nothing else (else refused, told). replace tells that the user agreed to
+/// replace the folder's contents; cancelled that a question was cancelled. True when the project
+/// is to be restored.
 bool AskRestoreDestination(NFilePath& folder, const NBaseString& title,
-                           const NBaseString& projectName, bool& cancelled, bool& replace);
+                           const NBaseString& projectName, const GlobalID& project, bool& cancelled,
+                           bool& replace);
+/// The folder holds a project file of that identity, and besides it only files that the project
+/// file names (below the folder it records for itself), folders and the project's unused-files
+/// folder: what a restore of that project may replace. Nothing is changed.
+[[nodiscard]] bool HoldsOnlyProject(const std::string& folder, const GlobalID& project);
 /// Restores the files of the project whose file is entryName into parent/<entry's base name>:
 /// into a staging folder beside it first, which takes the place of the existing folder only when
 /// every file was restored and the project opened (an existing folder with contents is replaced

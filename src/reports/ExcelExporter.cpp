@@ -53,6 +53,31 @@ bool ReadNumber(const NBaseString& text, double& out)
     return error == std::errc() && end == last && std::isfinite(out);
 }
 
+/// The system's reason for a failed file operation, a full disk in plain words.
+NString SystemReason(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return NString("The disk is full");
+    return NString(std::strerror(error));
+}
+
+/// Whether the library's error is a failed file operation, whose cause errno tells.
+bool IsFileError(int result)
+{
+    switch (result)
+    {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 /// One workbook being written into the temporary file beside its target.
 class Book
 {
@@ -183,12 +208,21 @@ public:
                 }
         if (!m_good)
             return false;
+        // The library leaves the system's reason of a failed write in errno.
+        errno = 0;
         int result = workbook_close(m_workbook.release());
         if (const ExcelExporter::CloseHook hook = s_closeHook.load())
             result = hook(temporary, result);
-        if (result != LXW_NO_ERROR)
-            return Fail(lxw_error(result));
-        return true;
+        const int error = errno;
+        if (result == LXW_NO_ERROR)
+            return true;
+        if (IsFileError(result) && error != 0)
+        {
+            m_why = SystemReason(error);
+            m_good = false;
+            return false;
+        }
+        return Fail(lxw_error(result));
     }
 
     lxw_format* Bold() const { return m_bold; }
@@ -299,14 +333,14 @@ bool ExcelExporter::WriteWorkbook(NTable& table, const std::vector<int>& columns
     SaveTemporary temporary(target, permission);
     if (!temporary.IsOpen())
     {
-        why = std::strerror(errno);
+        why = SystemReason(errno);
         return false;
     }
     // The library writes the file itself; the descriptor only keeps the name locked. A file
     // replaced keeps its permission; a new one has the umask's.
     if (replacing && fchmod(temporary.GetDescriptor(), permission) != 0)
     {
-        why = std::strerror(errno);
+        why = SystemReason(errno);
         return false;
     }
     Book book(temporary.GetPath(), why);
@@ -331,7 +365,7 @@ bool ExcelExporter::WriteWorkbook(NTable& table, const std::vector<int>& columns
     if (fsync(temporary.GetDescriptor()) != 0 || !temporary.Close() ||
         !PutReplacementInPlace(temporary, target))
     {
-        why = std::strerror(errno);
+        why = SystemReason(errno);
         return false;
     }
     SyncFolderOf(target);

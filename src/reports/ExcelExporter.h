@@ -50,8 +50,9 @@ public:
     [[nodiscard]] static NString CleanSheetName(const NBaseString& name);
 
     /// For tests: called once the library has closed the workbook in its temporary file, with
-    /// the library's result; the answer replaces it (0: written). Null removes it. Answers the
-    /// hook it replaces.
+    /// the library's result; the answer replaces it (0: written), and errno as the hook leaves
+    /// it is the system's reason of a failed file operation. Null removes it. Answers the hook it
+    /// replaces.
     using CloseHook = int (*)(const NFilePath& temporary, int result);
     static CloseHook SetCloseHook(CloseHook hook);
 };

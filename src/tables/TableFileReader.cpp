@@ -2,10 +2,10 @@
 
 #include "base/MessageBox.h"
 #include "base/NBigString.h"
-#include "base/NFile.h"
 #include "base/NTagName.h"
 #include "base/ReportAssertion.h"
 #include "base/XMLTree.h"
+#include "tables/TableText.h"
 #include "ui/PropertyCatalogue.h"
 
 #include <algorithm>
@@ -74,6 +74,23 @@ void ReadField(const NBaseString& text, int& position, NStr& field, char& ended)
 }
 } // namespace
 
+/// A cell of the text row last read: its buffer is kept for the next rows.
+class TableFileReader::Cell : public NString
+{
+public:
+    void Put(const NBaseString& text)
+    {
+        const int n = text.GetLength();
+        if (n > m_capacity && !Resize(n, false))
+        {
+            Clear();
+            return;
+        }
+        SetLength(n);
+        (void)WriteAt(0, text);
+    }
+};
+
 TableFileReader::TableFileReader() : m_title("Import") {}
 
 TableFileReader::~TableFileReader() = default;
@@ -81,34 +98,59 @@ TableFileReader::~TableFileReader() = default;
 bool TableFileReader::ReadFile(const NFilePath& path, bool descriptionOnly)
 {
     Assign(path);
-    NBigString text;
-    if (!NFile::ReadAll(path, text))
+    Clear();
+    NString why;
+    if (!TableText::ReadFile(path, m_text, why))
     {
         Clear();
-        ShowReadError(NStr());
+        ShowReadError(why);
         return false;
     }
-    return Parse(text, descriptionOnly);
+    return ParseText(descriptionOnly);
 }
 
 bool TableFileReader::Parse(const NBaseString& text, bool descriptionOnly)
 {
     Clear();
-    if (text.IsEmpty())
+    if (!m_text.Append(text))
+        return false;
+    return ParseText(descriptionOnly);
+}
+
+bool TableFileReader::ParseText(bool descriptionOnly)
+{
+    if (m_text.IsEmpty())
         return true;
-    if (ReadXml(text, descriptionOnly))
-        return true;
-    // What the XML reading left is not a table.
-    Clear();
-    return ReadText(text);
+    // Only a text that starts with an element (blanks aside) can be an XML document.
+    const char* s = m_text.GetText();
+    const char* first = s + std::strspn(s, " \t\r\n");
+    if (*first == '<')
+    {
+        if (ReadXml(m_text, descriptionOnly))
+        {
+            m_text = NBigString();
+            return true;
+        }
+        // What the XML reading left is not a table.
+        ClearTable();
+    }
+    return ReadText();
 }
 
 void TableFileReader::Clear()
+{
+    ClearTable();
+    m_text = NBigString();
+}
+
+void TableFileReader::ClearTable()
 {
     m_labels.DeleteAll();
     m_identifiers.DeleteAll();
     m_columnMap.clear();
     m_rows.clear();
+    m_rowStarts = std::vector<std::int32_t>();
+    m_cells.clear();
     m_description.Clear();
 }
 
@@ -184,8 +226,9 @@ bool TableFileReader::ReadXml(const NBaseString& text, bool descriptionOnly)
     return true;
 }
 
-bool TableFileReader::ReadText(const NBaseString& text)
+bool TableFileReader::ReadText()
 {
+    const NBaseString& text = m_text;
     const int length = text.GetLength();
     int position = 0;
     NStr field;
@@ -210,15 +253,14 @@ bool TableFileReader::ReadText(const NBaseString& text)
             --end;
     while (position < end)
     {
-        auto cells = std::make_unique<NStringArray>(columnCount);
+        const int start = position;
         for (int c = 0; c < columnCount; ++c)
         {
             ReadField(text, position, field, ended);
-            cells->Add(field);
             const bool last = c == columnCount - 1;
             if (last ? ended == '\t' : ended != '\t')
             {
-                const std::string row = std::to_string(m_rows.size() + 1);
+                const std::string row = std::to_string(m_rowStarts.size() + 1);
                 const std::string count = std::to_string(columnCount);
                 Clear();
                 ShowReadError(NStr(
@@ -227,8 +269,9 @@ bool TableFileReader::ReadText(const NBaseString& text)
                 return false;
             }
         }
-        m_rows.push_back(std::move(cells));
+        m_rowStarts.push_back(start);
     }
+    m_cells.resize(std::size_t(columnCount));
     return true;
 }
 
@@ -283,13 +326,32 @@ void TableFileReader::GetRow(int row, std::vector<const NString*>& out) const
     out.clear();
     if (row < 0 || row >= GetRowCount())
         ReportAssertion("row >= 0 && row < GetRowCount()", __FILE__, __DATE__, __LINE__);
-    const NStringArray& cells = *m_rows[std::size_t(row)];
+    if (!m_rows.empty())
+    {
+        const NStringArray& cells = *m_rows[std::size_t(row)];
+        if (m_columnMap.empty())
+            for (int i = 0; i < m_labels.GetCount(); ++i)
+                out.push_back(cells[i]);
+        else
+            for (const int index : m_columnMap)
+                out.push_back(cells[index]);
+        return;
+    }
+    // The row was checked whole when the table was read.
+    int position = m_rowStarts[std::size_t(row)];
+    NStr field;
+    char ended = '\0';
+    for (Cell& cell : m_cells)
+    {
+        ReadField(m_text, position, field, ended);
+        cell.Put(field);
+    }
     if (m_columnMap.empty())
-        for (int i = 0; i < m_labels.GetCount(); ++i)
-            out.push_back(cells[i]);
+        for (const Cell& cell : m_cells)
+            out.push_back(&cell);
     else
         for (const int index : m_columnMap)
-            out.push_back(cells[index]);
+            out.push_back(&m_cells[std::size_t(index)]);
 }
 
 void TableFileReader::ShowReadError(const NBaseString& detail) const

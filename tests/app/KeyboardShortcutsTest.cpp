@@ -9,11 +9,15 @@
 #include "platform/NSettingsStore.h"
 #include "platform/RegistryKey.h"
 #include "resources/AcceleratorResources.h"
+#include "ui/ToolBarOptions.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -177,7 +181,7 @@ TEST(KeyboardShortcuts, KeysTheProgramNeedsCannotBeAssigned)
     }
 }
 
-TEST(KeyboardShortcuts, TheUsersTableSurvivesInTheStoreAndDamagedPairsAreSkipped)
+TEST_F(CustomizeKeyboard, TheUsersTableSurvivesInTheStoreAndDamagedPairsAreSkipped)
 {
     TempFolder home;
     const std::string file = home / "Registry.xml";
@@ -209,7 +213,8 @@ TEST(KeyboardShortcuts, TheUsersTableSurvivesInTheStoreAndDamagedPairsAreSkipped
     reset.Load(store);
     EXPECT_TRUE(reset.IsBuiltIn());
 
-    // An emptied table stays empty; damaged pairs are dropped, the good ones kept.
+    // An emptied table stays empty; damaged pairs are dropped, the good ones kept, and the
+    // built-in keys they leave free come back.
     ASSERT_TRUE(store.SetValue(RegistryKey::kCurrentUser, NStr("CommandBars"), NStr("Shortcuts"),
                                NStr("1|")));
     reset.Load(store);
@@ -217,9 +222,11 @@ TEST(KeyboardShortcuts, TheUsersTableSurvivesInTheStoreAndDamagedPairsAreSkipped
     ASSERT_TRUE(store.SetValue(RegistryKey::kCurrentUser, NStr("CommandBars"), NStr("Shortcuts"),
                                NStr("1|2,75,41044;x;9,75,1;2,255,5;2,76;0,120,70000;;2,77,5203")));
     reset.Load(store);
-    ASSERT_EQ(reset.GetEntries().size(), 2u);
+    const auto table = AcceleratorResources::Find(283);
+    ASSERT_EQ(reset.GetEntries().size(), 2u + table.size());
     EXPECT_EQ(reset.FindCommand(kCtrl, 'K'), kCustomize);
     EXPECT_EQ(reset.FindCommand(kCtrl, 'M'), 5203);
+    EXPECT_EQ(reset.FindCommand(kCtrl, 'O'), kOpenFile);
     // A value without the mark is no table of ours.
     ASSERT_TRUE(store.SetValue(RegistryKey::kCurrentUser, NStr("CommandBars"), NStr("Shortcuts"),
                                NStr("2,75,41044;")));
@@ -287,6 +294,134 @@ TEST_F(CustomizeKeyboard, CategoriesAreTheMenusThenAllCommandsAndTheBuiltInMenus
               builtIn.numbers.end());
     EXPECT_EQ(std::find(builtIn.numbers.begin(), builtIn.numbers.end(), 6708),
               builtIn.numbers.end());
+}
+
+TEST_F(CustomizeKeyboard, KeptPairsFollowTheDialogsRulesAndDamageKeepsTheBuiltInKeys)
+{
+    struct Lookup
+    {
+        int modifiers;
+        int key;
+        int number; // -1: the key runs nothing
+    };
+    struct Case
+    {
+        const char* name;
+        const char* kept;
+        std::vector<Lookup> expected;
+        bool builtIn; // the whole built-in table and nothing else
+    };
+    const Case cases[] = {
+        {"EscIsReserved", "1|0,27,41044;", {{0, 27, -1}, {kCtrl, 'O', kOpenFile}}, true},
+        {"CtrlEscIsReserved",
+         "1|2,27,41044;2,75,41044;",
+         {{kCtrl, 27, -1}, {kCtrl, 'K', kCustomize}, {kCtrl, 'O', kOpenFile}},
+         false},
+        {"PlainLetterIsReserved",
+         "1|0,65,41044;",
+         {{0, 'A', -1}, {kCtrl, 'P', kShowProfile}},
+         true},
+        {"UnknownCommand", "1|2,75,64999;", {{kCtrl, 'K', -1}, {kCtrl, 'O', kOpenFile}}, true},
+        {"OnlyUnreadablePairs",
+         "1|x;2,76;;9,75,1;2,255,5;0,120,70000",
+         {{kCtrl, 'O', kOpenFile}, {kCtrl, 'P', kShowProfile}},
+         true},
+        // What the good pairs give stays theirs; the keys they leave free get the table's.
+        {"GoodPairsKeepTheirKeys",
+         "1|2,79,41044;0,27,41044;",
+         {{kCtrl, 'O', kCustomize}, {kCtrl, 'P', kShowProfile}, {0, 27, -1}},
+         false},
+    };
+    TempFolder home;
+    NSettingsStore store(P(home / "Registry.xml"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store.SetValue(RegistryKey::kCurrentUser, NStr("CommandBars"),
+                                   NStr("Shortcuts"), NStr(c.kept)));
+        KeyboardShortcuts loaded;
+        loaded.Load(store);
+        for (const Lookup& lookup : c.expected)
+            EXPECT_EQ(loaded.FindCommand(lookup.modifiers, lookup.key), lookup.number)
+                << AcceleratorResources::KeyText(lookup.modifiers, lookup.key);
+        EXPECT_EQ(loaded.IsBuiltIn(), c.builtIn);
+    }
+}
+
+TEST_F(CustomizeKeyboard, ASettingsFileThatRefusesTheCustomizationIsTold)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& file)> prepare;
+        const char* reason; // null: saved
+        bool needsNonRoot = false;
+    };
+    const auto folderOf = [](const std::string& file)
+    { return std::filesystem::path(file).parent_path().string(); };
+    const Case cases[] = {
+        {"Cut",
+         [](const std::string& file)
+         {
+             TempFolder::WriteBytes(file, "<?xml version=\"1.0\"?>\n<Registry><Key Root=\"1\" "
+                                          "Path=\"CommandBars\"><Value Name=\"ShowTips\">0</Va");
+         },
+         nullptr},
+        {"OtherRoot", [](const std::string& file) { TempFolder::WriteBytes(file, "<Settings/>"); },
+         nullptr},
+        {"RootNine",
+         [](const std::string& file)
+         { TempFolder::WriteBytes(file, "<Registry><Key Root=\"9\" Path=\"A\"/></Registry>"); },
+         nullptr},
+        {"FolderIsAFile",
+         [&](const std::string& file) { TempFolder::WriteBytes(folderOf(file), "not a folder"); },
+         "File exists"},
+        {"FileIsAFolder",
+         [](const std::string& file) { std::filesystem::create_directories(file + "/inside"); },
+         "the file cannot be read, nor kept under another name (Is a directory)"},
+        // Root writes anyway: only another user sees the refusal.
+        {"ReadOnlyFolder",
+         [&](const std::string& file)
+         {
+             std::filesystem::create_directories(folderOf(file));
+             std::filesystem::permissions(folderOf(file), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_exec);
+         },
+         "Permission denied", true},
+    };
+    KeyboardShortcuts shortcuts;
+    ASSERT_TRUE(shortcuts.Assign(kCtrl, 'K', kCustomize));
+    const ToolBarOptions options{false, true, false};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && geteuid() == 0)
+            continue;
+        TempFolder home;
+        const std::string file = home / "config/Registry.xml";
+        c.prepare(file);
+        MessageRecorder boxes;
+        NSettingsStore store(P(file));
+        EXPECT_EQ(SaveCustomization(shortcuts, options, store), c.reason == nullptr);
+        std::filesystem::permissions(folderOf(file), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add);
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE(boxes.Messages().empty());
+            NSettingsStore next(P(file));
+            KeyboardShortcuts loaded;
+            loaded.Load(next);
+            EXPECT_EQ(loaded.FindCommand(kCtrl, 'K'), kCustomize);
+            EXPECT_EQ(LoadToolBarOptions(next), options);
+            continue;
+        }
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].kind, NMessageKind::Error);
+        EXPECT_EQ(boxes.Messages()[0].title, "Customize");
+        EXPECT_EQ(boxes.Messages()[0].text, "The customization cannot be kept for the next start.");
+        EXPECT_EQ(boxes.Messages()[0].detail.rfind("'" + file + "': " + c.reason, 0), 0u)
+            << boxes.Messages()[0].detail;
+    }
 }
 
 TEST(ToolBarOptionsStore, OptionsAreKeptPerUserWithTheDefaultsWhenNoneWereKept)

@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/CommandTable.h"
 #include "app/CursorTable.h"
+#include "app/CustomizeDialog.h"
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NString.h"
 #include "command/CommandHost.h"
@@ -27,6 +28,7 @@
 #include "ui/QMessage.h"
 #include "ui/QStatusBarPeer.h"
 #include "ui/QWindowContainer.h"
+#include "ui/ToolBarOptions.h"
 #include "view/QViewServices.h"
 #include "workspace/NWorkspaceWindow.h"
 
@@ -263,7 +265,9 @@ public:
     bool SaveBarLayout() override
     {
         ++saves;
-        return true;
+        // As the native frame keeps its layout, when a store is given.
+        return layoutStore == nullptr ||
+               layoutStore->SetValue(1, NStr("CommandBars"), NStr("Layout"), NStr("bars"));
     }
 
     std::vector<int> menus;
@@ -272,6 +276,7 @@ public:
     bool savedLayout = false;
     int rows = 0;
     int saves = 0;
+    NSettingsStore* layoutStore = nullptr; // not owned
 };
 
 /// A status bar that keeps its panes.
@@ -351,6 +356,8 @@ protected:
     ~MainFrameGalvoraTest() override
     {
         m_shell.reset();
+        if (m_store != nullptr)
+            (void)NSettingsStore::Install(m_previousStore);
         NCommandManager::Instance().DeleteAllCommands();
         for (const auto& [name, value] : m_environment)
         {
@@ -373,6 +380,17 @@ protected:
     std::string UserFile() const { return m_temp / "config/Spexia/UserSpexia30.xml"; }
     std::string ApplicationFile() const { return m_temp / "config/Spexia/Spexia3.xml"; }
     RecordingToolBar& Bar(const std::string& title) { return *m_frame.toolBars.at(title); }
+    /// A store over file, installed for the rest of the test in place of any before.
+    NSettingsStore& UseStore(const std::string& file)
+    {
+        auto store =
+            std::make_unique<NSettingsStore>(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
+        NSettingsStore* replaced = NSettingsStore::Install(store.get());
+        if (m_store == nullptr)
+            m_previousStore = replaced;
+        m_store = std::move(store);
+        return *m_store;
+    }
 
     TempFolder m_temp;
     FakeFrame m_frame;
@@ -390,6 +408,8 @@ private:
     }
 
     std::vector<std::pair<std::string, std::optional<std::string>>> m_environment;
+    std::unique_ptr<NSettingsStore> m_store;
+    NSettingsStore* m_previousStore = nullptr;
 };
 } // namespace
 
@@ -576,8 +596,10 @@ TEST_F(MainFrameGalvoraTest, AssignedShortcutsRunTheirCommandsShowInTheMenusAndS
     EXPECT_EQ(runs(kCtrl, 'K'), std::vector<int>{kCursorWindow});
     EXPECT_EQ(runs(kCtrl, 'O'), std::vector<int>{kCursorWindow});
 
-    // The next start reads the keys from the store.
+    // The next start reads the keys from the store, with every command made first as the
+    // program does.
     m_shell.reset();
+    BuildCommandTable();
     store = std::make_unique<NSettingsStore>(NFilePath(NFilePath::Empty(), NStr(file.c_str())));
     (void)NSettingsStore::Install(store.get());
     Start();
@@ -737,6 +759,96 @@ TEST_F(MainFrameGalvoraTest, AWorkspaceThatCannotBeWrittenKeepsTheProgramOpen)
     std::filesystem::remove(workspaceFile);
     EXPECT_TRUE(m_shell->Close());
     EXPECT_TRUE(std::filesystem::is_regular_file(workspaceFile));
+}
+
+TEST_F(MainFrameGalvoraTest, DamagedSettingsFilesSurviveAStartAndExitUnderNewNames)
+{
+    const std::string registry = m_temp / "config/Spexia/Registry.xml";
+    Start();
+    ASSERT_TRUE(SaveCustomization(m_shell->GetShortcuts(), ToolBarOptions{}, UseStore(registry)));
+    {
+        MessageRecorder boxes;
+        ASSERT_TRUE(m_shell->Close());
+    }
+    // One stray '<', the last 40 bytes gone, a key of no root.
+    std::string user = ReadAll(UserFile());
+    user.insert(user.size() / 2, "<");
+    const std::string application = ReadAll(ApplicationFile());
+    const std::string settings =
+        "<?xml version=\"1.0\"?><Registry><Key Root=\"9\" Path=\"CommandBars\"/></Registry>";
+    std::ofstream(UserFile(), std::ios::binary | std::ios::trunc) << user;
+    std::ofstream(ApplicationFile(), std::ios::binary | std::ios::trunc)
+        << application.substr(0, application.size() - 40);
+    std::ofstream(registry, std::ios::binary | std::ios::trunc) << settings;
+    const std::map<std::string, std::string> damaged = {
+        {UserFile(), user},
+        {ApplicationFile(), application.substr(0, application.size() - 40)},
+        {registry, settings}};
+
+    m_shell.reset();
+    NSettingsStore& store = UseStore(registry);
+    MessageRecorder boxes;
+    Start();
+    // Each file is told once, with the name it now has.
+    std::map<std::string, std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(m_temp / "config/Spexia"))
+    {
+        const std::string name = entry.path().filename().string();
+        for (const auto& [file, bytes] : damaged)
+        {
+            const std::string stem = std::filesystem::path(file).stem().string() + "-damaged-";
+            if (name.rfind(stem, 0) == 0)
+                kept[file] = entry.path().string();
+        }
+    }
+    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_EQ(boxes.Messages().size(), 3u);
+    for (const auto& [file, bytes] : damaged)
+    {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ReadAll(kept[file]), bytes);
+        const auto told =
+            std::count_if(boxes.Messages().begin(), boxes.Messages().end(),
+                          [&](const MessageRecorder::Message& box)
+                          {
+                              return box.title == "Read XML" &&
+                                     box.detail.find("'" + file + "'") != std::string::npos &&
+                                     box.detail.find("'" + kept[file] + "'") != std::string::npos;
+                          });
+        EXPECT_EQ(told, 1);
+    }
+    // The store takes changes again; the exit writes the defaults in the files' places.
+    EXPECT_TRUE(SaveCustomization(m_shell->GetShortcuts(), ToolBarOptions{}, store));
+    ASSERT_TRUE(m_shell->Close());
+    EXPECT_EQ(std::count_if(boxes.Messages().begin(), boxes.Messages().end(),
+                            [](const MessageRecorder::Message& box)
+                            { return box.title == "Read XML"; }),
+              3);
+    for (const auto& [file, bytes] : damaged)
+    {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(ReadAll(kept[file]), bytes);
+        EXPECT_EQ(RunXmllint(file), 0);
+    }
+}
+
+TEST_F(MainFrameGalvoraTest, AToolbarLayoutThatCannotBeKeptIsToldAtExit)
+{
+    // The store's folder is a file: nothing can be written below it.
+    const std::string folder = m_temp / "blocked";
+    std::ofstream(folder) << "not a folder";
+    m_frame.layoutStore = &UseStore(folder + "/Registry.xml");
+    Start();
+    MessageRecorder boxes;
+    EXPECT_TRUE(m_shell->Close());
+    const auto told =
+        std::find_if(boxes.Messages().begin(), boxes.Messages().end(),
+                     [](const MessageRecorder::Message& box) {
+                         return box.text == "The toolbar layout cannot be kept for the next start.";
+                     });
+    ASSERT_NE(told, boxes.Messages().end());
+    EXPECT_EQ(told->kind, NMessageKind::Error);
+    EXPECT_EQ(told->detail, "'" + folder + "/Registry.xml': File exists");
 }
 
 TEST_F(MainFrameGalvoraTest, TheViewsFollowTheUsersPreferencesAndTheCursorTable)

@@ -408,6 +408,44 @@ TEST_F(SelectionBoxTest, CraftedFilesReadNothing)
     }
 }
 
+TEST_F(SelectionBoxTest, ARefusedCropAreaFileIsToldWithWhatIsWrong)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"damaged", "<SelectionBox><box><left>1",
+         "The file is not an XML document: it may be damaged."},
+        {"foreign", "<?xml version=\"1.0\"?>\n<Report><Description/></Report>\n",
+         "The file holds a 'Report' document, not a crop area."},
+        {"incomplete", "<SelectionBox><box><left>1</left></box></SelectionBox>",
+         "The crop area of the file is incomplete or out of range."},
+    };
+    pane->SetSelectionBox({10, 10, 30, 20}, {15, 15});
+    NDynamicArray<GelPane*> panes;
+    panes.Add(pane.get());
+    const std::string path = m_folder / "area.cpt";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder::WriteBytes(path, c.text);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerPaths = {path};
+        MessageRecorder messages;
+        EXPECT_FALSE(ImportCropAreas(panes));
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].kind, NMessageKind::Error);
+        EXPECT_EQ(messages.Messages()[0].title, "Import Crop Area");
+        EXPECT_EQ(messages.Messages()[0].text,
+                  "An error has occured when reading the file\n" + path);
+        EXPECT_EQ(messages.Messages()[0].detail, c.why);
+        EXPECT_EQ(pane->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20));
+    }
+}
+
 TEST_F(SelectionBoxTest, CropAreasGoOutLastPaneFirstAndComeBackClippedToEachImage)
 {
     WriteIms(m_folder / "small.ims", 32, 24);

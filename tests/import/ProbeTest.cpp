@@ -42,3 +42,33 @@ TEST(DetectMSDataFileType, RunsTheProbesInOrder)
     TempFolder folder;
     EXPECT_EQ(DetectMSDataFileType(PathOf(folder / "missing.mzXML")), 52);
 }
+
+TEST(DescribeUnrecognisedFormat, NamesMzMLFilesAndMissingReaders)
+{
+    const std::string mzML = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                             "<indexedmzML xmlns=\"http://psi.hupo.org/ms/mzml\">"
+                             "<mzML version=\"1.1.0\"><run id=\"r\"/></mzML></indexedmzML>";
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"run.mzML", mzML, "mzML files are not read; convert them to mzXML"},
+        {"RUN.MZML", "", "mzML files are not read; convert them to mzXML"},
+        {"renamed.xml", mzML, "mzML files are not read; convert them to mzXML"},
+        {"plain.xml", "<?xml version=\"1.0\"?><mzMLike/>", ""},
+        {"run.raw", "raw bytes",
+         "The reader of Thermo Xcalibur raw files, the Xcalibur raw file reader component, is "
+         "not installed."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        TempFolder::WriteBytes(folder / c.name, c.content);
+        EXPECT_EQ(DetectMSDataFileType(PathOf(folder / c.name)), ImportFormats::kNoFormat);
+        EXPECT_STREQ(DescribeUnrecognisedFormat(PathOf(folder / c.name)).GetText(), c.said);
+    }
+}

@@ -394,3 +394,40 @@ TEST(ParsingListDialogNewGuiTest, OpensWideEnoughToShowEveryColumnWithinTheWorkA
         EXPECT_TRUE(SaveClientShot(*shown.window, OutputFolder() / "import-window-columns.png"));
     }
 }
+
+TEST(ParsingListDialogNewGuiTest, ARefusedFileIsToldWithWhatIsWrong)
+{
+    ShownWindow shown;
+    const std::string mzML = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                             "<mzML xmlns=\"http://psi.hupo.org/ms/mzml\"><run id=\"r\"/></mzML>";
+    TempFolder::WriteBytes(shown.folder / "run.mzML", mzML);
+    TempFolder::WriteBytes(shown.folder / "run.raw", "raw bytes");
+    std::filesystem::create_directories(shown.folder / "folder.mzXML");
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"run.mzML", "The file 'run.mzML' can not be imported.",
+         "mzML files are not read; convert them to mzXML"},
+        {"run.raw", "The file 'run.raw' can not be imported.",
+         "The reader of Thermo Xcalibur raw files, the Xcalibur raw file reader component, is "
+         "not installed."},
+        {"folder.mzXML", "The file 'folder.mzXML' is a folder.", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MessageRecorder messages;
+        NFilePathArray paths;
+        (void)paths.Add(PathOf(shown.folder / c.name));
+        EXPECT_FALSE(shown.window->AddFiles(paths, 49));
+        EXPECT_EQ(shown.window->GetList().GetCount(), 0);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].title, "Search file type");
+        EXPECT_EQ(messages.Messages()[0].text, c.text);
+        EXPECT_EQ(messages.Messages()[0].detail, c.detail);
+    }
+}

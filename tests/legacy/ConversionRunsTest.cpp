@@ -1,5 +1,8 @@
 #include "OldProjectWorld.h"
 
+#include "base/NFilePathArray.h"
+#include "project/ImportFileManager.h"
+
 namespace
 {
 
@@ -135,3 +138,97 @@ TEST(ConversionRuns, ARunThatCannotBePlacedIsNamedAndFailsTheConversion)
         EXPECT_TRUE(OldFiles(w.Old()) == before) << ChangedFiles(before, OldFiles(w.Old()));
     }
 }
+
+namespace
+{
+struct NothingCase
+{
+    const char* name;
+    int generation;
+    bool runsMissing; // else the run files are no MS-Runs: copied, then failing part way
+    bool matchSets;   // the second generation's project holds a match set
+    bool destinationExists;
+};
+
+class ConversionOfNothing : public ::testing::TestWithParam<NothingCase>
+{
+};
+} // namespace
+
+// A conversion that brings no MS-Run over, or fails part way, answers failure and takes back
+// what it wrote, and only that: no project, no imported files, no folder left in the workspace.
+TEST_P(ConversionOfNothing, LeavesNothingBehind)
+{
+    const NothingCase& c = GetParam();
+    ConversionWorld w;
+    std::vector<OldRun> runs;
+    for (const char* name : {"A", "B"})
+    {
+        GlobalID id;
+        id.Generate();
+        runs.push_back(OldRun{w.Old() + "/Runs/" + name + ".ims", Str(id.GetText()), {}});
+        if (!c.runsMissing)
+            TempFolder::WriteBytes(runs.back().path, "not an MS image");
+    }
+    std::string file;
+    if (c.generation == 1)
+    {
+        file = w.Old() + "/Kidney/Kidney.prj";
+        WriteV1Project(file, "Kidney", V1Set{"Gels", {&runs[0], &runs[1]}, {}});
+    }
+    else
+    {
+        std::vector<V2MatchSet> sets;
+        if (c.matchSets)
+            sets.push_back(V2MatchSet{"S", false, {&runs[0], &runs[1]}, &runs[0], nullptr, {}, ""});
+        file = WriteV2Project(w.Old() + "/Kidney", "Kidney", {&runs[0], &runs[1]}, sets, {});
+    }
+    const std::string dest = c.destinationExists ? w.Dest() : w.Dest() + "/new/deeper";
+    if (c.destinationExists)
+        TempFolder::WriteBytes(w.Dest() + "/Other/keep.txt", "mine");
+    const std::string pooled = w.ws.temp / "Imported/pool.ims";
+    TempFolder::WriteBytes(pooled, "pooled");
+    ImportFileManager& imports = w.ws.workspace.GetImportFileManager();
+    imports.AddFile(PathOf(pooled), 0, NStr("Files"));
+    const auto before = OldFiles(w.Old());
+    const auto destBefore = c.destinationExists ? OldFiles(w.Dest()) : decltype(before){};
+
+    bool failed = true;
+    EXPECT_EQ(w.ws.projects.OpenProject(PathOf(file), true, true, nullptr, &failed, PathOf(dest)),
+              nullptr)
+        << w.Told();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(w.ws.projects.GetCount(), 0);
+    bool toldError = false;
+    for (const auto& m : w.messages.Messages())
+        toldError = toldError || m.kind == NMessageKind::Error;
+    EXPECT_TRUE(toldError) << w.Told();
+    NFilePathArray listed;
+    imports.GetAllPaths(listed);
+    ASSERT_EQ(listed.GetCount(), 1);
+    EXPECT_EQ(Str(listed[0]->GetString()), pooled);
+    if (c.destinationExists)
+    {
+        EXPECT_TRUE(OldFiles(w.Dest()) == destBefore)
+            << ChangedFiles(destBefore, OldFiles(w.Dest()));
+        std::vector<std::string> top;
+        for (const auto& entry : fs::directory_iterator(w.Dest()))
+            top.push_back(entry.path().filename().string());
+        EXPECT_EQ(top, (std::vector<std::string>{"Other"}));
+    }
+    else
+    {
+        EXPECT_FALSE(fs::exists(w.Dest())) << ChangedFiles({}, OldFiles(w.Dest()));
+    }
+    EXPECT_TRUE(OldFiles(w.Old()) == before) << ChangedFiles(before, OldFiles(w.Old()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Projects, ConversionOfNothing,
+    ::testing::Values(NothingCase{"SecondGenerationRunsMissing", 2, true, true, true},
+                      NothingCase{"SecondGenerationNoMatchSetRunsMissing", 2, true, false, true},
+                      NothingCase{"SecondGenerationFailingPartWay", 2, false, true, true},
+                      NothingCase{"SecondGenerationIntoANewFolder", 2, true, true, false},
+                      NothingCase{"FirstGenerationFailingPartWay", 1, false, true, true},
+                      NothingCase{"FirstGenerationIntoANewFolder", 1, true, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });

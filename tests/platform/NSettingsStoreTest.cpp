@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace
@@ -15,6 +16,11 @@ namespace
 NFilePath P(const std::string& text)
 {
     return NFilePath(NFilePath::Empty(), NStr(text.c_str()));
+}
+
+std::string Text(const NBaseString& text)
+{
+    return std::string(text.GetText(), std::size_t(text.GetLength()));
 }
 
 std::string Read(NSettingsStore& store, int root, const char* key, const char* name)
@@ -140,12 +146,57 @@ TEST_F(StoreFixture, NeverWritesOverADamagedFile)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(std::filesystem::path(file).parent_path());
         TempFolder::WriteBytes(file, c.text);
+        // The damaged file goes aside, once, and a fresh store takes changes in its place.
         NSettingsStore reread(P(file));
-        EXPECT_FALSE(reread.SetValue(1, NStr("A"), NStr("B"), NStr("c")));
-        EXPECT_FALSE(reread.CreateKey(1, NStr("A\\B")));
-        EXPECT_EQ(TempFolder::ReadBytes(file), c.text);
+        EXPECT_EQ(Read(reread, 1, "A", ""), "<missing>");
+        EXPECT_TRUE(reread.SetValue(1, NStr("A"), NStr("B"), NStr("c")));
+        EXPECT_TRUE(reread.CreateKey(1, NStr("A\\B")));
+        DamagedFile told;
+        ASSERT_TRUE(reread.TakeDamagedFile(told));
+        EXPECT_FALSE(reread.TakeDamagedFile(told));
+        EXPECT_EQ(std::string(told.path.GetText()), file);
+        const std::string kept = told.kept.GetText();
+        EXPECT_EQ(std::filesystem::path(kept).parent_path(),
+                  std::filesystem::path(file).parent_path());
+        EXPECT_EQ(TempFolder::ReadBytes(kept), c.text);
+        NSettingsStore again(P(file));
+        EXPECT_EQ(Read(again, 1, "A", "B"), "c");
+        EXPECT_FALSE(again.TakeDamagedFile(told));
     }
+}
+
+TEST_F(StoreFixture, ARefusedChangeNamesTheFileAndTheReason)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> prepare;
+        std::string reason;
+    };
+    const std::string folder = std::filesystem::path(file).parent_path();
+    const Case cases[] = {
+        {"FolderIsAFile",
+         [&] { TempFolder::WriteBytes(folder, "a file where the folder belongs"); }, "File exists"},
+        // Neither read nor moved aside: it stays, and the store takes nothing.
+        {"FileIsAFolder", [&] { std::filesystem::create_directories(file + "/inside"); },
+         "the file cannot be read, nor kept under another name (Is a directory)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        c.prepare();
+        NSettingsStore refusing(P(file));
+        EXPECT_FALSE(refusing.SetValue(1, NStr("A"), NStr("B"), NStr("c")));
+        EXPECT_EQ(Text(refusing.GetLastFailure()), "'" + file + "': " + c.reason);
+        EXPECT_FALSE(refusing.CreateKey(1, NStr("A\\C")));
+        EXPECT_EQ(Text(refusing.GetLastFailure()), "'" + file + "': " + c.reason);
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(store.SetValue(1, NStr("A"), NStr("B"), NStr("c")));
+    EXPECT_EQ(Text(store.GetLastFailure()), "");
 }
 
 TEST_F(StoreFixture, RegistryKeysOpenAsTheRegistrysDo)

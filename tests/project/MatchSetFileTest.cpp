@@ -1,3 +1,5 @@
+#include "GelWorld.h"
+#include "MSImageReference.h"
 #include "MatchSetTestTree.h"
 #include "MessageRecorder.h"
 #include "RunXmllint.h"
@@ -8,6 +10,7 @@
 #include "base/NOutputXML.h"
 #include "base/NTagName.h"
 #include "msrun/FileIDManager.h"
+#include "msrun/Gel.h"
 #include "project/MatchSetFile.h"
 #include "project/NPopulationContainer.h"
 #include "project/PopulationFileID.h"
@@ -295,6 +298,139 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"DigeChild", "A", "Type_Node=\"2\"", "A", 1, false},
         ReadCase{"UnknownTypeIsSkipped", "A", "Type_Node=\"7\"", "A", 0, true},
         ReadCase{"LeafWithoutEntryIsSkipped", "A", "Type_Node=\"1\"", "A", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+/// A leaf of parent for a saved MS-Run on a new MS image file "<name>.ims" of "Raw Images".
+NPopulationLeaf* AddSavedRun(ProjectInFolder& p, NPopulation* parent, const std::string& name,
+                             std::uint32_t seed)
+{
+    const std::string path = p.RawImages() + "/" + name + ".ims";
+    EXPECT_TRUE(msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, seed, false)));
+    Ptr<Gel> gel;
+    CreateGelForNewFile(PathOf(path), gel);
+    EXPECT_TRUE(gel->EnsureImage());
+    EXPECT_TRUE(gel->Save(Gel::kDefaultParts));
+    return NPopulation::AddMSRun(parent, gel->GetId(), Tree<NPopulation>::kLast, false);
+}
+
+struct RepairCase
+{
+    const char* name;
+    std::string storedName;   // the sub match set's name in the file
+    std::string storedFolder; // the folder its files lie in
+    std::string repaired;
+    const char* taken; // null: no folder of the repaired name; "": an empty one; else its file
+};
+
+class RepairedSubSetName : public ::testing::TestWithParam<RepairCase>
+{
+};
+} // namespace
+
+// The folder of a sub match set is named after it: when a read repairs the name, the folder
+// follows, so that the MS-Runs and fusions below still open. A folder of the repaired name that
+// holds anything is never replaced.
+TEST_P(RepairedSubSetName, TakesItsFolderAlong)
+{
+    const RepairCase& c = GetParam();
+    ProjectInFolder p;
+    const std::string matchSet = p.MatchSetFolder() + "/M";
+    {
+        // M > S > (T > t1 with a fusion, s2): the first run entry lies two levels down.
+        NPopulation* root = p.AddRoot("M");
+        NPopulation* sub = root->CreateChild(NStr("S"), NPopulation::kNode, NStr(""), false,
+                                             Tree<NPopulation>::kLast);
+        NPopulation* inner = sub->CreateChild(NStr("T"), NPopulation::kNode, NStr(""), false,
+                                              Tree<NPopulation>::kLast);
+        NPopulationLeaf* t1 = AddSavedRun(p, inner, "t1", 1);
+        ASSERT_NE(t1, nullptr);
+        ASSERT_NE(AddSavedRun(p, sub, "s2", 2), nullptr);
+        NFilePath fusionPath;
+        inner->GetFusionImagePath(fusionPath);
+        TempFolder::WriteBytes(Str(fusionPath.GetString()), "fusion image");
+        GlobalID id;
+        id.Generate();
+        GelID fusionImage;
+        fusionImage.Bind(id, fusionPath, 1);
+        NFilePath fusionDataPath = fusionPath;
+        fusionDataPath.SetExtension(NStr("gda"));
+        id.Generate();
+        GelID fusionData;
+        fusionData.Bind(id, fusionDataPath, 1);
+        NPopulation::SetFusionSimple(
+            inner, new NPopulationLeaf(fusionData, fusionImage, p.project.get()), {t1});
+        ASSERT_TRUE(root->WriteFile());
+        ASSERT_TRUE(p.project->GetContainer().Remove(root, false));
+        delete root;
+    }
+    const std::string file = matchSet + "/M.mda";
+    std::string text =
+        Replace(TempFolder::ReadBytes(file), "Name=\"S\"", "Name=\"" + c.storedName + "\"");
+    if (c.storedFolder != "S")
+    {
+        std::filesystem::rename(matchSet + "/S", matchSet + "/" + c.storedFolder);
+        for (std::size_t at; (at = text.find("/M/S/")) != std::string::npos;)
+            text.replace(at, 5, "/M/" + c.storedFolder + "/");
+    }
+    TempFolder::WriteBytes(file, text);
+    const std::string oldFolder = matchSet + "/" + c.storedFolder;
+    const std::string newFolder = matchSet + "/" + c.repaired;
+    if (c.taken != nullptr)
+        std::filesystem::create_directories(newFolder);
+    if (c.taken != nullptr && *c.taken != 0)
+        TempFolder::WriteBytes(newFolder + "/keep.txt", c.taken);
+    const std::string before = Listing(oldFolder, p.temp / "listing");
+
+    MessageRecorder messages;
+    NPopulation* root = ReadMatchSetFile(PathOf(file), p.project.get(), nullptr);
+    ASSERT_NE(root, nullptr);
+    p.project->GetContainer().Append(root);
+    ASSERT_EQ(root->GetChildCount(), 1);
+    NPopulation* sub = root->GetChild(0);
+    EXPECT_EQ(Str(sub->GetName()), c.repaired);
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages()[0].title, "Read MatchSet");
+    if (c.taken != nullptr && *c.taken != 0)
+    {
+        // Nothing moved, nothing replaced, and a box names the folder the files stayed in.
+        EXPECT_EQ(TempFolder::ReadBytes(newFolder + "/keep.txt"), c.taken);
+        EXPECT_EQ(Listing(oldFolder, p.temp / "listing"), before);
+        ASSERT_EQ(messages.Messages().size(), 2u);
+        EXPECT_NE(messages.Messages()[1].text.find(oldFolder), std::string::npos)
+            << messages.Messages()[1].text;
+        return;
+    }
+    EXPECT_FALSE(std::filesystem::exists(oldFolder));
+    std::vector<NPopulationLeaf*> leaves;
+    sub->CollectAllLeaves(leaves, true);
+    ASSERT_EQ(leaves.size(), 2u);
+    for (NPopulationLeaf* leaf : leaves)
+    {
+        NFilePath folder;
+        leaf->GetParent()->GetFolder(folder);
+        EXPECT_TRUE(leaf->GetDataID().GetPath().IsInFolder(folder));
+        Ptr<Gel> gel;
+        EXPECT_TRUE(NPopulationLeaf::OpenGel(*leaf, gel)) << Str(leaf->GetName());
+    }
+    NPopulation* inner = sub->GetChild(0);
+    ASSERT_NE(inner->GetFusionLeaf(), nullptr);
+    const std::string fusion = newFolder + "/T/T.galv";
+    EXPECT_EQ(Str(inner->GetFusionLeaf()->GetImageID().GetPath().GetString()), fusion);
+    EXPECT_EQ(TempFolder::ReadBytes(fusion), "fusion image");
+    EXPECT_EQ(messages.Messages().size(), 1u) << messages.Messages().back().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepairedSubSetName,
+    ::testing::Values(
+        RepairCase{"TooLong", std::string(300, 'x'), "S", std::string(250, 'x'), nullptr},
+        RepairCase{"TooLongInAFolderOfItsName", std::string(252, 'y'), std::string(252, 'y'),
+                   std::string(250, 'y'), nullptr},
+        RepairCase{"ForbiddenCharacter", "a:b", "a:b", "a_b", nullptr},
+        RepairCase{"EmptyFolderOfTheRepairedName", "a:b", "S", "a_b", ""},
+        RepairCase{"RepairedNameTaken", std::string(300, 'x'), "S", std::string(250, 'x'), "mine"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MatchSetFile, KnownIdentifierGivesANewOne)

@@ -45,9 +45,10 @@ public:
         out = *files[row];
         return true;
     }
-    Choice AskRestoreKind() override
+    Choice AskRestoreKind(const NBaseString& originalFolder) override
     {
         ++dialogs;
+        originalFolders.push_back(originalFolder.GetText());
         if (choices.empty())
             return Choice::Cancelled;
         const Choice choice = choices.front();
@@ -77,6 +78,7 @@ public:
     int row = 0;
     std::deque<Choice> choices;
     int dialogs = 0;
+    std::vector<std::string> originalFolders;
     std::vector<std::string> listed;
     std::vector<std::string> added;
     std::string chooserTitle;
@@ -166,6 +168,8 @@ TEST_F(ProjectImportTest, OriginalPathsRestoreTheRecordedFolderUnderItsOwnIdenti
     host.choices = {Choice::OriginalPaths};
     MessageRecorder messages;
     ASSERT_TRUE(ImportProjectArchive(PathOf(archive)));
+    // The choice names the folder it makes.
+    EXPECT_EQ(host.originalFolders, std::vector<std::string>{Folder()});
     EXPECT_EQ(host.chooserTitle, "Import Project");
     EXPECT_EQ(host.chooserButton, "Import");
     EXPECT_EQ(host.listed, std::vector<std::string>{w.ProjectFile("P1")});
@@ -807,5 +811,128 @@ TEST_F(ProjectImportTest, ASheetThatKeepsTheListedProjectLeavesItAndItsFilesAsTh
     EXPECT_EQ(w.projects.FindByPath(PathOf(w.ProjectFile("P1"))), p1);
     EXPECT_EQ(messages.Messages().back().text, "No project have been restored.");
     EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(ProjectImportTest, ArchivedPlacesAreReplacedOnlyWhenTheyHoldTheProjectAlone)
+{
+    // Someone's archive of a copy of P1 (same identity) that records victim/Docs as its place.
+    const std::string victim = w.temp / "victim/Docs";
+    NProject* docs =
+        w.projects.CreateProject(false, NStr("Docs"), NStr(""), PathOf(victim + "/Docs.prj"));
+    ASSERT_NE(docs, nullptr);
+    (void)AddLeafTo(*docs, AddRootTo(*docs, "M"), "r");
+    docs->SetGlobalID(identifier);
+    ASSERT_TRUE(docs->Save());
+    const std::string docsFile = TempFolder::ReadBytes(victim + "/Docs.prj");
+    const std::string docsArchive = w.temp / "docs.pex";
+    NProject* other = w.Create("Other");
+    {
+        MessageRecorder quiet;
+        ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {docs}, PathOf(docsArchive)));
+        ASSERT_TRUE(other->Save());
+    }
+    const std::string otherFile = TempFolder::ReadBytes(w.ProjectFile("Other"));
+    ASSERT_TRUE(w.projects.RemoveAndDelete(docs));
+
+    struct Case
+    {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> files;
+    };
+    const std::vector<Case> cases = {
+        {"no project", {{"notes.txt", "mine"}}},
+        {"another project", {{"Docs.prj", otherFile}}},
+        {"the project and a file it does not name",
+         {{"Docs.prj", docsFile}, {"notes.txt", "mine"}}},
+    };
+    // With P1 listed the archive offers to replace it; without, the original paths are chosen.
+    for (const bool listed : {true, false})
+    {
+        if (!listed)
+            Forget();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.label) + (listed ? ", P1 listed" : ", original paths"));
+            std::filesystem::remove_all(victim);
+            for (const auto& [name, bytes] : c.files)
+                TempFolder::WriteBytes(victim + "/" + name, bytes);
+            const std::string before = TreeFingerprint(w.temp / "victim");
+            host.choices = {Choice::OriginalPaths};
+            host.originalFolders.clear();
+            MessageRecorder messages;
+            messages.Answer(kYes);
+            messages.Answer(kYes);
+            EXPECT_FALSE(ImportProjectArchive(PathOf(docsArchive)));
+            EXPECT_EQ(TreeFingerprint(w.temp / "victim"), before);
+            if (listed)
+                EXPECT_EQ(TreeFingerprint(Folder()), original);
+            else
+                EXPECT_EQ(host.originalFolders, std::vector<std::string>{victim});
+            // Refused with the folder named, before any offer to replace its files.
+            std::vector<std::string> texts;
+            for (const MessageRecorder::Message& message : messages.Messages())
+            {
+                texts.push_back(message.text);
+                if (message.text == "The destination folder is not replaced.")
+                {
+                    EXPECT_EQ(message.title, "Import Project-Docs.prj");
+                    EXPECT_EQ(message.detail,
+                              victim + "\nIt holds files that are not part of this project.");
+                }
+            }
+            std::vector<std::string> expected = {"The destination folder is not replaced.",
+                                                 "No project have been restored."};
+            if (listed)
+                expected.insert(expected.begin(), "Do you want to replace the project 'P1'?");
+            EXPECT_EQ(texts, expected);
+            EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
+            EXPECT_TRUE(WorkFoldersGone());
+        }
+    }
+}
+
+TEST_F(ProjectImportTest, TheReplaceQuestionNamesTheFolderThatTheProjectReplaces)
+{
+    // P1 is not listed any more; its folder is still there, changed since the backup, with an
+    // empty folder and a file the program put aside.
+    TempFolder::WriteBytes(Folder() + "/Raw Images/r1.ims", "changed since the backup");
+    std::filesystem::create_directories(Folder() + "/MatchSet/Empty");
+    TempFolder::WriteBytes(Folder() + "/Unused Files/Raw Images/old.ims", "put aside");
+    ASSERT_TRUE(w.projects.RemoveAndDelete(p1));
+    p1 = nullptr;
+    host.choices = {Choice::OriginalPaths};
+    {
+        MessageRecorder messages;
+        messages.Answer(kYes);
+        ASSERT_TRUE(ImportProjectArchive(PathOf(archive)));
+        EXPECT_EQ(host.originalFolders, std::vector<std::string>{Folder()});
+        ASSERT_EQ(messages.Messages().size(), 2u);
+        EXPECT_EQ(messages.Messages()[0].text,
+                  "Do you want to replace existing files?\n" + Folder());
+        EXPECT_EQ(messages.Messages()[0].detail,
+                  "The destination folder already exists and contains files.");
+        EXPECT_EQ(messages.Messages()[1].text, "Successfully restored");
+        EXPECT_EQ(TreeFingerprint(Folder()), original);
+        p1 = w.projects.FindByPath(PathOf(w.ProjectFile("P1")));
+        ASSERT_NE(p1, nullptr);
+        EXPECT_TRUE(p1->GetFileIdentity().GetIdentifier() == identifier);
+        EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
+    }
+    // A folder the user chooses is named the same way; declined, it stays as it was.
+    Forget();
+    TempFolder::WriteBytes(w.temp / "X/P1/notes.txt", "mine");
+    host.choices = {Choice::NewLocation};
+    FolderAnswers folders;
+    folders.answers.push_back(w.temp / "X");
+    MessageRecorder messages;
+    messages.Answer(kNo);
+    EXPECT_FALSE(ImportProjectArchive(PathOf(archive)));
+    ASSERT_FALSE(messages.Messages().empty());
+    EXPECT_EQ(messages.Messages()[0].text,
+              "Do you want to replace existing files?\n" + (w.temp / "X/P1"));
+    EXPECT_EQ(TempFolder::ReadBytes(w.temp / "X/P1/notes.txt"), "mine");
 }
 } // namespace

@@ -684,7 +684,8 @@ TEST(Workspace, OverlongNameIsRepairedAndAFailedSaveKeepsTheCleanUpAway)
     const auto before = Snapshot(w.ProjectsFolder());
     again.RemoveUnusedFiles();
     EXPECT_EQ(Snapshot(w.ProjectsFolder()), before);
-    EXPECT_TRUE(Exists(data));
+    // The MS-Run went with its folder to the repaired name.
+    EXPECT_TRUE(Exists(w.ProjectsFolder() + "/A/MatchSet/M/" + std::string(250, 'x') + "/s1.gda"));
     EXPECT_FALSE(Exists(w.ProjectsFolder() + "/A/Unused Files"));
 }
 

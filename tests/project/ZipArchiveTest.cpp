@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -590,5 +591,212 @@ TEST_F(ZipArchiveTest, MissingFilesAreListedAndTheOthersGoIn)
     ASSERT_TRUE(empty->Publish());
     EXPECT_FALSE(ListArchiveEntries(m_folder / "Empty.pex", entries, opened));
     EXPECT_TRUE(opened);
+}
+} // namespace
+
+namespace
+{
+/// Python lines that write files (name, bytes) as a deflated archive at path whose sizes and
+/// offsets all sit in zip64 blocks, ended by a zip64 end record and its locator.
+std::string Zip64EverywhereScript(const std::string& path)
+{
+    return "import struct, zlib\n"
+           "files = [('/p/P1/P1.prj', b'<Project/>' * 300), ('/p/P1/Raw Images/r.ims', b''),\n"
+           "         ('/p/P1/MatchSet/M/M.mda', bytes(range(256)) * 40)]\n"
+           "out = bytearray()\n"
+           "central = bytearray()\n"
+           "for name, data in files:\n"
+           "    z = zlib.compressobj(6, zlib.DEFLATED, -15)\n"
+           "    packed = z.compress(data) + z.flush()\n"
+           "    crc = zlib.crc32(data)\n"
+           "    offset = len(out)\n"
+           "    n = name.encode()\n"
+           "    local = struct.pack('<HHQQ', 1, 16, len(data), len(packed))\n"
+           "    out += struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 8, 0, 0x21, crc,\n"
+           "                       0xffffffff, 0xffffffff, len(n), len(local))\n"
+           "    out += n + local + packed\n"
+           "    extra = struct.pack('<HHQQQ', 1, 24, len(data), len(packed), offset)\n"
+           "    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 8, 0, 0x21,\n"
+           "                           crc, 0xffffffff, 0xffffffff, len(n), len(extra), 0, 0,\n"
+           "                           0, 0, 0xffffffff) + n + extra\n"
+           "start = len(out)\n"
+           "out += central\n"
+           "end64 = len(out)\n"
+           "out += struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, len(files),\n"
+           "                   len(files), len(central), start)\n"
+           "out += struct.pack('<IIQI', 0x07064b50, 0, end64, 1)\n"
+           "out += struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0xffff, 0xffff, 0xffffffff,\n"
+           "                   0xffffffff, 0)\n"
+           "open('" +
+           path + "', 'wb').write(out)\n";
+}
+
+TEST_F(ZipArchiveTest, Zip64SizesAndOffsetsAreTakenFromTheirExtraBlock)
+{
+    MakeSources(m_folder);
+    // Info-ZIP made to write zip64 blocks for small files; a hand-made archive with every size
+    // and offset in them; a plain archive after a stub, whose offsets count from the stub's end.
+    std::string output;
+    ASSERT_EQ(RunShell("cd '" + (m_folder / "src") + "' && zip -q -r -fz ../iz64.zip P1", output),
+              0)
+        << output;
+    ASSERT_EQ(Python(Zip64EverywhereScript(m_folder / "all64.zip"), output), 0) << output;
+    ASSERT_EQ(Python("import io, zipfile\n"
+                     "b = io.BytesIO()\n"
+                     "z = zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED)\n"
+                     "z.writestr('/p/P1/P1.prj', b'<Project/>' * 300)\n"
+                     "z.close()\n"
+                     "open('" +
+                         (m_folder / "stub.zip") +
+                         "', 'wb').write(b'#!/bin/sh\\nexit 0\\n' * 20 + b.getvalue())\n",
+                     output),
+              0)
+        << output;
+    struct Case
+    {
+        const char* label;
+        std::string archive;
+        std::vector<std::pair<std::string, std::string>> files; // restored name, expected bytes
+    };
+    std::string pattern;
+    for (int i = 0; i < 256; ++i)
+        pattern.push_back(char(i));
+    std::string matchSet;
+    for (int i = 0; i < 40; ++i)
+        matchSet += pattern;
+    std::string project;
+    for (int i = 0; i < 300; ++i)
+        project += "<Project/>";
+    const std::vector<Case> cases = {
+        {"Info-ZIP",
+         m_folder / "iz64.zip",
+         {{"P1.prj", TempFolder::ReadBytes(m_folder / "src/P1/P1.prj")},
+          {"Gél 2.ims", TempFolder::ReadBytes(m_folder / "src/P1/Raw Images/Gél 2.ims")},
+          {"R1.gda", ""}}},
+        {"every field",
+         m_folder / "all64.zip",
+         {{"P1.prj", project}, {"r.ims", ""}, {"M.mda", matchSet}}},
+        {"stub", m_folder / "stub.zip", {{"P1.prj", project}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        CUnzipper reader;
+        ASSERT_TRUE(reader.OpenZip(c.archive, ""));
+        ZipEntryInfo info;
+        for (int i = 0; i < reader.GetFileCount(); ++i)
+        {
+            ASSERT_TRUE(reader.GetFileInfoAt(i, info));
+            EXPECT_LT(info.uncompressedSize, 0xffffffffu) << info.name;
+            EXPECT_LT(info.compressedSize, 0xffffffffu) << info.name;
+        }
+        MessageRecorder messages;
+        std::vector<std::string> names;
+        std::vector<std::string> targets;
+        const std::string flat = m_folder / (std::string(c.label) + "-flat");
+        EXPECT_TRUE(RestoreArchiveFiles(c.archive, flat, nullptr, names, targets, 0));
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_EQ(TempFolder::ReadBytes(flat + "/" + name), bytes) << name;
+        EXPECT_TRUE(messages.Messages().empty());
+    }
+}
+
+TEST_F(ZipArchiveTest, CutOrInflatedDirectoriesAreRefusedWithoutDamage)
+{
+    std::string output;
+    ASSERT_EQ(Python(Zip64EverywhereScript(m_folder / "all64.zip"), output), 0) << output;
+    const std::string whole = TempFolder::ReadBytes(m_folder / "all64.zip");
+    const std::size_t directory = whole.find("PK\x01\x02");
+    ASSERT_NE(directory, std::string::npos);
+    auto put64 = [](std::string bytes, std::size_t at, std::uint64_t value)
+    {
+        for (int i = 0; i < 8; ++i)
+            bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    const std::size_t end64 = whole.find("PK\x06\x06");
+    const std::size_t locator = whole.find("PK\x06\x07");
+    const std::size_t firstExtra = directory + 46 + std::string("/p/P1/P1.prj").size();
+    struct Case
+    {
+        std::string label;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"count past the directory", put64(whole, end64 + 32, 1000000)},
+        {"directory past its end record", put64(whole, end64 + 48, 1u << 30)},
+        {"locator past the end", put64(whole, locator + 8, 1ull << 40)},
+        {"offset past the end", put64(whole, firstExtra + 4 + 16, 1ull << 40)},
+        {"size past the end", put64(whole, firstExtra + 4 + 8, 1ull << 40)},
+        {"huge size", put64(whole, firstExtra + 4, ~0ull)},
+    };
+    std::string shortBlock = whole;
+    shortBlock[firstExtra + 2] = 8; // the block holds the first of its three values only
+    cases.push_back({"zip64 block cut", shortBlock});
+    // Cut at every byte from the first central header on.
+    for (std::size_t cut = directory; cut < whole.size(); ++cut)
+        cases.push_back({"cut at " + std::to_string(cut), whole.substr(0, cut)});
+    TempFolder::WriteBytes(m_folder / "d/P1.prj", "kept");
+    MessageRecorder messages;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        TempFolder::WriteBytes(m_folder / "bad.zip", c.bytes);
+        CUnzipper reader;
+        if (!reader.OpenZip(m_folder / "bad.zip", ""))
+            continue;
+        std::vector<std::string> names;
+        std::vector<std::string> targets;
+        std::vector<std::string> failed;
+        EXPECT_FALSE(reader.UnzipAll(m_folder / "d", false, "", nullptr, names, targets, failed));
+        EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/P1.prj"), "kept");
+    }
+    EXPECT_TRUE(LeftTemporaries(m_folder.Path()).empty());
+
+    // Declared sizes whose sum passes 2^64 ask for more room than there is: nothing is written.
+    TempFolder::WriteBytes(m_folder / "wrap.zip", put64(whole, firstExtra + 4, ~0ull - 1000));
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    EXPECT_FALSE(
+        RestoreArchiveFiles(m_folder / "wrap.zip", m_folder / "w", nullptr, names, targets, 0));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "w"));
+}
+
+TEST_F(ZipArchiveTest, ReadBackChecksTheSizeAndCrcOfEveryEntry)
+{
+    const std::vector<std::string> sources = MakeSources(m_folder);
+    const std::string archive = m_folder / "E.pex";
+    WriteArchive(archive, {sources[0], sources[3]});
+    std::vector<ZipWrittenEntry> written;
+    for (const std::string& source : {sources[0], sources[3]})
+    {
+        const std::string bytes = TempFolder::ReadBytes(source);
+        written.push_back(
+            {bytes.size(), std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+                                               uInt(bytes.size())))});
+    }
+    struct Case
+    {
+        const char* label;
+        std::vector<ZipWrittenEntry> expected;
+        bool same;
+    };
+    auto changed = [&](std::size_t i, std::uint64_t sizeDelta, std::uint32_t crcMask)
+    {
+        std::vector<ZipWrittenEntry> out = written;
+        out[i].size += sizeDelta;
+        out[i].crc ^= crcMask;
+        return out;
+    };
+    const std::vector<Case> cases = {
+        {"as written", written, true},
+        {"another size", changed(1, std::uint64_t(1) << 32, 0), false},
+        {"another CRC", changed(0, 0, 1), false},
+        {"an entry missing", {written[0]}, false},
+        {"an entry more", {written[0], written[1], written[1]}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ArchiveReadsBackAs(archive, c.expected), c.same) << c.label;
+    EXPECT_FALSE(ArchiveReadsBackAs(m_folder / "none.pex", {}));
 }
 } // namespace

@@ -19,8 +19,10 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -583,6 +585,53 @@ TEST_F(Workbooks, AFailedWriteKeepsTheWorkbookInPlaceAndLeavesNoTemporary)
         RunShell("cmp '" + folder / "kept.xlsx" + "' '" + scratch / "before.xlsx" + "'", output), 0)
         << output;
     EXPECT_EQ(Listing(), std::vector<std::string>{"kept.xlsx"});
+}
+
+namespace
+{
+int s_closeResult = 0;
+int s_closeError = 0;
+
+/// The library's failure, with the system's reason in errno as the library leaves it.
+int FailingFileOperation(const NFilePath&, int)
+{
+    errno = s_closeError;
+    return s_closeResult;
+}
+} // namespace
+
+TEST_F(Workbooks, AFailedFileOperationIsToldInWordsWithTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        int result;
+        int error;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"FullDisk", LXW_ERROR_ZIP_FILE_OPERATION, ENOSPC, "The disk is full"},
+        {"FullQuota", LXW_ERROR_ZIP_CLOSE, EDQUOT, "The disk is full"},
+        {"ReadOnly", LXW_ERROR_CREATING_XLSX_FILE, EROFS, "Read-only file system"},
+        // No file operation: the library's own text.
+        {"NoMemory", LXW_ERROR_MEMORY_MALLOC_FAILED, ENOSPC,
+         "Memory error, failed to malloc() required memory."},
+    };
+    (void)ExcelExporter::SetCloseHook(&FailingFileOperation);
+    const std::string path = folder / "book.xlsx";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_closeResult = c.result;
+        s_closeError = c.error;
+        MessageRecorder boxes;
+        EXPECT_FALSE(Save(path));
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0].title, "Export to Excel");
+        EXPECT_EQ(boxes.Messages()[0].text, "Error while writing the spreadsheet workbook.");
+        EXPECT_EQ(boxes.Messages()[0].detail, path + "\n" + c.why);
+        EXPECT_TRUE(Listing().empty());
+    }
 }
 
 TEST_F(Workbooks, EachRowIsToldInTheProgressScope)

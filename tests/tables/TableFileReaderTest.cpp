@@ -218,7 +218,7 @@ TEST(TableFileReader, TellsAFileThatCannotBeRead)
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].title, "Import Annotations");
     EXPECT_EQ(messages.Messages()[0].text, "An error has occured when reading the file\n" + path);
-    EXPECT_EQ(messages.Messages()[0].detail, "");
+    EXPECT_EQ(messages.Messages()[0].detail, "No such file or directory");
 }
 
 TEST(TableFileReader, ReadsTheDescriptionOfAnXmlTable)
