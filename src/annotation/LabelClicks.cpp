@@ -11,7 +11,10 @@
 #include "annotation/NCopyLabels.h"
 #include "annotation/OverlayAnnotationManager.h"
 #include "base/MessageBox.h"
+#include "base/NHashString.h"
+#include "base/NSharedString.h"
 #include "base/NString.h"
+#include "base/NStringManager.h"
 #include "base/QPoint.h"
 #include "base/QRect.h"
 #include "command/ClickCmd.h"
@@ -28,10 +31,11 @@
 
 namespace
 {
-/// The category and text chosen last through the dialog; user-interface thread only.
+/// The category and text chosen last through the dialog; user-interface thread only. The
+/// category's name is held in the program's string manager.
 struct ClickChoice
 {
-    NString category;
+    NSharedString category{NStringManager::Instance()};
     NString text;
 };
 ClickChoice& Remembered()
@@ -67,7 +71,8 @@ void SelectLabelOverlay(GelPane& pane, const Annotation& annotation, const Annot
 
 void ResetClickChoice()
 {
-    Remembered() = ClickChoice();
+    Remembered().category.SetEmpty();
+    Remembered().text = NString();
 }
 
 void AnnotateByClick(GelPane& pane, Annotation* annotation, const QPoint& point, bool repeatLast)
@@ -92,9 +97,9 @@ void AnnotateByClick(GelPane& pane, Annotation* annotation, const QPoint& point,
 
     CategoryData* definition = nullptr;
     NString text;
-    if (repeatLast && !Remembered().category.IsEmpty())
+    if (repeatLast && !Remembered().category.GetKey().IsEmpty())
     {
-        definition = SharedCategoryData::Find(Remembered().category);
+        definition = SharedCategoryData::Find(Remembered().category.GetKey().GetText());
         text = Remembered().text;
     }
     if (definition == nullptr)
@@ -102,7 +107,8 @@ void AnnotateByClick(GelPane& pane, Annotation* annotation, const QPoint& point,
         if (!ChooseCategoryAndLabelForRun(SetLabelParam::Get(), definition, text,
                                           command.GetName().GetName(), *manager, annotation))
             return;
-        Remembered() = {definition->GetName(), text};
+        (void)Remembered().category.Set(NHashString(definition->GetName()));
+        Remembered().text = text;
         pane.GetAnnotationOverlays().SetAnnotationsState(kUnselectEvent);
     }
 
