@@ -179,11 +179,11 @@ void PutU32(std::string& b, std::size_t at, std::uint32_t value)
         b[at + std::size_t(k)] = char(value >> (8 * k) & 0xFF);
 }
 
-/// A T2D file of one spectrum of intensity format 1 (16 bits), its header announcing
+/// A T2D file of copies of one spectrum of intensity format 1 (16 bits), its header announcing
 /// valueCount values in block (compression 2 for zlib, 1 for none), the trailer announcing
-/// spectrumCount spectra.
+/// spectrumCount spectra. The calibration (equation 2) gives value i the mass c1 (i timeStep)^2.
 std::string T2D(std::int32_t valueCount, const Bytes& block, int compression,
-                std::int32_t spectrumCount)
+                std::int32_t spectrumCount, double timeStep = 0, double c1 = 0, int copies = 1)
 {
     std::string file(164, '\0');
     PutU16(file, 2, 164);
@@ -197,10 +197,14 @@ std::string T2D(std::int32_t valueCount, const Bytes& block, int compression,
     PutU32(spectrum, 36, std::uint32_t(valueCount));
     PutU32(spectrum, 40, std::uint32_t(block.size()));
     PutU16(spectrum, 184, 2);
+    std::memcpy(spectrum.data() + 52, &timeStep, 8);
+    std::memcpy(spectrum.data() + 196, &c1, 8);
     std::string trailer(32, '\0');
     PutU32(trailer, 2, 0x5AA54321);
     PutU32(trailer, 8, std::uint32_t(spectrumCount));
-    return file + spectrum + std::string(block.begin(), block.end()) + trailer;
+    for (int i = 0; i < copies; ++i)
+        file += spectrum + std::string(block.begin(), block.end());
+    return file + trailer;
 }
 
 std::string Python(const std::string& arguments)
@@ -543,6 +547,16 @@ TEST(ImportTool, RefusesAnnouncedCountsTheFileCannotHold)
         {"T2D trailer announcing 2^31 - 1 spectra", T2D(4, Bytes(8, 1), 1, 2147483647), "t2d",
          "Bad data format in 'in.t2d': the trailer's spectrum count 2147483647 needs more than the "
          "328 bytes the file holds for spectra\n"},
+        // Masses i^2 up to 2.8e14: far more bins than an image has at the mass step, which the
+        // first of the spectra shows.
+        {"T2D spectra of 2^24 zero values too wide at the mass step",
+         T2D(std::int32_t(1) << 24, ZeroBomb(32), 2, 3, 1.0, 1.0, 3), "t2d",
+         "MS image too wide in 'in.t2d': spectrum 1 (valueCount 16777216) takes the MS image to "
+         "m/z 0.0000 to 281474943156225.0000, which at mass step 0.05 needs 5629498779238432 "
+         "bins (at most 16777216); choose a larger mass step\n"},
+        {"T2D zlib block inflating past its values", T2D(std::int32_t(1) << 24, bomb, 2, 1), "t2d",
+         "decompress error in 'in.t2d': spectrum 1's data block (blockLength 1100000) inflates "
+         "past the 33554432 bytes of its valueCount 16777216\n"},
         {"mzXML zlib peaks announcing 2^27 peaks", MzXml(bombScanText, 1), "mzXML",
          "In fct \"ParseMzXml::ScanIsStored\" : Unable to extract scan data, bad format\n"
          "In fct \"ScanElt::Decode\" : Bad data format: scan 1 announces 134217728 peaks "
