@@ -4,6 +4,8 @@
 #include "ChildProcess.h"
 #include "ShellRun.h"
 
+#include "import/ImportQuestions.h"
+#include "import/ParsedFileInformation.h"
 #include "import/ParsedTmpFileManager.h"
 #include "import/PrecursorAnnotations.h"
 #include "import/ReduceImageManager.h"
@@ -68,6 +70,17 @@ std::string Sample(const std::string& path)
         ADD_FAILURE() << "missing sample file " << path << " (run scripts/setup.sh)";
     return path;
 }
+
+/// With nobody to ask: every image a file proposes.
+class TakeEveryImage : public ImportQuestions
+{
+public:
+    bool AskImageRange(const NFilePath&, int&, int&, bool& summary) override
+    {
+        summary = false;
+        return true;
+    }
+};
 
 struct ToolRun
 {
@@ -588,6 +601,8 @@ TEST(ImportTool, SaysWhyAnInputCannotBeRead)
     std::filesystem::create_symlink(folder / "loop1", folder / "loop2");
     TempFolder::WriteBytes(folder / "locked.mzXML", MzXml(ScanElement(Scan(1, "PT1S", {})), 1));
     ASSERT_EQ(chmod((folder / "locked.mzXML").c_str(), 0), 0);
+    // A pipe that nobody writes: opening it to read would wait for ever.
+    ASSERT_EQ(mkfifo((folder / "pipe.mzXML").c_str(), 0600), 0);
     // 2 GB of zeros, sparse: the probes must give up at its start.
     {
         const int descriptor = open((folder / "zeros").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -607,6 +622,7 @@ TEST(ImportTool, SaysWhyAnInputCannotBeRead)
         {"loop1", false, std::string("cannot be read: ") + std::strerror(ELOOP)},
         {"locked.mzXML", true, std::string("cannot be read: ") + std::strerror(EACCES)},
         {"zeros", false, "no MS data format recognised"},
+        {"pipe.mzXML", false, "is not a regular file"},
     };
     for (const Case& c : cases)
     {
@@ -621,6 +637,29 @@ TEST(ImportTool, SaysWhyAnInputCannotBeRead)
     }
     EXPECT_EQ(DescribeUnreadableInput(PathOf(folder / "zeros")).GetText(), std::string());
     EXPECT_EQ(DetectMSDataFileType(PathOf(folder / "folder.mzXML")), ImportFormats::kNoFormat);
+    EXPECT_EQ(DetectMSDataFileType(PathOf(folder / "pipe.mzXML")), ImportFormats::kNoFormat);
+    EXPECT_STREQ(DescribeUnreadableInput(PathOf(folder / "pipe.mzXML")).GetText(),
+                 "is not a regular file");
+
+    // The import window's path, when the user named the format: the run refuses the pipe
+    // before its reader opens it.
+    ParsedFileInformation information;
+    information.m_inputPath = PathOf(folder / "pipe.mzXML");
+    information.m_destinationFolder = PathOf(folder.Path());
+    information.m_destinationName = NStr("pipe.ims");
+    ParsedTmpFileManager manager;
+    manager.Init(ImportFormats::GetTypeIndex(37), information,
+                 ParsedTmpFileManager::Parameters(0.05));
+    TakeEveryImage questions;
+    EXPECT_FALSE(manager.AskBeforeRun(questions));
+    EXPECT_STREQ(manager.GetInformation().m_messages.GetImportError().GetText(),
+                 "The file 'pipe.mzXML' is not a regular file.");
+    ASSERT_TRUE(manager.CreateTmpFiles());
+    (void)manager.PrepareParser(nullptr);
+    EXPECT_FALSE(manager.RunParser());
+    EXPECT_STREQ(manager.GetInformation().m_messages.GetImportError().GetText(),
+                 "The file 'pipe.mzXML' is not a regular file.");
+    EXPECT_TRUE(manager.DeleteTmpFiles());
 }
 
 TEST(ImportTool, KeepsANegativeRetentionTime)
