@@ -603,6 +603,8 @@ TEST(ImportTool, SaysWhyAnInputCannotBeRead)
     ASSERT_EQ(chmod((folder / "locked.mzXML").c_str(), 0), 0);
     // A pipe that nobody writes: opening it to read would wait for ever.
     ASSERT_EQ(mkfifo((folder / "pipe.mzXML").c_str(), 0600), 0);
+    TempFolder::WriteBytes(folder / "run.mzML",
+                           "<?xml version=\"1.0\"?><mzML version=\"1.1.0\"><run id=\"r\"/></mzML>");
     // 2 GB of zeros, sparse: the probes must give up at its start.
     {
         const int descriptor = open((folder / "zeros").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -623,6 +625,8 @@ TEST(ImportTool, SaysWhyAnInputCannotBeRead)
         {"locked.mzXML", true, std::string("cannot be read: ") + std::strerror(EACCES)},
         {"zeros", false, "no MS data format recognised"},
         {"pipe.mzXML", false, "is not a regular file"},
+        {"run.mzML", false,
+         "no MS data format recognised: mzML files are not read; convert them to mzXML"},
     };
     for (const Case& c : cases)
     {
