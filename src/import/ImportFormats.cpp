@@ -95,6 +95,17 @@ bool IsMzML(const NFilePath& path)
     return HasElement(text, "<mzML") || HasElement(text, "<indexedmzML");
 }
 
+/// Whether path names something other than a regular file or a folder (a pipe, a device, a
+/// socket): opening it to probe could block or read without end.
+bool IsSpecialFile(const NFilePath& path)
+{
+    struct stat status
+    {
+    };
+    return stat(path.GetText(), &status) == 0 && !S_ISREG(status.st_mode) &&
+           !S_ISDIR(status.st_mode);
+}
+
 /// The Bruker kind by the file's name: "fid" 44, extension "baf" 43, "yep" 42, else none.
 int BrukerFileType(const NFilePath& path)
 {
@@ -164,6 +175,8 @@ std::unique_ptr<DataParser> ImportFormats::CreateParser(int fileType)
 
 int DetectMSDataFileType(const NFilePath& path)
 {
+    if (IsSpecialFile(path))
+        return ImportFormats::kNoFormat;
     const QBusyState busy;
     if (Recognises<PreviewMSData_MzXML>(path))
         return 37;
@@ -200,6 +213,8 @@ NString DescribeUnreadableInput(const NFilePath& path)
     };
     if (stat(path.GetText(), &status) == 0 && S_ISDIR(status.st_mode))
         return NString(NStr("is a folder"));
+    if (IsSpecialFile(path))
+        return NString(NStr("is not a regular file"));
     // Without blocking: a pipe with no writer must not hold the import.
     const int descriptor = open(path.GetText(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)

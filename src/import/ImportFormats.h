@@ -27,7 +27,8 @@ public:
 };
 
 /// The file type of path's format (37 to 46), or 52: each format's probe is asked in turn under
-/// the busy cursor, the first that recognises the file decides.
+/// the busy cursor, the first that recognises the file decides. A pipe, device or socket is
+/// not opened: 52.
 [[nodiscard]] int DetectMSDataFileType(const NFilePath& path);
 
 /// For the refusal of a file that no probe recognised, what it is when that is known: "mzML files
@@ -35,6 +36,7 @@ public:
 /// else what VendorComponents::DescribeMissingReader says; empty otherwise.
 [[nodiscard]] NString DescribeUnrecognisedFormat(const NFilePath& path);
 
-/// Why path cannot be an import's input: "is a folder", or "cannot be read: " and the system's
-/// reason; empty when it opens for reading.
+/// Why path cannot be an import's input: "is a folder", "is not a regular file" (a pipe, a
+/// device, a socket), or "cannot be read: " and the system's reason; empty when it opens for
+/// reading.
 [[nodiscard]] NString DescribeUnreadableInput(const NFilePath& path);

@@ -7,8 +7,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
+#include <cfloat>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -75,6 +79,18 @@ double Value(const std::uint8_t* at, int format)
     }
 }
 
+std::string Hex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%" PRIX32, value);
+    return text;
+}
+
+std::string Spectrum(int index)
+{
+    return "spectrum " + std::to_string(index + 1);
+}
+
 std::string FileName(const NFilePath& path)
 {
     NString name;
@@ -113,8 +129,8 @@ public:
         return true;
     }
 
-    /// Up to room bytes into out; -1 for a damaged or cut stream. ended tells that the stream
-    /// is complete.
+    /// Up to room bytes into out; -1 for a damaged or cut stream (see GetFault). ended tells that
+    /// the stream is complete.
     std::int64_t Next(std::uint8_t* out, std::size_t room, bool& ended)
     {
         m_stream.next_out = out;
@@ -122,13 +138,22 @@ public:
         const int result = inflate(&m_stream, Z_NO_FLUSH);
         ended = result == Z_STREAM_END;
         if (result != Z_OK && result != Z_STREAM_END)
+        {
+            m_fault = m_stream.msg != nullptr ? m_stream.msg
+                      : result == Z_BUF_ERROR ? "the stream is cut short"
+                                              : zError(result);
             return -1;
+        }
         return std::int64_t(room - m_stream.avail_out);
     }
+
+    /// Why the last Next failed, in zlib's words.
+    [[nodiscard]] const std::string& GetFault() const { return m_fault; }
 
 private:
     z_stream m_stream{};
     bool m_ready = false;
+    std::string m_fault;
 };
 
 MSDataParser_T2D::MSDataParser_T2D() = default;
@@ -157,7 +182,7 @@ bool MSDataParser_T2D::Parse(const NFilePath& inputPath,
     } closer{m_input};
     if (!m_input->OpenExisting(NFile::kRead, false))
     {
-        SetImportError(NStr("Error while opening file"));
+        SetImportError(NStr(("Error while opening file '" + m_inputName + "'").c_str()));
         return false;
     }
     m_inputSize = NFile::GetSize(inputPath);
@@ -168,17 +193,17 @@ bool MSDataParser_T2D::Parse(const NFilePath& inputPath,
         return false;
     if (!m_input->Seek(0, m_fileHeader.headerSize))
     {
-        SetImportError(NStr("Unable to read data"));
+        Refuse("Unable to read data", "the spectra after the file header");
         return false;
     }
     const int count = m_trailer.spectrumCount;
     for (int i = 0; i < count; ++i)
     {
-        if (!ReadSpectrum(i))
+        if (!ReadSpectrum(i) || !CheckImageSize(i, parameters))
             return false;
         ++GetImageHeaderRecord().scanCount;
         SetScanHeader(i, 0.0, 0);
-        if (!WriteScanHeader(false) || !StoreSpectrum(parameters) || !WriteScanHeader(true))
+        if (!WriteScanHeader(false) || !StoreSpectrum(i, parameters) || !WriteScanHeader(true))
             return false;
         if (!ReportProgress(double(i + 1) / count))
         {
@@ -189,22 +214,29 @@ bool MSDataParser_T2D::Parse(const NFilePath& inputPath,
     return WriteImageHeader(true);
 }
 
-bool MSDataParser_T2D::ReadBytes(std::uint8_t* bytes, std::int64_t length)
+bool MSDataParser_T2D::ReadBytes(std::uint8_t* bytes, std::int64_t length, const std::string& what)
 {
     const std::int64_t position = m_input->Tell();
     if (length < 0 || position < 0 || length > m_inputSize - position ||
         !m_input->ReadExact(bytes, int(length)))
     {
-        SetImportError(NStr("Unable to read data"));
+        Refuse("Unable to read data",
+               what + " (" + std::to_string(length) + " bytes at byte " + std::to_string(position) +
+                   ") runs past the end of the file (" + std::to_string(m_inputSize) + " bytes)");
         return false;
     }
     return true;
 }
 
+void MSDataParser_T2D::Refuse(const char* text, const std::string& field)
+{
+    SetImportError(NStr((std::string(text) + " in '" + m_inputName + "': " + field).c_str()));
+}
+
 bool MSDataParser_T2D::ReadFileHeader()
 {
     std::uint8_t bytes[kFileHeaderSize];
-    if (!ReadBytes(bytes, kFileHeaderSize))
+    if (!ReadBytes(bytes, kFileHeaderSize, "the file header"))
         return false;
     m_fileHeader.headerSize = U16(bytes + 2);
     m_fileHeader.signature = U32(bytes + 4);
@@ -212,21 +244,24 @@ bool MSDataParser_T2D::ReadFileHeader()
     m_fileHeader.trailerSize = U16(bytes + 18);
     if (m_fileHeader.signature != kFileSignature)
     {
-        SetImportError(NStr("FileHeader signature is not 0xA55A1234"));
+        Refuse("FileHeader signature is not 0xA55A1234",
+               "the file header's signature is " + Hex(m_fileHeader.signature));
         return false;
     }
     if (m_fileHeader.headerSize != kFileHeaderSize)
     {
-        SetImportError(NStr(
+        Refuse(
             ("FileHeader size is " + std::to_string(m_fileHeader.headerSize) + " and should be 164")
-                .c_str()));
+                .c_str(),
+            "the file header's header size");
         return false;
     }
     if (m_fileHeader.spectrumHeaderSize != kSpectrumHeaderSize)
     {
-        SetImportError(NStr(("SpectrumHeader size is " +
-                             std::to_string(m_fileHeader.spectrumHeaderSize) + " and should be 320")
-                                .c_str()));
+        Refuse(("SpectrumHeader size is " + std::to_string(m_fileHeader.spectrumHeaderSize) +
+                " and should be 320")
+                   .c_str(),
+               "the file header's spectrum header size");
         return false;
     }
     return true;
@@ -238,16 +273,20 @@ bool MSDataParser_T2D::ReadTrailer()
     const std::int64_t start = m_inputSize - m_fileHeader.trailerSize;
     if (start < 0 || !m_input->Seek(0, start))
     {
-        SetImportError(NStr("Unable to read data"));
+        Refuse("Unable to read data",
+               "the trailer size " + std::to_string(m_fileHeader.trailerSize) +
+                   " is more than the file's " + std::to_string(m_inputSize) + " bytes");
         return false;
     }
-    if (!ReadBytes(bytes, kTrailerReadSize))
+    if (!ReadBytes(bytes, kTrailerReadSize,
+                   "the trailer of trailer size " + std::to_string(m_fileHeader.trailerSize)))
         return false;
     m_trailer.signature = U32(bytes + 2);
     m_trailer.spectrumCount = std::int32_t(U32(bytes + 8));
     if (m_trailer.signature != kTrailerSignature)
     {
-        SetImportError(NStr("Trailer signature is not 0x5AA54321"));
+        Refuse("Trailer signature is not 0x5AA54321",
+               "the trailer's signature is " + Hex(m_trailer.signature));
         return false;
     }
     // Every spectrum has its header at least, between the file header and the trailer.
@@ -271,7 +310,7 @@ void MSDataParser_T2D::SetBadFormat(const std::string& what)
 bool MSDataParser_T2D::ReadSpectrum(int index)
 {
     std::uint8_t bytes[kSpectrumHeaderSize];
-    if (!ReadBytes(bytes, kSpectrumHeaderSize))
+    if (!ReadBytes(bytes, kSpectrumHeaderSize, Spectrum(index) + "'s header"))
         return false;
     SpectrumHeader& header = m_spectrumHeader;
     header.signature = U32(bytes + 4);
@@ -289,19 +328,23 @@ bool MSDataParser_T2D::ReadSpectrum(int index)
     header.c4 = F64(bytes + 220);
     if (header.signature != kSpectrumSignature)
     {
-        SetImportError(NStr("SpectrumHeader signature is not 0x5A5A1243"));
+        Refuse("SpectrumHeader signature is not 0x5A5A1243",
+               Spectrum(index) + "'s signature is " + Hex(header.signature));
         return false;
     }
     // The length is checked against the rest of the file before the buffer grows.
+    const std::string block =
+        Spectrum(index) + "'s data block (blockLength " + std::to_string(header.blockLength) + ")";
     const std::int64_t position = m_input->Tell();
     if (header.blockLength < 0 || position < 0 || header.blockLength > m_inputSize - position)
     {
-        SetImportError(NStr("Unable to read data"));
+        Refuse("Unable to read data", block + " runs past the end of the file (" +
+                                          std::to_string(m_inputSize) + " bytes)");
         return false;
     }
     if (m_data.size() < std::size_t(header.blockLength))
         m_data.resize(std::size_t(header.blockLength));
-    if (!ReadBytes(m_data.data(), header.blockLength))
+    if (!ReadBytes(m_data.data(), header.blockLength, block))
         return false;
     return CheckSpectrum(index);
 }
@@ -312,15 +355,20 @@ bool MSDataParser_T2D::CheckSpectrum(int index)
     const int size = ValueSize(header.intensityFormat);
     if (size == 0)
     {
-        SetImportError(NStr("Unknown intensity encoded format"));
+        Refuse("Unknown intensity encoded format", Spectrum(index) + "'s intensity format is " +
+                                                       std::to_string(header.intensityFormat));
         return false;
     }
     const std::int64_t expected = std::int64_t(header.valueCount) * size;
+    const std::string counts = Spectrum(index) + "'s valueCount " +
+                               std::to_string(header.valueCount) + " and blockLength " +
+                               std::to_string(header.blockLength);
     if (header.compression == 1)
     {
         if (expected != header.blockLength)
         {
-            SetImportError(NStr("Nb bytes does not correspond to sizeof * number of values"));
+            Refuse("Nb bytes does not correspond to sizeof * number of values",
+                   counts + " disagree (" + std::to_string(size) + " bytes a value)");
             return false;
         }
     }
@@ -329,13 +377,15 @@ bool MSDataParser_T2D::CheckSpectrum(int index)
         if (expected < 0 ||
             expected > std::int64_t(header.blockLength) * kMaxInflateRatio + kInflateSlack)
         {
-            SetImportError(NStr("decompress error"));
+            Refuse("decompress error", counts + ": no zlib block of that length inflates to " +
+                                           std::to_string(expected) + " bytes");
             return false;
         }
     }
     else
     {
-        SetImportError(NStr("Unknown compression type"));
+        Refuse("Unknown compression type",
+               Spectrum(index) + "'s compression is " + std::to_string(header.compression));
         return false;
     }
     if (header.valueCount > kMaxValueCount)
@@ -348,13 +398,14 @@ bool MSDataParser_T2D::CheckSpectrum(int index)
     }
     if (header.equation < 1 || header.equation > 4)
     {
-        SetImportError(NStr("Unknown equationType"));
+        Refuse("Unknown equationType",
+               Spectrum(index) + "'s equationType is " + std::to_string(header.equation));
         return false;
     }
     return true;
 }
 
-bool MSDataParser_T2D::StoreSpectrum(const ParsedTmpFileManager::Parameters& parameters)
+template <class Visit> bool MSDataParser_T2D::VisitValues(int index, Visit&& visit)
 {
     const SpectrumHeader& header = m_spectrumHeader;
     const int format = header.intensityFormat;
@@ -363,8 +414,7 @@ bool MSDataParser_T2D::StoreSpectrum(const ParsedTmpFileManager::Parameters& par
     if (header.compression == 1)
     {
         for (std::int32_t i = 0; i < count; ++i)
-            if (!StorePoint(Mass(i), Value(m_data.data() + std::size_t(i) * size, format),
-                            parameters))
+            if (!visit(i, Value(m_data.data() + std::size_t(i) * size, format)))
                 return false;
         return true;
     }
@@ -373,12 +423,16 @@ bool MSDataParser_T2D::StoreSpectrum(const ParsedTmpFileManager::Parameters& par
         m_inflater = std::make_unique<Inflater>();
     if (m_inflated.size() < kInflateChunk)
         m_inflated.resize(kInflateChunk);
+    const std::string block =
+        Spectrum(index) + "'s data block (blockLength " + std::to_string(header.blockLength) + ")";
     if (!m_inflater->Start(m_data.data(), std::size_t(header.blockLength)))
     {
-        SetImportError(NStr("decompress error"));
+        Refuse("decompress error", block + ": zlib cannot start");
         return false;
     }
     const std::int64_t expected = std::int64_t(count) * std::int64_t(size);
+    const std::string values =
+        " the " + std::to_string(expected) + " bytes of its valueCount " + std::to_string(count);
     std::int64_t inflated = 0;
     std::size_t held = 0;
     std::int32_t i = 0;
@@ -386,16 +440,21 @@ bool MSDataParser_T2D::StoreSpectrum(const ParsedTmpFileManager::Parameters& par
     {
         const std::int64_t n =
             m_inflater->Next(m_inflated.data() + held, m_inflated.size() - held, ended);
-        if (n < 0 || n > expected - inflated)
+        if (n < 0)
         {
-            SetImportError(NStr("decompress error"));
+            Refuse("decompress error", block + " does not inflate: " + m_inflater->GetFault());
+            return false;
+        }
+        if (n > expected - inflated)
+        {
+            Refuse("decompress error", block + " inflates past" + values);
             return false;
         }
         inflated += n;
         held += std::size_t(n);
         const std::size_t whole = held / size;
         for (std::size_t k = 0; k < whole; ++k, ++i)
-            if (!StorePoint(Mass(i), Value(m_inflated.data() + k * size, format), parameters))
+            if (!visit(i, Value(m_inflated.data() + k * size, format)))
                 return false;
         const std::size_t rest = held - whole * size;
         std::memmove(m_inflated.data(), m_inflated.data() + whole * size, rest);
@@ -403,10 +462,71 @@ bool MSDataParser_T2D::StoreSpectrum(const ParsedTmpFileManager::Parameters& par
     }
     if (inflated != expected)
     {
-        SetImportError(NStr("decompress error"));
+        Refuse("decompress error",
+               block + " inflates to " + std::to_string(inflated) + " bytes, not" + values);
         return false;
     }
     return true;
+}
+
+bool MSDataParser_T2D::CheckImageSize(int index, const ParsedTmpFileManager::Parameters& parameters)
+{
+    const double step = parameters.m_massStep;
+    // Without a usable step the image building says what is wrong.
+    if (!(step > 0))
+        return true;
+    // The masses this spectrum adds to the image, as storing its points would take them: a
+    // compressed block is inflated once more to store them, which costs far less than storing
+    // points that can never become an image.
+    double minMass = GetImageHeaderRecord().minMass;
+    double maxMass = GetImageHeaderRecord().maxMass;
+    const bool read = VisitValues(index,
+                                  [&](std::int32_t i, double value)
+                                  {
+                                      const double mass = Mass(i);
+                                      if (std::isfinite(mass) && std::isfinite(value) &&
+                                          parameters.AcceptsMass(mass))
+                                      {
+                                          minMass = std::min(minMass, mass);
+                                          maxMass = std::max(maxMass, mass);
+                                      }
+                                      return true;
+                                  });
+    if (!read)
+        return false;
+    if (minMass > maxMass)
+        return true;
+    // As the image building counts them.
+    const double bins = std::ceil(maxMass / step) - std::floor(minMass / step) + 1;
+    const std::int64_t rows = std::max<std::int64_t>(m_trailer.spectrumCount, 1);
+    char text[1024];
+    if (!std::isfinite(bins) || bins > ReduceImageManager::kMaxWidth)
+    {
+        std::snprintf(text, sizeof text,
+                      "%s (valueCount %d) takes the MS image to m/z %.4f to %.4f, which at mass "
+                      "step %g needs %.0f bins (at most %d); choose a larger mass step",
+                      Spectrum(index).c_str(), m_spectrumHeader.valueCount, minMass, maxMass, step,
+                      bins, ReduceImageManager::kMaxWidth);
+        Refuse("MS image too wide", text);
+        return false;
+    }
+    if (std::int64_t(bins) * rows > ReduceImageManager::kMaxPixels)
+    {
+        std::snprintf(text, sizeof text,
+                      "%s (valueCount %d) takes the MS image to %.0f bins by the trailer's "
+                      "%" PRId64 " spectra (at most %" PRId64 " pixels); choose a larger mass step",
+                      Spectrum(index).c_str(), m_spectrumHeader.valueCount, bins, rows,
+                      ReduceImageManager::kMaxPixels);
+        Refuse("MS image too large", text);
+        return false;
+    }
+    return true;
+}
+
+bool MSDataParser_T2D::StoreSpectrum(int index, const ParsedTmpFileManager::Parameters& parameters)
+{
+    return VisitValues(index, [&](std::int32_t i, double value)
+                       { return StorePoint(Mass(i), value, parameters); });
 }
 
 double MSDataParser_T2D::Mass(std::int32_t i) const

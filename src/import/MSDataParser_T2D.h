@@ -70,13 +70,23 @@ private:
     bool ReadSpectrum(int index);
     /// Refuses a spectrum whose format, sizes or calibration cannot be read.
     bool CheckSpectrum(int index);
-    /// Stores the points of the spectrum read last, inflating its block piece by piece.
-    bool StoreSpectrum(const ParsedTmpFileManager::Parameters& parameters);
+    /// Refuses the spectrum read last when the image would pass the image building's limits
+    /// with its points: too many bins at the mass step, or too many pixels with the trailer's
+    /// count of spectra.
+    bool CheckImageSize(int index, const ParsedTmpFileManager::Parameters& parameters);
+    /// Stores the points of the spectrum read last.
+    bool StoreSpectrum(int index, const ParsedTmpFileManager::Parameters& parameters);
+    /// Calls visit(i, value) for each value of the spectrum read last, in order, inflating its
+    /// block piece by piece; false when visit answers false, or, with the import error set,
+    /// when the block does not inflate to exactly its values.
+    template <class Visit> bool VisitValues(int index, Visit&& visit);
     /// The calibrated mass of value i of the spectrum read last.
     [[nodiscard]] double Mass(std::int32_t i) const;
-    /// Exactly length bytes at the current position; "Unable to read data" when the file holds
-    /// fewer.
-    bool ReadBytes(std::uint8_t* bytes, std::int64_t length);
+    /// Exactly length bytes at the current position; "Unable to read data" naming what when the
+    /// file holds fewer.
+    bool ReadBytes(std::uint8_t* bytes, std::int64_t length, const std::string& what);
+    /// The import error "text in '<file>': field".
+    void Refuse(const char* text, const std::string& field);
     /// The import error "Bad data format in '<file>': what".
     void SetBadFormat(const std::string& what);
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <sys/stat.h>
 
 namespace
 {
@@ -23,6 +24,23 @@ constexpr double kTolerance = 0.0001;
 bool InWindow(double value, double minimum, double maximum)
 {
     return value - minimum > -kTolerance && value - maximum < kTolerance;
+}
+
+/// Refuses an input that is a pipe, a device or a socket before any reader opens it: opening
+/// one could wait for a writer, and reading it might never end.
+bool RefuseSpecialInput(ParsedFileInformation& information)
+{
+    struct stat status
+    {
+    };
+    const NFilePath& path = information.m_inputPath;
+    if (stat(path.GetText(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
+        return false;
+    NString name;
+    path.GetNameOf(name);
+    information.m_messages.SetImportError(
+        NString(NStr("The file '"), name, NStr("' is not a regular file.")));
+    return true;
 }
 } // namespace
 
@@ -89,6 +107,8 @@ bool ParsedTmpFileManager::PrepareParser(ImportProgress* progress)
 
 bool ParsedTmpFileManager::AskBeforeRun(ImportQuestions& questions)
 {
+    if (RefuseSpecialInput(m_information))
+        return false;
     (void)CreateParser();
     // Without a parser the run itself says so.
     return m_parser == nullptr ||
@@ -193,6 +213,8 @@ bool ParsedTmpFileManager::RunParser()
         m_information.m_messages.SetImportError(NStr("Parser is empty."));
         return false;
     }
+    if (RefuseSpecialInput(m_information))
+        return false;
     if (m_preferences != nullptr)
         m_parameters.m_massStep = m_preferences->importMassStep;
     m_parser->SetMemory(m_memory.get());

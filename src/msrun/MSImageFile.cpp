@@ -157,6 +157,19 @@ int MaxCoderLevels(int width)
     return levels;
 }
 
+/// Values of the coarse band of a row width wide coded on levels: the width halved, rounding up,
+/// once per level while more than one is left.
+std::int64_t CoarseLength(int width, int levels)
+{
+    int n = width;
+    for (int level = 0; level < levels && n > 1; ++level)
+        n -= n >> 1;
+    return n;
+}
+
+/// Bits of a coded row's code parameter.
+constexpr int kParameterBits = 5;
+
 [[noreturn]] void ThrowDamaged(const NFilePath& path, const std::string& fault)
 {
     throw NIOException(NStr("Damaged MS image file"), path.GetString(), NStr(fault.c_str()));
@@ -431,7 +444,8 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
     m_topRows = 0;
     m_offset = 0;
     m_buffer.clear();
-    if (size.x < 1 || size.y < 1 || size.x > kMaxWidth)
+    if (size.x < 1 || size.y < 1 || size.x > kMaxWidth ||
+        std::int64_t(size.x) * size.y > kMaxPixels)
         return false;
     if (!m_difference.SetCount(size.x) ||
         !m_coder.SetUp(HorizontalLevelsFor(size.x), size.x))
@@ -797,12 +811,18 @@ bool MSImageFile::ReaderInfo::Open(const NFilePath& path)
     if (verticalLevels < 0 || verticalLevels > kMaxLevels)
         ThrowDamaged(path, "its vertical level count " + std::to_string(verticalLevels) +
                                " is out of range");
+    if (std::int64_t(width) * height > kMaxPixels)
+        ThrowDamaged(path, "its size " + std::to_string(width) + " x " + std::to_string(height) +
+                               " has more than " + std::to_string(kMaxPixels) + " pixels");
     const std::int64_t endOffset = infoOffset + kInfoSize + std::int64_t(kRowEntrySize) * height;
     if (header.endOffset != endOffset)
         ThrowDamaged(path, "its end offset " + std::to_string(header.endOffset) +
                                " is not the end of the row table (" + std::to_string(endOffset) +
                                ")");
 
+    // Every stored row holds at least its code parameter and one bit for each value of the
+    // coarse band: a width that no row could hold is not trusted with any buffer.
+    const std::int64_t minRowBits = kParameterBits + CoarseLength(width, horizontalLevels);
     std::vector<std::uint8_t> table(std::size_t(height) * kRowEntrySize);
     if (!ReadAt(file, infoOffset + kInfoSize, table.data(), int(table.size())))
         return false;
@@ -822,6 +842,12 @@ bool MSImageFile::ReaderInfo::Open(const NFilePath& path)
                                    " bytes at byte " + std::to_string(row.offset) +
                                    ") is not a whole number of words between the header and "
                                    "the info block");
+        if (8 * std::int64_t(row.size) < minRowBits)
+            ThrowDamaged(path, "row entry " + std::to_string(i) + " (" + std::to_string(row.size) +
+                                   " bytes) cannot hold a row " + std::to_string(width) +
+                                   " wide at " + std::to_string(horizontalLevels) +
+                                   " horizontal levels (at least " +
+                                   std::to_string((minRowBits + 31) / 32 * 4) + " bytes)");
     }
 
     m_width = width;

@@ -36,8 +36,10 @@ public:
     static constexpr int kRowEntrySize = 8;
     /// Most levels of either pyramid; a file claiming more is damaged.
     static constexpr int kMaxLevels = 31;
-    /// Widest row a file may have: one row of an image.
-    static constexpr int kMaxWidth = NBaseImage::kMaxElements;
+    /// Widest row a file may have: the bins of the widest image an import makes.
+    static constexpr int kMaxWidth = 1 << 24;
+    /// Most pixels a file may have, as an import makes at most.
+    static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 33;
 
     /// One entry of the row table.
     struct RowInfo
@@ -146,7 +148,8 @@ public:
     ~Writer() override;
 
     /// Creates the file for an image of size (width, height); false when it cannot be created or
-    /// its first bytes cannot be written, or for a size below 1 x 1 or wider than kMaxWidth.
+    /// its first bytes cannot be written, or for a size below 1 x 1, wider than kMaxWidth or of
+    /// more than kMaxPixels.
     [[nodiscard]] bool Open(const NFilePath& path, const QPoint& size, double xOrigin, double xStep,
                             double yOrigin, double yStep);
     /// Adds the next row (width values). False once the writer has failed: a write failed, or the

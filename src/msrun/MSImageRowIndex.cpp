@@ -4,7 +4,6 @@
 #include "base/NFile.h"
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,28 +12,6 @@ namespace
 {
 /// Bit positions are kept in 32 bits.
 constexpr std::uint32_t kMaxIndexedRowBytes = std::uint32_t(1) << 29;
-
-/// The 32-bit slots of a row's index entry for rows of width values coded on levels. They
-/// depend on the layout alone, and setting a coder up is long: each layout is set up once.
-int IndexSlotsOf(int levels, int width)
-{
-    static std::mutex lock;
-    static std::map<std::pair<int, int>, int> known;
-    {
-        const std::scoped_lock hold(lock);
-        const auto found = known.find({levels, width});
-        if (found != known.end())
-            return found->second;
-    }
-    VectorCoder::Reader coder;
-    if (!coder.SetUp(levels, width))
-        throw QMemoryException();
-    const int slots = coder.GetIndexSlots();
-    const std::scoped_lock hold(lock);
-    if (known.size() < 256)
-        known.emplace(std::make_pair(levels, width), slots);
-    return slots;
-}
 
 /// The calling thread runs behind the program's other work (Linux: a nice value per thread).
 void LowerThreadPriority()
@@ -49,9 +26,10 @@ MSImageRowIndex::MSImageRowIndex(const NFilePath& path, int width, int levels,
     : m_path(path), m_width(width), m_levels(levels), m_rows(rows),
       m_onComplete(std::move(onComplete))
 {
-    m_slots = IndexSlotsOf(levels, width);
+    m_slots = VectorCoder::Reader::CountIndexSlots(levels, width);
     const std::size_t count = m_rows.size();
     m_states = std::make_unique<std::atomic<std::uint8_t>[]>(count);
+    m_firstPlaced = std::clamp(skipRows, 0, int(count));
     int left = 0;
     for (std::size_t i = 0; i < count; ++i)
     {
@@ -59,12 +37,23 @@ MSImageRowIndex::MSImageRowIndex(const NFilePath& path, int width, int levels,
         const bool indexed = m_slots > 0 && int(i) >= skipRows && row.size > 0 &&
                              row.size < kMaxIndexedRowBytes;
         m_states[i].store(indexed ? kEmpty : kUnindexed, std::memory_order_relaxed);
-        left += indexed ? 1 : 0;
+        if (indexed)
+            ++left;
+        else if (m_slots > 0 && int(i) >= m_firstPlaced && m_places == nullptr)
+        {
+            // A gap among the rows to index: each row's part is looked up.
+            m_places = std::make_unique<std::uint32_t[]>(count);
+            for (std::size_t j = std::size_t(m_firstPlaced); j < i; ++j)
+                m_places[j] = std::uint32_t(j - std::size_t(m_firstPlaced));
+        }
+        if (m_places != nullptr)
+            m_places[i] = std::uint32_t(indexed ? left - 1 : 0);
     }
-    // One block for every row, written only where rows are indexed: the pages are taken as
-    // the rows come.
-    if (m_slots > 0 && left > 0)
-        m_entries.reset(new std::uint32_t[count * std::size_t(m_slots)]);
+    m_placeCount = std::size_t(left);
+    // One block for the rows present (those stored and not kept decoded), written only where
+    // rows are indexed: the pages are taken as the rows come.
+    if (m_placeCount > 0)
+        m_entries.reset(new std::uint32_t[m_placeCount * std::size_t(m_slots)]);
     m_left.store(left);
     m_complete.store(left == 0);
 }
@@ -120,7 +109,7 @@ std::uint32_t* MSImageRowIndex::Claim(int entry)
     std::uint8_t expected = kEmpty;
     if (m_slots == 0 || !m_states[std::size_t(entry)].compare_exchange_strong(expected, kTaken))
         return nullptr;
-    return m_entries.get() + std::size_t(entry) * std::size_t(m_slots);
+    return EntryOf(entry);
 }
 
 void MSImageRowIndex::Publish(int entry, bool complete)
@@ -132,8 +121,8 @@ void MSImageRowIndex::Publish(int entry, bool complete)
 
 std::size_t MSImageRowIndex::GetBytes() const
 {
-    const std::size_t entries = m_entries ? m_rows.size() * std::size_t(m_slots) * 4 : 0;
-    return entries + m_rows.size();
+    const std::size_t entries = m_placeCount * std::size_t(m_slots) * 4;
+    return entries + m_rows.size() * (1 + (m_places ? sizeof(std::uint32_t) : 0));
 }
 
 int MSImageRowIndex::GetDamagedRows() const
@@ -154,16 +143,25 @@ void MSImageRowIndex::Run()
     NFile file(m_path);
     if (!file.OpenExisting(NFile::kRead, false))
         return;
+    // The coder of a wide row takes long to set up and a row long to decode: Stop ends either
+    // rather than wait for it.
     VectorCoder::Reader coder;
-    if (!coder.SetUp(m_levels, m_width))
+    coder.SetStopFlag(&m_stop);
+    try
+    {
+        if (!coder.SetUp(m_levels, m_width))
+            return;
+    }
+    catch (const QAbortException&)
+    {
         return;
+    }
     NVector<std::int32_t> row;
     while (!m_stop.load(std::memory_order_relaxed))
     {
         const int entry = TakeNext();
-        if (entry < 0)
+        if (entry < 0 || !IndexRow(file, coder, row, entry))
             break;
-        IndexRow(file, coder, row, entry);
     }
 }
 
@@ -193,16 +191,24 @@ int MSImageRowIndex::TakeNext()
     return -1;
 }
 
-void MSImageRowIndex::IndexRow(NFile& file, VectorCoder::Reader& coder,
-                               NVector<std::int32_t>& row, int entry)
+bool MSImageRowIndex::IndexRow(NFile& file, VectorCoder::Reader& coder, NVector<std::int32_t>& row,
+                               int entry)
 {
     const MSImageFile::RowInfo& info = m_rows[std::size_t(entry)];
-    std::uint32_t* slots = m_entries.get() + std::size_t(entry) * std::size_t(m_slots);
+    std::uint32_t* slots = EntryOf(entry);
     bool indexed = false;
     try
     {
         coder.IndexRow(row, file, info.offset, info.size, slots);
         indexed = true;
+    }
+    catch (const QAbortException&)
+    {
+        // Stopped part way: the row is taken again by the next worker or Build.
+        std::scoped_lock lock(m_lock);
+        m_states[std::size_t(entry)].store(kEmpty, std::memory_order_release);
+        m_next = std::min(m_next, entry);
+        return false;
     }
     catch (const NIOException& error)
     {
@@ -217,6 +223,7 @@ void MSImageRowIndex::IndexRow(NFile& file, VectorCoder::Reader& coder,
         // Out of memory: the row is read without the index.
     }
     Publish(entry, indexed);
+    return true;
 }
 
 void MSImageRowIndex::Done()

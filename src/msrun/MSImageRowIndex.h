@@ -51,7 +51,7 @@ public:
     {
         if (m_slots == 0 || m_states[std::size_t(entry)].load(std::memory_order_acquire) != kIndexed)
             return nullptr;
-        return m_entries.get() + std::size_t(entry) * std::size_t(m_slots);
+        return EntryOf(entry);
     }
     /// Room for the entry of a row not yet indexed, which the caller fills by a full decode at
     /// resolution 0 and then gives to Publish; null when the row is taken or indexed.
@@ -75,11 +75,19 @@ private:
         kUnindexed = 3,
     };
 
+    /// Where the entry of a row that is indexed or may be lies.
+    [[nodiscard]] std::uint32_t* EntryOf(int entry) const
+    {
+        const std::size_t place = m_places ? std::size_t(m_places[std::size_t(entry)])
+                                           : std::size_t(entry - m_firstPlaced);
+        return m_entries.get() + place * std::size_t(m_slots);
+    }
     void Run();
     /// The next row to index, taken; -1 when none is left.
     int TakeNext();
-    /// Indexes a taken row.
-    void IndexRow(NFile& file, VectorCoder::Reader& coder, NVector<std::int32_t>& row, int entry);
+    /// Indexes a taken row; false, with the row given back untaken, when the worker was told
+    /// to stop while it decoded the row.
+    bool IndexRow(NFile& file, VectorCoder::Reader& coder, NVector<std::int32_t>& row, int entry);
     /// Counts a row done; runs the completion when it was the last.
     void Done();
 
@@ -89,6 +97,11 @@ private:
     const std::vector<MSImageFile::RowInfo>& m_rows; // the file's table, which outlives the index
     int m_slots = 0; // per row
     std::unique_ptr<std::uint32_t[]> m_entries; // one block; a row's part is written once
+    // Per row, its part of m_entries if it has one; null when the rows that have one are all
+    // those from m_firstPlaced on, in order.
+    std::unique_ptr<std::uint32_t[]> m_places;
+    int m_firstPlaced = 0;
+    std::size_t m_placeCount = 0; // rows that have a part
     std::unique_ptr<std::atomic<std::uint8_t>[]> m_states;
     std::atomic<int> m_left{0}; // rows neither indexed nor given up
     std::atomic<bool> m_complete{false};

@@ -660,11 +660,37 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
 {
     if (!VectorCoder::SetUp(levelCount, length) || !m_band.SetCount(m_length, 1))
         return false;
-    m_band.Fill(0);
+    FillZeros(m_band.GetElements(), m_length);
     m_band.FillMargins(0);
-    m_active.resize(std::size_t(m_length) + 2);
-    m_nextActive.resize(std::size_t(m_length) + 2);
-    m_asideActive.resize(std::size_t(m_length) + 2);
+    // Grown a piece at a time: the first touch of a long row's storage is slow enough to
+    // check for a stop between pieces.
+    for (std::vector<int>* list : {&m_active, &m_nextActive, &m_asideActive})
+    {
+        const std::size_t size = std::size_t(m_length) + 2;
+        if (list->size() > size)
+            list->resize(size);
+        list->reserve(size);
+        while (list->size() < size)
+        {
+            CheckStop();
+            list->resize(std::min(size, list->size() + kFillPiece));
+        }
+    }
+    PlanIndex();
+    return true;
+}
+
+int VectorCoder::Reader::CountIndexSlots(int levelCount, int length)
+{
+    Reader layout;
+    if (!layout.SetUpLengths(levelCount, length))
+        return 0;
+    layout.PlanIndex();
+    return layout.m_indexSlots;
+}
+
+void VectorCoder::Reader::PlanIndex()
+{
     // A level of two values mirrors from a margin it has not written: its rows decode through
     // the whole band only.
     bool indexable = m_levelCount > 0;
@@ -710,7 +736,6 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
         else
             m_coarseIndexStep *= 2;
     }
-    return true;
 }
 
 void VectorCoder::Reader::Fail(const char* reason) const
@@ -730,6 +755,7 @@ void VectorCoder::Reader::Fail(const char* reason) const
 
 const std::uint8_t* VectorCoder::Reader::LoadPiece(std::size_t offset)
 {
+    CheckStop();
     if (m_remaining == 0)
         Fail("ends before its values");
     const std::uint32_t n = std::min<std::uint32_t>(m_pieceBytes, m_remaining);
@@ -955,6 +981,7 @@ void VectorCoder::Reader::Decode(NVector<std::int32_t>& out, int r, NFile& file,
     std::int32_t* spare = m_band.GetElements();
     for (int level = m_levelCount - 1; level >= r; --level)
     {
+        CheckStop();
         const int c = m_lowLengths[level];
         std::int32_t* target = level == r ? out.GetElements() : spare;
         const int h = m_highLengths[level];

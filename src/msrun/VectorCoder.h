@@ -101,6 +101,9 @@ public:
     [[nodiscard]] int GetCoarseIndexStep() const { return m_coarseIndexStep; }
     /// 32-bit slots of one row's index entry; 0 when rows of this layout are not indexed.
     [[nodiscard]] int GetIndexSlots() const { return m_indexSlots; }
+    /// GetIndexSlots of a reader set up with levelCount and length, without setting one up
+    /// (which takes storage in proportion to the length).
+    [[nodiscard]] static int CountIndexSlots(int levelCount, int length);
     /// As DecodeRange over the whole row at resolution 0, filling the row's index entry (the
     /// coarse band's checkpoints as bit position and running sum, then per level from the
     /// coarsest the bit position where each block of GetIndexStep(level) pairs starts, first
@@ -231,6 +234,8 @@ private:
     void DecodeLevel(Cursor& cursor, std::int32_t* v, int c, int h, std::int32_t* out,
                      std::int32_t* details, std::uint32_t* blocks, int step);
     [[noreturn]] void Fail(const char* reason) const;
+    /// Lays out the checkpoints of the index entries for the band lengths set up.
+    void PlanIndex();
 
     NFile* m_file = nullptr; // not owned; the file of the row being read
     std::int64_t m_offset = -1; // the row's byte offset in it; -1: read at the file's position

@@ -1,12 +1,43 @@
 #include "msrun/VectorMultiResolution.h"
 
+#include "base/NException.h"
 #include "msrun/WrappingInt.h"
+
+#include <algorithm>
 
 VectorMultiResolution::VectorMultiResolution() = default;
 
 VectorMultiResolution::~VectorMultiResolution() = default;
 
 bool VectorMultiResolution::SetUp(int levelCount, int length)
+{
+    if (!SetUpLengths(levelCount, length))
+        return false;
+    if (!m_work.SetCount(m_length, 1))
+        return false;
+    // The mirrors of a band of two read the left margin before they write it.
+    FillZeros(m_work.GetElements(), m_length);
+    m_work.FillMargins(0);
+    return true;
+}
+
+void VectorMultiResolution::FillZeros(std::int32_t* values, int n) const
+{
+    for (std::size_t done = 0; done < std::size_t(std::max(n, 0));)
+    {
+        CheckStop();
+        const std::size_t piece = std::min(kFillPiece, std::size_t(n) - done);
+        std::fill(values + done, values + done + piece, 0);
+        done += piece;
+    }
+}
+
+void VectorMultiResolution::ThrowStop()
+{
+    throw QAbortException();
+}
+
+bool VectorMultiResolution::SetUpLengths(int levelCount, int length)
 {
     m_length = std::max(length, 0);
     m_lowLengths.SetCount(0);
@@ -21,11 +52,6 @@ bool VectorMultiResolution::SetUp(int levelCount, int length)
     }
     m_levelCount = m_lowLengths.GetCount();
     m_finalLowLength = n;
-    if (!m_work.SetCount(m_length, 1))
-        return false;
-    // The mirrors of a band of two read the left margin before they write it.
-    m_work.Fill(0);
-    m_work.FillMargins(0);
     return true;
 }
 

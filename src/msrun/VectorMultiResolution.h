@@ -3,6 +3,8 @@
 #include "base/NDynamicArray.h"
 #include "numeric/NVector.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,11 +53,35 @@ public:
     /// values 2j and 2j + 1, an unpaired last value is kept. Answers the new length.
     static int HalveBand(std::int32_t* values, int n, int count);
 
+    /// While stop (not owned; null for none) is true, SetUp and a reader's decode throw
+    /// QAbortException at their next piece of work, leaving the state undefined until the next
+    /// SetUp.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+
 protected:
+    /// Values filled or grown at a time between checks of the stop flag.
+    static constexpr std::size_t kFillPiece = std::size_t(1) << 16;
+
+    /// Throws QAbortException when the stop flag is set.
+    void CheckStop() const
+    {
+        if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed))
+            ThrowStop();
+    }
+    /// Zeroes n values a piece at a time, checking the stop flag before each.
+    void FillZeros(std::int32_t* values, int n) const;
+
+    /// The band lengths of SetUp, without the working storage.
+    [[nodiscard]] bool SetUpLengths(int levelCount, int length);
+
     int m_length = 0;
     int m_levelCount = 0;
     int m_finalLowLength = 0;
     NDynamicArray<int> m_lowLengths;
     NDynamicArray<int> m_highLengths;
     NVector<std::int32_t> m_work; // length elements, one of margin on each side
+    const std::atomic<bool>* m_stop = nullptr; // see SetStopFlag
+
+private:
+    [[noreturn]] static void ThrowStop();
 };

@@ -4,6 +4,8 @@
 #include "ChildProcess.h"
 #include "ShellRun.h"
 
+#include "import/ImportQuestions.h"
+#include "import/ParsedFileInformation.h"
 #include "import/ParsedTmpFileManager.h"
 #include "import/PrecursorAnnotations.h"
 #include "import/ReduceImageManager.h"
@@ -68,6 +70,17 @@ std::string Sample(const std::string& path)
         ADD_FAILURE() << "missing sample file " << path << " (run scripts/setup.sh)";
     return path;
 }
+
+/// With nobody to ask: every image a file proposes.
+class TakeEveryImage : public ImportQuestions
+{
+public:
+    bool AskImageRange(const NFilePath&, int&, int&, bool& summary) override
+    {
+        summary = false;
+        return true;
+    }
+};
 
 struct ToolRun
 {
@@ -179,11 +192,11 @@ void PutU32(std::string& b, std::size_t at, std::uint32_t value)
         b[at + std::size_t(k)] = char(value >> (8 * k) & 0xFF);
 }
 
-/// A T2D file of one spectrum of intensity format 1 (16 bits), its header announcing
+/// A T2D file of copies of one spectrum of intensity format 1 (16 bits), its header announcing
 /// valueCount values in block (compression 2 for zlib, 1 for none), the trailer announcing
-/// spectrumCount spectra.
+/// spectrumCount spectra. The calibration (equation 2) gives value i the mass c1 (i timeStep)^2.
 std::string T2D(std::int32_t valueCount, const Bytes& block, int compression,
-                std::int32_t spectrumCount)
+                std::int32_t spectrumCount, double timeStep = 0, double c1 = 0, int copies = 1)
 {
     std::string file(164, '\0');
     PutU16(file, 2, 164);
@@ -197,10 +210,14 @@ std::string T2D(std::int32_t valueCount, const Bytes& block, int compression,
     PutU32(spectrum, 36, std::uint32_t(valueCount));
     PutU32(spectrum, 40, std::uint32_t(block.size()));
     PutU16(spectrum, 184, 2);
+    std::memcpy(spectrum.data() + 52, &timeStep, 8);
+    std::memcpy(spectrum.data() + 196, &c1, 8);
     std::string trailer(32, '\0');
     PutU32(trailer, 2, 0x5AA54321);
     PutU32(trailer, 8, std::uint32_t(spectrumCount));
-    return file + spectrum + std::string(block.begin(), block.end()) + trailer;
+    for (int i = 0; i < copies; ++i)
+        file += spectrum + std::string(block.begin(), block.end());
+    return file + trailer;
 }
 
 std::string Python(const std::string& arguments)
@@ -543,6 +560,16 @@ TEST(ImportTool, RefusesAnnouncedCountsTheFileCannotHold)
         {"T2D trailer announcing 2^31 - 1 spectra", T2D(4, Bytes(8, 1), 1, 2147483647), "t2d",
          "Bad data format in 'in.t2d': the trailer's spectrum count 2147483647 needs more than the "
          "328 bytes the file holds for spectra\n"},
+        // Masses i^2 up to 2.8e14: far more bins than an image has at the mass step, which the
+        // first of the spectra shows.
+        {"T2D spectra of 2^24 zero values too wide at the mass step",
+         T2D(std::int32_t(1) << 24, ZeroBomb(32), 2, 3, 1.0, 1.0, 3), "t2d",
+         "MS image too wide in 'in.t2d': spectrum 1 (valueCount 16777216) takes the MS image to "
+         "m/z 0.0000 to 281474943156225.0000, which at mass step 0.05 needs 5629498779238432 "
+         "bins (at most 16777216); choose a larger mass step\n"},
+        {"T2D zlib block inflating past its values", T2D(std::int32_t(1) << 24, bomb, 2, 1), "t2d",
+         "decompress error in 'in.t2d': spectrum 1's data block (blockLength 1100000) inflates "
+         "past the 33554432 bytes of its valueCount 16777216\n"},
         {"mzXML zlib peaks announcing 2^27 peaks", MzXml(bombScanText, 1), "mzXML",
          "In fct \"ParseMzXml::ScanIsStored\" : Unable to extract scan data, bad format\n"
          "In fct \"ScanElt::Decode\" : Bad data format: scan 1 announces 134217728 peaks "
@@ -574,6 +601,10 @@ TEST(ImportTool, SaysWhyAnInputCannotBeRead)
     std::filesystem::create_symlink(folder / "loop1", folder / "loop2");
     TempFolder::WriteBytes(folder / "locked.mzXML", MzXml(ScanElement(Scan(1, "PT1S", {})), 1));
     ASSERT_EQ(chmod((folder / "locked.mzXML").c_str(), 0), 0);
+    // A pipe that nobody writes: opening it to read would wait for ever.
+    ASSERT_EQ(mkfifo((folder / "pipe.mzXML").c_str(), 0600), 0);
+    TempFolder::WriteBytes(folder / "run.mzML",
+                           "<?xml version=\"1.0\"?><mzML version=\"1.1.0\"><run id=\"r\"/></mzML>");
     // 2 GB of zeros, sparse: the probes must give up at its start.
     {
         const int descriptor = open((folder / "zeros").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -593,6 +624,9 @@ TEST(ImportTool, SaysWhyAnInputCannotBeRead)
         {"loop1", false, std::string("cannot be read: ") + std::strerror(ELOOP)},
         {"locked.mzXML", true, std::string("cannot be read: ") + std::strerror(EACCES)},
         {"zeros", false, "no MS data format recognised"},
+        {"pipe.mzXML", false, "is not a regular file"},
+        {"run.mzML", false,
+         "no MS data format recognised: mzML files are not read; convert them to mzXML"},
     };
     for (const Case& c : cases)
     {
@@ -607,6 +641,29 @@ TEST(ImportTool, SaysWhyAnInputCannotBeRead)
     }
     EXPECT_EQ(DescribeUnreadableInput(PathOf(folder / "zeros")).GetText(), std::string());
     EXPECT_EQ(DetectMSDataFileType(PathOf(folder / "folder.mzXML")), ImportFormats::kNoFormat);
+    EXPECT_EQ(DetectMSDataFileType(PathOf(folder / "pipe.mzXML")), ImportFormats::kNoFormat);
+    EXPECT_STREQ(DescribeUnreadableInput(PathOf(folder / "pipe.mzXML")).GetText(),
+                 "is not a regular file");
+
+    // The import window's path, when the user named the format: the run refuses the pipe
+    // before its reader opens it.
+    ParsedFileInformation information;
+    information.m_inputPath = PathOf(folder / "pipe.mzXML");
+    information.m_destinationFolder = PathOf(folder.Path());
+    information.m_destinationName = NStr("pipe.ims");
+    ParsedTmpFileManager manager;
+    manager.Init(ImportFormats::GetTypeIndex(37), information,
+                 ParsedTmpFileManager::Parameters(0.05));
+    TakeEveryImage questions;
+    EXPECT_FALSE(manager.AskBeforeRun(questions));
+    EXPECT_STREQ(manager.GetInformation().m_messages.GetImportError().GetText(),
+                 "The file 'pipe.mzXML' is not a regular file.");
+    ASSERT_TRUE(manager.CreateTmpFiles());
+    (void)manager.PrepareParser(nullptr);
+    EXPECT_FALSE(manager.RunParser());
+    EXPECT_STREQ(manager.GetInformation().m_messages.GetImportError().GetText(),
+                 "The file 'pipe.mzXML' is not a regular file.");
+    EXPECT_TRUE(manager.DeleteTmpFiles());
 }
 
 TEST(ImportTool, KeepsANegativeRetentionTime)

@@ -49,7 +49,7 @@ std::vector<Points> WriteT2D(const TempFolder& folder, const std::vector<T2DFile
 
 ImportRun ImportT2D(const std::string& path, ImportProgress* progress = nullptr)
 {
-    return RunImport(TempFolder::ReadBytes(path), kT2D, ParsedTmpFileManager::Parameters(0.05),
+    return RunImport(TempFolder::ReadBytes(path), kT2D, ParsedTmpFileManager::Parameters(1.0e6),
                      progress);
 }
 
@@ -114,6 +114,7 @@ TEST(T2DFiles, KeepTheUnsignedAndClampTheNegativeIntensities)
     EXPECT_EQ(signedRun.tmp.images.at(0).minIntensity, 0.0);
 }
 
+// Every refusal names the file and the field that shows the damage.
 TEST(T2DFiles, DamagedFilesFailWithTheirMessage)
 {
     struct Case
@@ -124,13 +125,25 @@ TEST(T2DFiles, DamagedFilesFailWithTheirMessage)
         bool prefix = false; // the message starts the error
     };
     const Case cases[] = {
-        {"size=100", 1, "Unable to read data"},
-        {"signature=0x1234A55A", 1, "FileHeader signature is not 0xA55A1234"},
-        {"headersize=100", 1, "FileHeader size is 100 and should be 164"},
-        {"spectrumheadersize=300", 1, "SpectrumHeader size is 300 and should be 320"},
-        {"trailersize=65535", 1, "Unable to read data"},
-        {"trailersize=10", 1, "Unable to read data"},
-        {"trailersignature=0", 1, "Trailer signature is not 0x5AA54321"},
+        {"size=100", 1,
+         "Unable to read data in 'input.xml': the file header (164 bytes at byte 0) runs past the "
+         "end of the file (100 bytes)"},
+        {"signature=0x1234A55A", 1,
+         "FileHeader signature is not 0xA55A1234 in 'input.xml': the file header's signature is "
+         "0x1234A55A"},
+        {"headersize=100", 1,
+         "FileHeader size is 100 and should be 164 in 'input.xml': the file header's header size"},
+        {"spectrumheadersize=300", 1,
+         "SpectrumHeader size is 300 and should be 320 in 'input.xml': the file header's spectrum "
+         "header size"},
+        {"trailersize=65535", 1,
+         "Unable to read data in 'input.xml': the trailer size 65535 is more than the file's 1340 "
+         "bytes"},
+        {"trailersize=10", 1,
+         "Unable to read data in 'input.xml': the trailer of trailer size 10 (20 bytes at byte "
+         "1330) runs past the end of the file (1340 bytes)"},
+        {"trailersignature=0", 1,
+         "Trailer signature is not 0x5AA54321 in 'input.xml': the trailer's signature is 0x0"},
         {"count=4", 1,
          "Bad data format in 'input.xml': the trailer's spectrum count 4 needs more than the 1144 "
          "bytes the file holds for spectra"},
@@ -138,21 +151,44 @@ TEST(T2DFiles, DamagedFilesFailWithTheirMessage)
          "Bad data format in 'input.xml': the trailer's spectrum count 2147483647 needs more than "
          "the ",
          true},
-        {"spectrumsignature=0x5A5A1244", 1, "SpectrumHeader signature is not 0x5A5A1243"},
-        {"blocklength=2147483647", 1, "Unable to read data"},
-        {"blocklength=-1", 1, "Unable to read data"},
-        {"format=0", 1, "Unknown intensity encoded format"},
-        {"format=5", 2, "Unknown intensity encoded format"},
-        {"valuecount=7", 1, "Nb bytes does not correspond to sizeof * number of values"},
-        {"valuecount=-8", 1, "Nb bytes does not correspond to sizeof * number of values"},
-        {"valuecount=9", 2, "decompress error"},
-        {"valuecount=7", 2, "decompress error"},
-        {"cut=4", 2, "decompress error"},
-        {"valuecount=2147483647", 2, "decompress error"},
-        {"valuecount=-1", 2, "decompress error"},
-        {"compression=3", 1, "Unknown compression type"},
-        {"equation=0", 1, "Unknown equationType"},
-        {"equation=5", 2, "Unknown equationType"},
+        {"spectrumsignature=0x5A5A1244", 1,
+         "SpectrumHeader signature is not 0x5A5A1243 in 'input.xml': spectrum 1's signature is "
+         "0x5A5A1244"},
+        {"blocklength=2147483647", 1,
+         "Unable to read data in 'input.xml': spectrum 1's data block (blockLength 2147483647) "
+         "runs past the end of the file (1340 bytes)"},
+        {"blocklength=-1", 1,
+         "Unable to read data in 'input.xml': spectrum 1's data block (blockLength -1) runs past "
+         "the end of the file (1340 bytes)"},
+        {"format=0", 1,
+         "Unknown intensity encoded format in 'input.xml': spectrum 1's intensity format is 0"},
+        {"format=5", 2,
+         "Unknown intensity encoded format in 'input.xml': spectrum 1's intensity format is 5"},
+        {"valuecount=7", 1,
+         "Nb bytes does not correspond to sizeof * number of values in 'input.xml': spectrum 1's "
+         "valueCount 7 and blockLength 64 disagree (8 bytes a value)"},
+        {"valuecount=-8", 1,
+         "Nb bytes does not correspond to sizeof * number of values in 'input.xml': spectrum 1's "
+         "valueCount -8 and blockLength 64 disagree (8 bytes a value)"},
+        {"valuecount=9", 2,
+         "decompress error in 'input.xml': spectrum 1's data block (blockLength 44) inflates to "
+         "64 bytes, not the 72 bytes of its valueCount 9"},
+        {"valuecount=7", 2,
+         "decompress error in 'input.xml': spectrum 1's data block (blockLength 44) inflates "
+         "past the 56 bytes of its valueCount 7"},
+        {"cut=4", 2,
+         "decompress error in 'input.xml': spectrum 1's data block (blockLength 40) does not "
+         "inflate: the stream is cut short"},
+        {"valuecount=2147483647", 2,
+         "decompress error in 'input.xml': spectrum 1's valueCount 2147483647 and blockLength "
+         "44: no zlib block of that length inflates to 17179869176 bytes"},
+        {"valuecount=-1", 2,
+         "decompress error in 'input.xml': spectrum 1's valueCount -1 and blockLength 44: no zlib "
+         "block of that length inflates to -8 bytes"},
+        {"compression=3", 1,
+         "Unknown compression type in 'input.xml': spectrum 1's compression is 3"},
+        {"equation=0", 1, "Unknown equationType in 'input.xml': spectrum 1's equationType is 0"},
+        {"equation=5", 2, "Unknown equationType in 'input.xml': spectrum 1's equationType is 5"},
     };
     std::vector<T2DFile> files;
     for (const Case& c : cases)

@@ -1,5 +1,6 @@
 #include "msrun/MSImageFile.h"
 
+#include "CraftedImageFile.h"
 #include "MSImageReference.h"
 #include "base/NException.h"
 #include "base/NFile.h"
@@ -984,6 +985,84 @@ INSTANTIATE_TEST_SUITE_P(
                },
                Outcome::Damaged}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Headers announcing more than an import makes, or than the file's rows can hold, are refused
+// at the open, before anything is sized by them: the three small files first found by fuzzing,
+// then sizes at the limits.
+TEST(MSImageFileCraftedHeaders, AreRefusedBeforeAnythingIsSizedByThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* fault;
+    };
+    const std::uint32_t kWide = MSImageFile::kMaxWidth;
+    const Case cases[] = {
+        {"wide_117440515x70.ims", ReadBytes(DataPath("wide_117440515x70.ims")),
+         "its width 117440515 is out of range"},
+        {"wide_33554561x1.ims", ReadBytes(DataPath("wide_33554561x1.ims")),
+         "its width 33554561 is out of range"},
+        {"wide_16777345x1.ims", ReadBytes(DataPath("wide_16777345x1.ims")),
+         "its width 16777345 is out of range"},
+        {"PixelsPastTheLimit",
+         CraftedImageFile(std::int32_t(kWide), 513, 24, 5, std::vector<std::uint32_t>(513, 0)),
+         "its size 16777216 x 513 has more than 8589934592 pixels"},
+        {"RowShorterThanTheCoarseBand", CraftedImageFile(std::int32_t(kWide), 1, 16, 0, {32}),
+         "row entry 0 (32 bytes) cannot hold a row 16777216 wide at 16 horizontal levels (at "
+         "least 36 bytes)"},
+        {"RowWithoutLevels", CraftedImageFile(1000, 1, 0, 0, {124}),
+         "row entry 0 (124 bytes) cannot hold a row 1000 wide at 0 horizontal levels (at least "
+         "128 bytes)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string path = folder / c.name;
+        WriteBytes(path, c.bytes);
+        MSImageFile::ReaderInfo info;
+        try
+        {
+            (void)info.Open(PathOf(path));
+            ADD_FAILURE() << "opened as " << info.GetWidth() << " x " << info.GetHeight();
+        }
+        catch (const NIOException& e)
+        {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find(c.fault), std::string::npos) << text;
+        }
+        EXPECT_EQ(info.GetWidth(), 0);
+        EXPECT_EQ(info.GetRowIndexBytes(), 0u);
+    }
+    // The limits themselves open: a row of 36 bytes holds the coarse band above, and the widest
+    // image may have as many rows as the pixels allow.
+    for (const std::string& bytes :
+         {CraftedImageFile(std::int32_t(kWide), 1, 16, 0, {36}),
+          CraftedImageFile(std::int32_t(kWide), 512, 24, 4, std::vector<std::uint32_t>(512, 0))})
+    {
+        ScratchFolder folder;
+        WriteBytes(folder / "limit.ims", bytes);
+        MSImageFile::ReaderInfo info;
+        EXPECT_TRUE(info.Open(PathOf(folder / "limit.ims")));
+        EXPECT_EQ(info.GetWidth(), std::int32_t(kWide));
+        info.StopRowIndex();
+    }
+}
+
+TEST(MSImageFileWriter, RefusesSizesPastTheReadersLimits)
+{
+    ScratchFolder folder;
+    MSImageFile::Writer writer;
+    EXPECT_FALSE(
+        writer.Open(PathOf(folder / "a.ims"), QPoint(MSImageFile::kMaxWidth + 1, 1), 0, 1, 0, 1));
+    EXPECT_FALSE(
+        writer.Open(PathOf(folder / "b.ims"), QPoint(MSImageFile::kMaxWidth, 513), 0, 1, 0, 1));
+    EXPECT_TRUE(writer.Close());
+    EXPECT_FALSE(std::filesystem::exists(folder / "a.ims.part"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "b.ims.part"));
+}
 
 TEST(MSImageFileDamage, RandomBitFlipsNeverCrash)
 {

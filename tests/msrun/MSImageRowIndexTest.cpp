@@ -1,5 +1,6 @@
 #include "msrun/MSImageRowIndex.h"
 
+#include "CraftedImageFile.h"
 #include "MSImageReference.h"
 #include "SyntheticMSRun.h"
 #include "base/NException.h"
@@ -524,9 +525,11 @@ const DamageCase kDamages[] = {
      [](std::string& b, const Layout& l, std::size_t e)
      { PutU32(b, l.tableOffset + 8 * e + 4, l.rows[e].size / 2 & ~3u); },
      true, 1},
+    // One word cannot hold the row's coarse band: refused at the open.
     {"RowCutToOneWord",
-     [](std::string& b, const Layout& l, std::size_t e) { PutU32(b, l.tableOffset + 8 * e + 4, 4); },
-     true, 1},
+     [](std::string& b, const Layout& l, std::size_t e)
+     { PutU32(b, l.tableOffset + 8 * e + 4, 4); },
+     false, 0},
     {"ByteFlippedInTheFinestLevel",
      [](std::string& b, const Layout& l, std::size_t e)
      { b[l.rows[e].offset + l.rows[e].size * 3 / 4] ^= 0x5A; },
@@ -540,7 +543,8 @@ const DamageCase kDamages[] = {
      { PutU32(b, l.tableOffset + 8 * e, std::uint32_t(b.size()) + 64); },
      false, 0},
     {"RowOfSizeZero",
-     [](std::string& b, const Layout& l, std::size_t e) { PutU32(b, l.tableOffset + 8 * e + 4, 0); },
+     [](std::string& b, const Layout& l, std::size_t e)
+     { PutU32(b, l.tableOffset + 8 * e + 4, 0); },
      true, 0},
     {"RowOfZeroBits",
      [](std::string& b, const Layout& l, std::size_t e)
@@ -838,4 +842,35 @@ TEST(MSImageRowIndex, TakesTheRowsAskedForFirst)
     EXPECT_EQ(completions, 1);
     for (int entry = 0; entry < layout.height; ++entry)
         EXPECT_EQ(index.Find(entry) != nullptr, entry >= 2 && entry != 100) << "entry " << entry;
+}
+
+// A wide file of many rows that holds few: the index takes room for the rows stored, not for
+// every row the table lists. Stopping its worker returns while it works on the wide row.
+TEST(MSImageRowIndex, TakesRoomForTheRowsTheFileHolds)
+{
+    constexpr int kWidth = MSImageFile::kMaxWidth;
+    const int kLevels = MSImageFile::HorizontalLevelsFor(kWidth);
+    std::vector<std::uint32_t> sizes(512, 0);
+    sizes[40] = 20;
+    ScratchFolder folder;
+    const std::string path = folder / "wide.ims";
+    WriteBytes(path, CraftedImageFile(kWidth, 512, kLevels, 4, sizes));
+    const std::size_t entryBytes =
+        std::size_t(VectorCoder::Reader::CountIndexSlots(kLevels, kWidth)) * 4;
+    ASSERT_GT(entryBytes, std::size_t(512) * 8);
+    {
+        IndexSwitch off(false);
+        MSImageFile::ReaderInfo info;
+        ASSERT_TRUE(info.Open(PathOf(path)));
+        EXPECT_GE(info.GetRowIndexBytes(), entryBytes);
+        EXPECT_LT(info.GetRowIndexBytes(), 2 * entryBytes);
+    }
+    // The worker sets up a coder for rows 2^24 wide, which takes long the first time its
+    // storage is touched; a stop ends that set-up or the row's decode. The row's zero bytes
+    // are no row: it is either left to index or found damaged, never half done.
+    IndexSwitch on(true);
+    MSImageFile::ReaderInfo info;
+    ASSERT_TRUE(info.Open(PathOf(path)));
+    info.StopRowIndex();
+    EXPECT_EQ(info.IsRowIndexComplete(), info.GetRowIndexDamagedRows() == 1);
 }

@@ -6,7 +6,6 @@
 #include "import/ParsedFileInformation.h"
 #include "import/ParsedTmpFileManager.h"
 #include "import/ReduceImageManager.h"
-#include "import/VendorComponents.h"
 #include "prefs/NLCMSPreferences.h"
 
 #include <chrono>
@@ -164,10 +163,11 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "%s: %s\n", options.input.c_str(), problem.GetText());
                 return 1;
             }
-            // A vendor format's file whose reader is missing says which.
-            const NString missing = VendorComponents::DescribeMissingReader(input);
+            // What the file is when that is known: mzML, or a vendor format whose reader is
+            // missing.
+            const NString kind = DescribeUnrecognisedFormat(input);
             std::fprintf(stderr, "%s: no MS data format recognised%s%s\n", options.input.c_str(),
-                         missing.IsEmpty() ? "" : ": ", missing.GetText());
+                         kind.IsEmpty() ? "" : ": ", kind.GetText());
             return 1;
         }
         NLCMSPreferences preferences;
