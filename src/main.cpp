@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandTable.h"
 #include "app/MainFrameGalvora.h"
+#include "app/ProgramVersion.h"
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NFilePathArray.h"
 #include "base/NFolder.h"
@@ -2091,7 +2092,7 @@ int main(int argc, char** argv)
                          GetProductName().GetText());
         return 0;
     }
-    SetProgramVersionInfo(NStr(kProgramVersion), NStr(""));
+    SetProgramVersion(NStr(kProgramVersion));
     // Killed runs and imports leave their temporary folders behind.
     QTmpManager::RemoveStaleFolders();
     TerminationWatch termination;

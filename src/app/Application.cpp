@@ -224,6 +224,9 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_applicationPreferences->ResetToDefaults();
     InstallAnnotationColumnDefaults();
     m_userPreferences = std::make_unique<NUserPreferences>(*m_applicationPreferences);
+    // Read before the built-in categories are made: one of them takes its engine from the file.
+    // A missing or unreadable file leaves the defaults; nothing is told here.
+    (void)m_applicationPreferences->ReadFile();
     // The built-in categories exist before the user's permanent ones are read.
     InitCategoryRegistry(m_applicationPreferences->identificationEngineUrl);
     InstallAnnotationModel(&m_userPreferences->annotationLinkFolder);
@@ -246,7 +249,6 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     (void)CopyPasteManager::Install(m_copyPaste.get());
     // A missing or unreadable file leaves the defaults; nothing is told here.
     (void)m_userPreferences->ReadFile();
-    (void)m_applicationPreferences->ReadFile();
     Sheet::SetUserPreferences(m_userPreferences.get());
     SetDefaultFolders();
     m_projects = std::make_unique<ProjectsManager>();

@@ -91,6 +91,9 @@ bool KeyboardShortcuts::IsReserved(int modifiers, int key)
     constexpr int kEscape = 27;
     if (key == kEscape || key == 16 || key == 17 || key == 18)
         return true;
+    // The panes' mouse modes keep Ctrl+1 to Ctrl+6.
+    if (modifiers == AcceleratorEntry::kCtrl && key >= '1' && key <= '6')
+        return true;
     if ((modifiers & (AcceleratorEntry::kCtrl | AcceleratorEntry::kAlt)) != 0)
         return false;
     const bool types = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') ||

@@ -28,7 +28,8 @@ public:
     /// Keys the program needs for its own work, which no command may take: Esc (it stops
     /// progress and mouse tasks) with any modifiers, the modifiers alone, and the keys that type,
     /// edit or move in the panes and windows when pressed without Ctrl or Alt (letters, digits,
-    /// punctuation, Space, Enter, Tab, Backspace, Delete, the arrows).
+    /// punctuation, Space, Enter, Tab, Backspace, Delete, the arrows), and Ctrl+1 to Ctrl+6, the
+    /// panes' mouse modes.
     [[nodiscard]] static bool IsReserved(int modifiers, int key);
     /// The key goes to number alone: any other pair of the key is dropped. False, nothing
     /// changed, for a reserved key or a key the table already gives to number.

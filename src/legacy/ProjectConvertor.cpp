@@ -275,17 +275,17 @@ std::unique_ptr<NProject> CreateConvertedProject(const NBaseString& name,
                                                  const NFilePath& destination,
                                                  const std::vector<std::string>& keep)
 {
+    // Only the folder and file name need a name that the file system takes; the project keeps
+    // its own.
     auto project = std::make_unique<NProject>(name, comment);
     NString folderName = FolderNameOf(name);
-    if (!name.IsEqual(folderName))
-        project->SetName(folderName);
     const fs::path base(Text(destination));
     fs::path folder = base / std::string(folderName.GetText());
     if (ExistsNoFollow(folder))
     {
         const bool overwrite = AskApplicationQuestionRememberedWithDefault(
             ExistsQuestionKey(), title,
-            NString(NStr("Project '"), folderName, NStr("' alreay exists. Do you want to?")),
+            NString(NStr("Project '"), name, NStr("' alreay exists. Do you want to?")),
             NStr(""), true, NStr("Overwrite"), NStr("Rename"));
         if (!overwrite && IsApplicationQuestionCancelled())
             return nullptr;
@@ -316,19 +316,21 @@ std::unique_ptr<NProject> CreateConvertedProject(const NBaseString& name,
         {
             for (int i = 0;; ++i)
             {
-                const std::string candidate =
-                    std::string(folderName.GetText()) + "_" + std::to_string(i);
+                const std::string suffix = "_" + std::to_string(i);
+                const std::string candidate = std::string(folderName.GetText()) + suffix;
                 if (!ExistsNoFollow(base / candidate))
                 {
                     folderName = NString(candidate.c_str());
+                    project->SetName(NString(name, NStr(suffix.c_str())));
                     break;
                 }
             }
-            project->SetName(folderName);
             folder = base / std::string(folderName.GetText());
         }
     }
-    project->SetPathInFolder(PathFrom(folder.string()));
+    NFilePath path;
+    MakeProjectFilePath(PathFrom(folder.string()), folderName, path);
+    project->SetPath(path);
     return project;
 }
 

@@ -36,6 +36,19 @@ QRect XDesktop::GetWorkArea()
     return QRect(area.GetLeft(), area.GetTop(), area.GetRight(), area.GetBottom());
 }
 
+std::vector<QRect> XDesktop::GetWorkAreas()
+{
+    std::vector<QRect> areas;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i)
+    {
+        const wxRect area = wxDisplay(i).GetClientArea();
+        areas.emplace_back(area.GetLeft(), area.GetTop(), area.GetRight(), area.GetBottom());
+    }
+    if (areas.empty())
+        areas.push_back(GetWorkArea());
+    return areas;
+}
+
 bool XDesktop::GetThemeColorName(NString& out)
 {
     out.Clear();

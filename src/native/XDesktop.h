@@ -11,6 +11,8 @@ public:
     void ShowCriticalAlert(const NBaseString& text) override;
     void Beep() override;
     QRect GetWorkArea() override;
+    /// The client area of every display, in the toolkit's order.
+    std::vector<QRect> GetWorkAreas() override;
     bool GetThemeColorName(NString& out) override;
     /// The toolkit's button face, highlight and shadow colours.
     void GetButtonColors(QColor& face, QColor& highlight, QColor& shadow) override;

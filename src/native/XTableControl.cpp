@@ -516,6 +516,12 @@ void XTableControl::BindGridEvents()
                      event.Skip();
                      CallAfter([this] { UpdateFrozenColumns(); });
                  });
+    m_grid->GetGridColLabelWindow()->Bind(wxEVT_MOTION,
+                                          [this](wxMouseEvent& event)
+                                          {
+                                              event.Skip();
+                                              UpdateHeaderToolTip(event.GetX());
+                                          });
     m_grid->GetGridWindow()->Bind(wxEVT_SET_FOCUS, &XTableControl::OnFocus, this);
     m_grid->GetGridWindow()->Bind(wxEVT_KILL_FOCUS, &XTableControl::OnFocus, this);
     // The grid's own selection never shows: ours is painted by the cells.
@@ -1035,6 +1041,22 @@ void XTableControl::OnLabelLeftClick(wxGridEvent& event)
     m_rows.SortBy(column->item, increasing);
     Populate();
     owner->NotifyColumnsChanged(column);
+}
+
+void XTableControl::UpdateHeaderToolTip(int x)
+{
+    int logical = 0;
+    m_grid->CalcUnscrolledPosition(x, 0, &logical, nullptr);
+    const int col = m_grid->XToCol(logical);
+    const QTableColumn* column = col != wxNOT_FOUND ? m_table->GetShownColumn(col) : nullptr;
+    const wxString tip = column != nullptr ? ToWxString(column->tooltip) : wxString();
+    wxWindow* header = m_grid->GetGridColLabelWindow();
+    if (header->GetToolTipText() == tip)
+        return;
+    if (tip.empty())
+        header->UnsetToolTip();
+    else
+        header->SetToolTip(tip);
 }
 
 void XTableControl::OnLabelRightClick(wxGridEvent& event)

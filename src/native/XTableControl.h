@@ -84,6 +84,8 @@ public:
     void ShowHeaderMenu(const QTableColumn* column, bool onGroupBy, const wxPoint& screenPoint);
     /// The combo list of the cell closed.
     void OnComboClosed();
+    /// The header shows the tooltip of the column under x (the header window's pixels), or none.
+    void UpdateHeaderToolTip(int x);
     [[nodiscard]] bool IsComboClosing() const { return m_comboGuard.IsClosing(); }
 
 private:

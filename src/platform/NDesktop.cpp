@@ -37,6 +37,11 @@ void NDesktop::GetButtonColors(QColor& face, QColor& highlight, QColor& shadow)
     shadow = QColor(160, 160, 160);
 }
 
+std::vector<QRect> NDesktop::GetWorkAreas()
+{
+    return {GetWorkArea()};
+}
+
 NDesktop& NDesktop::Get()
 {
     if (NDesktop* desktop = s_desktop.load(std::memory_order_acquire))

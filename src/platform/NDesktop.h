@@ -3,6 +3,8 @@
 #include "base/QColor.h"
 #include "base/QRect.h"
 
+#include <vector>
+
 class NBaseString;
 class NString;
 
@@ -23,6 +25,8 @@ public:
     virtual void Beep() = 0;
     /// The screen without the panels, right and bottom inclusive.
     virtual QRect GetWorkArea() = 0;
+    /// The work area of every monitor; by default the one work area.
+    [[nodiscard]] virtual std::vector<QRect> GetWorkAreas();
     /// The colour scheme's name of the visual theme in use; false when no theme is active.
     virtual bool GetThemeColorName(NString& out) = 0;
     /// The colours of push buttons: face, highlight (lit edge) and shadow. Without a toolkit, a

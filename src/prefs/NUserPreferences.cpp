@@ -98,6 +98,8 @@ void NUserPreferences::ResetToDefaults()
     templates.Reset();
     categories.DeleteAll();
     gelCategories.DeleteAll();
+    // They exist from the first start on, not only once a file has been read.
+    AddPermanentGelCategories();
     version = kVersion;
     lastOpenFolder = NFolder();
     lastFileType = kResetFileType;
@@ -346,6 +348,11 @@ void NUserPreferences::ReadGelCategories(NInputXML& reader)
         const std::unique_ptr<NParameterList> list = def.NewList();
         (void)gelCategories.Read(reader, *list);
     }
+    AddPermanentGelCategories();
+}
+
+void NUserPreferences::AddPermanentGelCategories()
+{
     for (const char* name : {"Comment", "Instrument"})
     {
         CategoryDataBase* category = gelCategories.Find(NStr(name));

@@ -98,6 +98,8 @@ private:
     void WriteCategories(NOutputXML& writer);
     bool ReadCategories(NInputXML& reader);
     void ReadGelCategories(NInputXML& reader);
+    /// "Comment" and "Instrument", persistent, unless the list holds them already.
+    void AddPermanentGelCategories();
     void ResetParameterSets();
     void WriteParameterSets(NOutputXML& writer) const;
     void ReadParameterSets(NInputXML& reader);

@@ -77,7 +77,7 @@ void ProjectListManager::Fill(const NFilePathArray& storedPaths, const NFilePath
     {
         std::vector<NString> titles;
         GetColumnTitles(titles);
-        m_table->SetColumns(titles, false);
+        m_table->SetColumns(titles, false, true);
     }
     m_files.clear();
     m_table->ResetContent();

@@ -106,8 +106,8 @@ void ReadWindow(NParameter& location)
     const DesktopWindow::Placement present = window->GetPlacement();
     if (present.position == position && present.size == size)
         size.y -= 1;
-    // The screens may have changed since: the window comes back inside the work area.
-    window->Place(ClampIntoWorkArea(position, size, NDesktop::Get().GetWorkArea()), size);
+    // The screens may have changed since: the window comes back on the monitors there are.
+    window->Place(ClampIntoWorkAreas(position, size, NDesktop::Get().GetWorkAreas()), size);
 }
 
 /// Owns the stack data collected for one sheet.
@@ -287,6 +287,46 @@ QPoint ClampIntoWorkArea(const QPoint& position, const QPoint& size, const QRect
     const std::int64_t y = std::max<std::int64_t>(
         workArea.top, std::min<std::int64_t>(position.y, std::max<std::int64_t>(bottom, workArea.top)));
     return QPoint(std::int32_t(x), std::int32_t(y));
+}
+
+QPoint ClampIntoWorkAreas(const QPoint& position, const QPoint& size,
+                          const std::vector<QRect>& areas)
+{
+    std::vector<QRect> shown;
+    for (const QRect& area : areas)
+        if (!area.IsEmpty())
+            shown.push_back(area);
+    if (shown.empty())
+        return position;
+    const auto holder = [&shown](const QPoint& point) -> const QRect*
+    {
+        for (const QRect& area : shown)
+            if (area.Contains(point))
+                return &area;
+        return nullptr;
+    };
+    if (const QRect* own = holder(position))
+    {
+        QRect bounds = shown.front();
+        for (const QRect& area : shown)
+            (void)bounds.Unite(area);
+        const QPoint clamped = ClampIntoWorkArea(position, size, bounds);
+        return holder(clamped) != nullptr ? clamped : ClampIntoWorkArea(position, size, *own);
+    }
+    // The distance to an area is measured from the corner to the area's nearest pixel.
+    const auto distance = [&position](const QRect& area)
+    {
+        const std::int64_t dx = std::max<std::int64_t>(
+            {std::int64_t(area.left) - position.x, std::int64_t(position.x) - area.right, 0});
+        const std::int64_t dy = std::max<std::int64_t>(
+            {std::int64_t(area.top) - position.y, std::int64_t(position.y) - area.bottom, 0});
+        return double(dx) * double(dx) + double(dy) * double(dy);
+    };
+    const QRect* nearest = &shown.front();
+    for (const QRect& area : shown)
+        if (distance(area) < distance(*nearest))
+            nearest = &area;
+    return ClampIntoWorkArea(position, size, *nearest);
 }
 
 // Writing

@@ -55,6 +55,14 @@ NLCMSPreferences DefaultLCMS()
     return NLCMSPreferences();
 }
 
+/// The preferred display mass step; the default where the preference holds none above 0, as
+/// the sheet's own setter refuses such a step.
+double PreferredDisplayMassStep()
+{
+    const double step = s_preferences != nullptr ? s_preferences->lcms.displayMassStep : 0.0;
+    return step > 0.0 && std::isfinite(step) ? step : DefaultLCMS().displayMassStep;
+}
+
 bool AxisInverted()
 {
     return s_preferences != nullptr ? s_preferences->lcms.axisInverted
@@ -237,8 +245,7 @@ void Sheet::StackData::AddGel(const GelID& id, const GlobalID& gelIdentifier,
 Sheet::Sheet(SheetsManager* manager, const NBaseString& name, int kind)
     : NGridCell(0, true), m_kind(kind), m_manager(manager),
       m_stackGrid(new NGridPane(nullptr, nullptr)),
-      m_displayMassStep(s_preferences != nullptr ? s_preferences->lcms.displayMassStep
-                                                 : DefaultLCMS().displayMassStep),
+      m_displayMassStep(PreferredDisplayMassStep()),
       m_useDisplayMassStep(s_preferences != nullptr ? s_preferences->lcms.useDisplayMassStep
                                                     : DefaultLCMS().useDisplayMassStep),
       m_windows(*this)

@@ -8,6 +8,7 @@
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
 #include "msrun/BaseSpot.h"
+#include "sheets/SpotShapeUndo.h"
 
 #include <utility>
 
@@ -111,6 +112,9 @@ void AllSpotsVisibilityUndo::Apply()
     GelPane* pane = GetOwner();
     if (pane == nullptr)
         return;
+    // The default for runs opened later follows the layer, as the command itself set it.
+    if (GetSnapShot().GetCount() > 0)
+        StoreDefaultPeakVisibility(GetSnapShot().Get(0).visible);
     GetSnapShot().Restore(*pane, false, true);
 }
 

@@ -73,7 +73,7 @@ private:
 };
 
 /// The same for every peak overlay of the pane; applying it also shows or hides the pane's
-/// peak layer as the first held overlay was.
+/// peak layer as the first held overlay was, and makes that the default of the user preferences.
 class AllSpotsVisibilityUndo : public SpotsVisibilityUndo
 {
 public:

@@ -173,6 +173,10 @@ void WriteHead(NTable& table, const std::vector<int>& columns, const std::vector
     writer.BeginNode(NTagName(NStr("Report Property")));
     (void)writer.GetNode().SetAttribute(NTagName(NStr("Name")), reportName);
     (void)description.WriteXml(writer.GetNode(), true);
+    // The reader needs the element, also when there is nothing to describe.
+    XMLNode written;
+    if (!writer.GetNode().FindChild(NTagName(NStr("Description")), written))
+        (void)writer.GetNode().AddElement(NTagName(NStr("Description")));
     WriteColumnSet(table, columns, tags, writer);
 }
 

@@ -126,7 +126,8 @@ NView* QTableControl::CreateCellView(int /*column*/)
     return nullptr;
 }
 
-void QTableControl::SetColumns(const std::vector<NString>& titles, bool internalNames)
+void QTableControl::SetColumns(const std::vector<NString>& titles, bool internalNames,
+                              bool tooltips)
 {
     QTableRowModel& rows = GetRows();
     for (const NString& title : titles)
@@ -134,6 +135,8 @@ void QTableControl::SetColumns(const std::vector<NString>& titles, bool internal
         QTableColumn& column = rows.AddColumn(title);
         if (internalNames)
             column.internalName = title;
+        if (tooltips)
+            column.tooltip = title;
     }
     if (QTableControlPeer* peer = GetTablePeer())
     {

@@ -84,8 +84,9 @@ public:
 
     // Columns.
     /// One column per title, item 0, 1, 2 ...; with internalNames each gets its title as its
-    /// internal name. Clears the user-sized flag.
-    void SetColumns(const std::vector<NString>& titles, bool internalNames);
+    /// internal name, with tooltips its title as the tooltip of its header. Clears the
+    /// user-sized flag.
+    void SetColumns(const std::vector<NString>& titles, bool internalNames, bool tooltips = false);
     [[nodiscard]] QTableColumn* GetColumn(int index) const;
     /// Inserts the row-number column at the front (item 0; the others move up one item).
     QTableColumn& AddRowNumberColumn();

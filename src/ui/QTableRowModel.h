@@ -37,6 +37,7 @@ public:
     int item;
     NString title;
     NString internalName;
+    NString tooltip; // shown over the column's header; empty: none
     int width = 30;
     bool autoSize = true;
     bool sortable = true;

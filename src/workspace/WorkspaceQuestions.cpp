@@ -38,6 +38,9 @@ bool ClosePanes(const NDynamicArray<GelPane*>& panes)
 bool CheckNewName(NString& name, const char* kindWord, const NBaseString& title,
                   const NStringArray* names)
 {
+    // Unlike the project's own rule, a name of blanks only comes back empty here.
+    name.Trim(true);
+    name.Trim(false);
     NString message;
     if (CheckName(name, NStr(kindWord), true, message) && names != nullptr &&
         ContainsName(*names, name))

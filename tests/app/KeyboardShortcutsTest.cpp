@@ -170,6 +170,10 @@ TEST(KeyboardShortcuts, KeysTheProgramNeedsCannotBeAssigned)
         {"FunctionKey", 0, 120, false},
         {"PageDown", 0, 34, false},
         {"AltDigit", kAlt, '7', false},
+        {"CtrlOneMouseMode", kCtrl, '1', true},
+        {"CtrlSixMouseMode", kCtrl, '6', true},
+        {"CtrlSeven", kCtrl, '7', false},
+        {"CtrlShiftOne", kCtrl | kShift, '1', false},
     };
     for (const Case& c : cases)
     {
@@ -320,6 +324,10 @@ TEST_F(CustomizeKeyboard, KeptPairsFollowTheDialogsRulesAndDamageKeepsTheBuiltIn
         {"PlainLetterIsReserved",
          "1|0,65,41044;",
          {{0, 'A', -1}, {kCtrl, 'P', kShowProfile}},
+         true},
+        {"MouseModeKeyStaysTheModes",
+         "1|2,49,41044;",
+         {{kCtrl, '1', 20001}, {kCtrl, 'O', kOpenFile}},
          true},
         {"UnknownCommand", "1|2,75,64999;", {{kCtrl, 'K', -1}, {kCtrl, 'O', kOpenFile}}, true},
         {"OnlyUnreadablePairs",

@@ -10,6 +10,7 @@
 #include "app/CommandTable.h"
 #include "app/CursorTable.h"
 #include "app/CustomizeDialog.h"
+#include "app/ProgramVersion.h"
 #include "app/StatusBarApplicationGalvora.h"
 #include "base/NString.h"
 #include "command/CommandHost.h"
@@ -17,8 +18,10 @@
 #include "display/PaneGelHost.h"
 #include "display/PaneStatusHost.h"
 #include "platform/NSettingsStore.h"
+#include "platform/SystemServices.h"
 #include "prefs/ApplicationPreferences.h"
 #include "prefs/NUserPreferences.h"
+#include "prefs/SharedCategoryData.h"
 #include "project/NWorkspace.h"
 #include "project/ProjectGelHost.h"
 #include "resources/AcceleratorResources.h"
@@ -830,6 +833,64 @@ TEST_F(MainFrameGalvoraTest, DamagedSettingsFilesSurviveAStartAndExitUnderNewNam
         EXPECT_EQ(ReadAll(kept[file]), bytes);
         EXPECT_EQ(RunXmllint(file), 0);
     }
+}
+
+// The files the program writes name its organisation.
+TEST(ProgramVersion, NamesTheOrganisation)
+{
+    SetProgramVersion(NStr("3.0.2"));
+    NString version;
+    NString company;
+    GetProgramVersion(version);
+    GetProgramCompany(company);
+    SetProgramVersionInfo(NStr(""), NStr(""));
+    EXPECT_STREQ(version.GetText(), "3.0.2.0");
+    EXPECT_STREQ(company.GetText(), "Halvern");
+}
+
+TEST_F(MainFrameGalvoraTest, AFreshHomeHasThePermanentDescriptionCategoriesAndKeepsThem)
+{
+    Start();
+    for (const char* name : {"Comment", "Instrument"})
+    {
+        const CategoryDataBase* category = App().GetUserPreferences().gelCategories.Find(NStr(name));
+        ASSERT_NE(category, nullptr) << name;
+        EXPECT_TRUE(category->IsPersistent()) << name;
+    }
+    MessageRecorder boxes;
+    ASSERT_TRUE(m_shell->Close());
+    const std::string categories = "/Preferences/Gel_Categories/Category";
+    EXPECT_EQ(RunXmllintXPath(UserFile(), "count(" + categories + ")"), "2");
+    EXPECT_EQ(RunXmllintXPath(UserFile(), "string(" + categories + "[1]/Label)"), "Comment");
+    EXPECT_EQ(RunXmllintXPath(UserFile(), "string(" + categories + "[2]/Label)"), "Instrument");
+}
+
+TEST_F(MainFrameGalvoraTest, TheIdentificationCategoryTakesTheEngineOfTheApplicationFile)
+{
+    Start();
+    {
+        MessageRecorder boxes;
+        ASSERT_TRUE(m_shell->Close());
+    }
+    m_shell.reset();
+    std::string application = ReadAll(ApplicationFile());
+    const std::string element = "<DefaultAcEngineURL>";
+    const std::size_t begin = application.find(element);
+    ASSERT_NE(begin, std::string::npos) << application;
+    const std::size_t end = application.find('<', begin + element.size());
+    ASSERT_NE(end, std::string::npos);
+    application.replace(begin + element.size(), end - begin - element.size(),
+                        "https://ids.example/find?");
+    std::ofstream(ApplicationFile(), std::ios::binary | std::ios::trunc) << application;
+    // The user's own file, which would keep the engine it was given, is not there yet.
+    std::filesystem::remove(UserFile());
+
+    Start();
+    const CategoryData* identification = SharedCategoryData::Find(NStr("Quorin Identification"));
+    ASSERT_NE(identification, nullptr);
+    EXPECT_STREQ(identification->externalEngine.GetText(), "https://ids.example/find?");
+    EXPECT_STREQ(App().GetApplicationPreferences().identificationEngineUrl.GetText(),
+                 "https://ids.example/find?");
 }
 
 TEST_F(MainFrameGalvoraTest, AToolbarLayoutThatCannotBeKeptIsToldAtExit)

@@ -100,6 +100,45 @@ TEST(ConversionSafety, ANameWithSeparatorsStaysOneFolderOfTheDestination)
     EXPECT_FALSE(fs::exists(w.ws.temp / "x"));
 }
 
+// Characters no folder name takes are replaced in the folder and file names only: the project
+// file keeps the old project's name.
+TEST(ConversionSafety, TheNewProjectKeepsTheOldName)
+{
+    const std::string name = "Zwei \xc3\x9f & <x>";
+    const std::string folderName = "Zwei \xc3\x9f & _x_";
+    for (const bool taken : {false, true})
+    {
+        SCOPED_TRACE(taken ? "renamed" : "free");
+        ConversionWorld w;
+        w.referenceAnswer = -1; // the run goes to "Converted Images"
+        const OldRun run = WriteOldRun(w.Old() + "/Z/Runs/run.ims", 7, 3);
+        const std::string file = w.Old() + "/Z/Z.prj";
+        WriteV1Project(file, "Zwei \xc3\x9f &amp; &lt;x&gt;", V1Set{"Gels", {&run}, {}});
+        if (taken)
+        {
+            fs::create_directories(w.Dest() + "/" + folderName);
+            w.messages.Answer(kRename);
+        }
+        NFilePath created;
+        ASSERT_TRUE(ConvertProjectV1(NStr("Open Project"), PathOf(file), PathOf(w.Dest()),
+                                     created, nullptr))
+            << w.Told();
+        const std::string suffix = taken ? "_0" : "";
+        EXPECT_EQ(Str(created.GetString()),
+                  w.Dest() + "/" + folderName + suffix + "/" + folderName + suffix + ".prj");
+        if (taken)
+        {
+            EXPECT_EQ(w.messages.Messages()[0].text,
+                      "Project '" + name + "' alreay exists. Do you want to?");
+        }
+        EXPECT_EQ(RunXmllintXPath(Str(created.GetString()), "string(/Project/Properties/Name)"),
+                  name + suffix)
+            << TempFolder::ReadBytes(Str(created.GetString()));
+        EXPECT_NE(w.ws.projects.OpenProject(created, true, true, nullptr, nullptr, NFilePath()),
+                  nullptr);
+    }
+}
+
 // A link where the project folder would go is removed itself on Overwrite, never followed.
 TEST(ConversionSafety, ALinkInTheDestinationIsNotFollowed)
 {

@@ -612,6 +612,41 @@ TEST(GelParts, ContrastAndSelectionBoxEdges)
     }
 }
 
+// A run that never had a box (as a new run is made), or whose box covers the image or nothing,
+// opens without one.
+TEST(GelParts, NoSelectionBoxSurvivesASaveAndARead)
+{
+    TestCommandHost commands;
+    NoticeRecorder notices;
+    const QRect whole(0, 0, 59, 39);
+    struct Case
+    {
+        const char* name;
+        std::optional<QRect> box; // none: never set
+        QRect expected;
+    };
+    const Case cases[] = {{"NeverSet", std::nullopt, whole},
+                          {"WholeImage", whole, whole},
+                          {"Empty", QRect(0, 0, -1, -1), QRect(0, 0, -1, -1)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        GelID id;
+        {
+            Ptr<Gel> gel = MakeSavedRun(folder / "run.ims");
+            if (c.box)
+                gel->SetSelectionBox(*c.box);
+            ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+            id = gel->GetId();
+        }
+        Ptr<Gel> gel;
+        ASSERT_TRUE(OpenGel(id, gel)) << notices.Describe();
+        EXPECT_EQ(gel->GetSelectionBox(), c.expected);
+        EXPECT_FALSE(gel->HasSelectionBox());
+    }
+}
+
 TEST(GelParts, SaveKeepsTheMaskOnlyForTheCurrentVersion)
 {
     TestCommandHost commands;

@@ -181,6 +181,43 @@ TEST_F(XTableControlGuiTest, LargeTableGroupsOpensItsComboAndDrawsOnlyWhatItShow
     delete table;
 }
 
+// Over the header each column shows its own tooltip; a column without one shows none.
+TEST_F(XTableControlGuiTest, TheHeaderShowsTheTooltipOfTheColumnUnderThePointer)
+{
+    QWindow window(QWindowResource(kDialogId), QApplication::Get(), nullptr, false);
+    auto* table = new QTableControl(&window, kPlaceholderId, false);
+    auto& peer = *static_cast<XTableControl*>(table->GetTablePeer());
+    table->SetColumns({NString("Name"), NString("Comment")}, false, true);
+    table->SetColumns({NString("Plain")}, false);
+    for (int item = 0; item < 3; ++item)
+        table->GetRows().FindColumnOfItem(item)->width = 100;
+    table->GetRows().AddRecord().AddItem(NStr("a"));
+    table->Populate();
+    window.Show();
+    wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+
+    wxGrid* grid = peer.GetGrid();
+    wxWindow* header = grid->GetGridColLabelWindow();
+    const auto tipOver = [&](int item)
+    {
+        const int col = peer.GetGridTable().GetGridColumn(item);
+        const wxRect cell = grid->CellToRect(0, col);
+        const int x = grid->CalcScrolledPosition(wxPoint(cell.x + cell.width / 2, 0)).x;
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(header);
+        motion.m_x = x;
+        motion.m_y = grid->GetColLabelSize() / 2;
+        (void)header->ProcessWindowEvent(motion);
+        return std::string(header->GetToolTipText().utf8_str());
+    };
+    EXPECT_EQ(tipOver(0), "Name");
+    EXPECT_EQ(tipOver(1), "Comment");
+    EXPECT_EQ(tipOver(2), "");
+    EXPECT_EQ(tipOver(0), "Name");
+    delete table;
+}
+
 TEST_F(XTableControlGuiTest, ComboStripOpensTheListUnlessItJustClosed)
 {
     QWindow window(QWindowResource(kDialogId), QApplication::Get(), nullptr, false);

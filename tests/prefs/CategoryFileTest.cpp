@@ -54,6 +54,8 @@ protected:
         count.externalEngine = "/usr/bin/viewer";
         auto operatorCategory = std::make_unique<CategoryDataBase>(NStr("Operator"), 3);
         operatorCategory->SetPersistent(true);
+        // In place of the permanent ones a fresh list starts with: the bytes are those of these.
+        p.gelCategories.DeleteAll();
         p.gelCategories.Add(std::move(operatorCategory));
         p.gelCategories.Add(std::make_unique<GelCategoryData>(NStr("Dye & Lot")));
     }

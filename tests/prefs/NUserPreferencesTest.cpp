@@ -71,6 +71,8 @@ void FillNonDefault(NUserPreferences& p)
     FindOrCreateSharedCategory(NStr("Scratch")); // not persistent: not written
     auto operatorCategory = std::make_unique<CategoryDataBase>(NStr("Operator"), 3);
     operatorCategory->SetPersistent(true);
+    // Only the user's own, in place of the permanent ones a fresh list starts with.
+    p.gelCategories.DeleteAll();
     p.gelCategories.Add(std::move(operatorCategory));
     p.grid.gridType = 1;
     p.grid.horizontalSubdivisions = 4;
@@ -224,6 +226,28 @@ TEST_F(UserPreferences, FileIsXmlWithTheGroupsInOrderAndNoPassword)
     EXPECT_EQ(text.find("s3cret-word"), std::string::npos);
     EXPECT_EQ(text.find("isitorly"), std::string::npos);
     EXPECT_EQ(RunXmllintXPath(UserFile(), "string(/Preferences/Database/Password)"), "");
+}
+
+// Without any file read the permanent description categories exist, and the file keeps them.
+TEST_F(UserPreferences, FreshPreferencesHoldThePermanentDescriptionCategories)
+{
+    (void)DefaultFile();
+    const std::string categories = "/Preferences/Gel_Categories/Category";
+    EXPECT_EQ(RunXmllintXPath(UserFile(), "count(" + categories + ")"), "2");
+    for (int i = 1; i <= 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(RunXmllintXPath(UserFile(), "string(" + categories + "[" + std::to_string(i) +
+                                                  "]/Label)"),
+                  i == 1 ? "Comment" : "Instrument");
+        EXPECT_EQ(RunXmllintXPath(UserFile(), "string(" + categories + "[" + std::to_string(i) +
+                                                  "]/Is_Persistent)"),
+                  "1");
+    }
+    NUserPreferences reset(application);
+    reset.gelCategories.DeleteAll();
+    reset.ResetToDefaults();
+    EXPECT_EQ(reset.gelCategories.GetCount(), 2);
 }
 
 TEST_F(UserPreferences, FreshFileHoldsTheDefaultImportMassStep)
@@ -384,7 +408,7 @@ const std::vector<DamagedCase>& DamagedCases()
              EXPECT_TRUE(p.lastOpenFolder.IsEmpty());
          }},
         {"NoGelCategoriesStillHasCommentAndInstrument",
-         {{"<Gel_Categories/>", ""}},
+         {{"<Gel_Categories>", "<Unused>"}, {"</Gel_Categories>", "</Unused>"}},
          true,
          0,
          [](const NUserPreferences& p)
@@ -398,9 +422,8 @@ const std::vector<DamagedCase>& DamagedCases()
              }
          }},
         {"CategoryWithoutIsPersistentIsNotPersistent",
-         {{"<Gel_Categories/>",
-           "<Gel_Categories><Category><Label>Operator</Label><Type>2</Type></Category>"
-           "</Gel_Categories>"}},
+         {{"<Gel_Categories>",
+           "<Gel_Categories><Category><Label>Operator</Label><Type>2</Type></Category>"}},
          true,
          0,
          [](const NUserPreferences& p)

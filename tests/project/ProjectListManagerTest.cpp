@@ -146,6 +146,20 @@ TEST_F(ProjectListFixture, GroupsFilesByAgeWithTheRecentOnesFirst)
                                                 "Modified: Year " + oldYear}));
 }
 
+TEST_F(ProjectListFixture, EveryColumnTitleIsAlsoItsTooltip)
+{
+    FillWith({SavedProject("Alpha")});
+    std::vector<std::string> titles;
+    for (int i = 0; i < peer->rows.GetColumnCount(); ++i)
+    {
+        const QTableColumn& column = *peer->rows.GetColumn(i);
+        titles.emplace_back(column.title.GetText());
+        EXPECT_STREQ(column.tooltip.GetText(), column.title.GetText()) << i;
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Creation", "Modification", "User",
+                                                "Software", "Version", "Comment", "Modified"}));
+}
+
 TEST_F(ProjectListFixture, MarksTheVersionsThatNeedAConversion)
 {
     struct Case

@@ -409,6 +409,26 @@ TEST(DesktopState, ReadsTheWindowPlace)
     EXPECT_FALSE(world.ReadBack("<Workspace><Other/></Workspace>"));
 }
 
+// A window left on the second monitor comes back there, not on the first.
+TEST(DesktopState, ReadsTheWindowPlaceOnEveryMonitor)
+{
+    class TwoMonitors : public FixedDesktop
+    {
+    public:
+        std::vector<QRect> GetWorkAreas() override
+        {
+            return {QRect(0, 0, 1023, 767), QRect(1024, 0, 2303, 1023)};
+        }
+    };
+    DesktopWorld world;
+    TwoMonitors desktop;
+    FakeWindow window;
+    EXPECT_TRUE(world.ReadBack("<Workspace><Sheets/><ApplicationWindow><Left>1200</Left><Top>300"
+                               "</Top><Width>800</Width><Height>600</Height></ApplicationWindow>"
+                               "</Workspace>"));
+    EXPECT_EQ(window.actions, "place 1200,300 800x600;");
+}
+
 TEST(DesktopState, ReadsDamagedStatesSafely)
 {
     struct Case
@@ -553,6 +573,43 @@ TEST(DesktopState, ReadingLeavesOtherRegistryEntriesAlone)
     ASSERT_TRUE(world.ReadBack(text));
     for (int i = 0; i < int(kinds.size()); ++i)
         EXPECT_EQ(registry.GetElem(i).kind, kinds[std::size_t(i)]) << "entry " << i;
+}
+
+// Two monitors side by side, the second lower and smaller, and a third far to the right.
+TEST(DesktopState, ClampsIntoTheMonitorsWorkAreas)
+{
+    struct Case
+    {
+        const char* name;
+        QPoint position;
+        QPoint size;
+        QPoint expected;
+    };
+    const std::vector<QRect> areas = {QRect(0, 0, 1919, 1039), QRect(1920, 200, 3199, 1223),
+                                      QRect(0, 0, -1, -1)};
+    const Case cases[] = {
+        {"OnTheSecond", QPoint(2000, 300), QPoint(800, 600), QPoint(2000, 300)},
+        {"SpanningBoth", QPoint(1500, 100), QPoint(800, 600), QPoint(1500, 100)},
+        {"PastTheRightOfTheSecond", QPoint(3000, 300), QPoint(800, 600), QPoint(2400, 300)},
+        {"PastTheBottomOfTheFirst", QPoint(100, 1000), QPoint(800, 600), QPoint(100, 624)},
+        // The bounds would put the corner below the first monitor, on neither.
+        {"BoundsLeaveNoMonitor", QPoint(3000, 1100), QPoint(1500, 100), QPoint(1920, 1100)},
+        {"RightOfEverything", QPoint(5000, 400), QPoint(800, 600), QPoint(2400, 400)},
+        {"AboveTheSecond", QPoint(2500, 50), QPoint(800, 600), QPoint(2400, 200)},
+        {"LeftOfEverything", QPoint(-3000, 500), QPoint(800, 600), QPoint(0, 440)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const QPoint got = ClampIntoWorkAreas(c.position, c.size, areas);
+        EXPECT_EQ(got.x, c.expected.x);
+        EXPECT_EQ(got.y, c.expected.y);
+    }
+    // One monitor: as its own work area.
+    const QRect one(100, 50, 1123, 817);
+    for (const QPoint position : {QPoint(200, 100), QPoint(-5000, 100), QPoint(200, 5000)})
+        EXPECT_EQ(ClampIntoWorkAreas(position, QPoint(300, 200), {one}),
+                  ClampIntoWorkArea(position, QPoint(300, 200), one));
 }
 
 TEST(DesktopState, ClampsIntoTheWorkArea)

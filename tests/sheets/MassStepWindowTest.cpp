@@ -146,6 +146,24 @@ TEST_F(MassStepSheets, SheetRefusesStepsThatAreNotPositive)
     }
 }
 
+// A preference the sheet's setter would refuse does not reach a new sheet: the toggle and the
+// window could never bring such a step back.
+TEST_F(MassStepSheets, NewSheetTakesTheDefaultForAStoredStepThatIsNotPositive)
+{
+    for (const float stored : {0.0f, -0.5f})
+    {
+        SCOPED_TRACE(stored);
+        m_preferences.lcms.displayMassStep = stored;
+        m_preferences.lcms.useDisplayMassStep = true;
+        Sheet* sheet = AddSheet("sheet");
+        EXPECT_EQ(sheet->GetDisplayMassStep(), double(0.05f));
+        EXPECT_TRUE(sheet->UsesDisplayMassStep());
+        EXPECT_TRUE(sheet->SetDisplayMassStep(sheet->GetDisplayMassStep(), false));
+    }
+    m_preferences.lcms.displayMassStep = 0.25f;
+    EXPECT_EQ(AddSheet("kept")->GetDisplayMassStep(), 0.25);
+}
+
 // The field's leading number, and the message of a refused one.
 TEST(MassStepWindowText, ReadsTheLeadingNumber)
 {

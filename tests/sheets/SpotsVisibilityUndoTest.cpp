@@ -7,6 +7,8 @@
 #include "sheets/SheetPeaksUndo.h"
 #include "display/SpotOverlay.h"
 #include "display/SpotOverlayManager.h"
+#include "prefs/ApplicationPreferences.h"
+#include "prefs/NUserPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,46 @@ TEST(SpotsVisibilityUndo, UndoAndRedoSwapTheOverlayStates)
         EXPECT_EQ(States(pane, ids), c.before);
         undo.UndoRedoBatch(false, -1);
         EXPECT_EQ(States(pane, ids), c.after);
+    }
+}
+
+// Runs opened after an undone "Hide All Peaks" (or "Show All Peaks") must not take the undone
+// state as their default.
+TEST(SpotsVisibilityUndo, AllPeaksRecordsPutTheDefaultVisibilityBack)
+{
+    for (const bool shownBefore : {true, false})
+    {
+        SCOPED_TRACE(shownBefore ? "hide all undone" : "show all undone");
+        PaneListsHost commands;
+        TestClickCmd command(shownBefore ? "Hide All Peaks" : "Show All Peaks");
+        ApplicationPreferences application;
+        NUserPreferences preferences(application);
+        Sheet::SetUserPreferences(&preferences);
+        Ptr<Gel> gel = MakeGel("default");
+        NDynamicArray<BaseSpot*> list;
+        list.Add(MakeIsotope(100, 50));
+        list.Add(MakeIsotope(140, 50));
+        gel->AddSpots(nullptr, list, true, true);
+        GelPane pane(*gel, nullptr);
+        SpotOverlayManager& layer = pane.GetSpotOverlays();
+        layer.SyncOverlays();
+        const auto state = [](bool shown)
+        { return shown ? NVisualObject::kSetVisible : NVisualObject::kClearVisible; };
+        layer.SetPeaksVisibility(state(shownBefore));
+        preferences.defaultPeakVisible = shownBefore;
+
+        NUndoList::OpenBatch();
+        RecordUndo(pane, &command, AllSpotsVisibilityUndo::Create);
+        layer.SetPeaksVisibility(state(!shownBefore));
+        preferences.defaultPeakVisible = !shownBefore;
+
+        pane.GetUndoList().UndoRedoBatch(true, -1);
+        EXPECT_EQ(preferences.defaultPeakVisible, shownBefore);
+        EXPECT_EQ(layer.GetVisibleCount() > 0, shownBefore);
+        pane.GetUndoList().UndoRedoBatch(false, -1);
+        EXPECT_EQ(preferences.defaultPeakVisible, !shownBefore);
+        EXPECT_EQ(layer.GetVisibleCount() > 0, !shownBefore);
+        Sheet::SetUserPreferences(nullptr);
     }
 }
 

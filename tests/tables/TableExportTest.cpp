@@ -264,6 +264,22 @@ TEST(WriteXmlToString, PassesXmllintAndReadsBackWithUniqueTags)
     EXPECT_EQ(Std(title), "Peaks & <more>");
 }
 
+// The reader refuses a table without its description element, so an empty one is written too.
+TEST(WriteXmlToString, ATableWithoutDescriptionReadsBack)
+{
+    FixtureTable table = ThreeColumns();
+    const NDescription description;
+    TempFolder folder;
+    const std::string path = folder / "table.xml";
+    TempFolder::WriteBytes(path, ToXml(table, kAllThree, kAllRows, description));
+    EXPECT_EQ(RunXmllintXPath(path, "count(/Report/Report_Property/Description)"), "1");
+    MessageRecorder messages;
+    TableFileReader reader;
+    ASSERT_TRUE(reader.ReadFile(NFilePath(NFilePath::Empty(), Text(path)), false));
+    EXPECT_EQ(Header(reader), (std::vector<std::string>{"Label", "Vol", "PeakID"}));
+    EXPECT_EQ(reader.GetRowCount(), 3);
+}
+
 struct SameBytesCase
 {
     const char* name;

@@ -86,6 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"ClassNew", true, " K ", "K", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ItemTreeTest, BlankOnlyNamesComeBackEmpty)
+{
+    SampleTree t(p);
+    for (const bool isClass : {false, true})
+    {
+        SCOPED_TRACE(isClass ? "class" : "match set");
+        MessageRecorder messages;
+        NString name(NStr(" \t  "));
+        const bool ok = isClass ? CheckClassName(name, NStr("Title"), p.project.get())
+                                : CheckMatchSetName(name, NStr("Title"), p.project.get());
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Str(name), "");
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].text, isClass ? "The class name cannot be empty."
+                                                       : "The MatchSet name cannot be empty.");
+    }
+}
+
 // The first name is taken: the warning, then the dialog again with the values entered.
 TEST_F(ItemTreeTest, SubMatchSetGoesUnderTheMatchItemAfterTheNameCheck)
 {
