@@ -664,8 +664,13 @@ bool DetectByStrips(Gel& msRun, const DetectionWorkingParameters& parameters,
     }
     if (access == nullptr)
         return false;
-    const int margin = std::max({parameters.rowCloseHalfWidth, parameters.rowOpenHalfWidth,
-                                 parameters.massWindow});
+    // A kept column must see the same row values as in the whole region: the margin covers
+    // the smoothing passes, the background reconstruction, the maxima's neighbours and the
+    // peak window, or the peaks would depend on the strip width (and so on the free memory).
+    const std::int64_t reach =
+        2 * (std::int64_t(parameters.rowCloseHalfWidth) + parameters.rowOpenHalfWidth) +
+        parameters.contextLength + 1 + parameters.massWindow;
+    const int margin = int(std::min<std::int64_t>(reach, size.x));
     const std::vector<StripPlan> plans =
         PlanStrips(region.left, region.right, size.x, stripColumns, margin);
     DetectionPeptides state;
