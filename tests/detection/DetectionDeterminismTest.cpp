@@ -149,13 +149,11 @@ TEST(DetectionDeterminismTest, FirstDetectorFindsTheSamePeaksWholeOrInStripsOnAn
     values.timeMin = 1;
     values.contrast = 50;
     const AvailableMemoryReader previous = InstallAvailableMemoryReader(&ForcedMemory);
-    std::vector<std::string> whole;
+    std::vector<std::string> first;
     // The memory figure decides between the whole region and strips of columns (here 2184, 873
-    // and 436 columns wide): it differs from process to process, the peaks may not. Strips
-    // list them strip by strip; on any thread count they come in one order.
+    // and 436 columns wide): it differs from process to process, the peaks may not.
     for (const std::int64_t megabytes : {1024, 75, 72, 71})
     {
-        std::vector<std::string> first;
         for (const int threads : {1, 2, 8})
         {
             SCOPED_TRACE(::testing::Message() << megabytes << " MB, " << threads << " threads");
@@ -167,14 +165,10 @@ TEST(DetectionDeterminismTest, FirstDetectorFindsTheSamePeaksWholeOrInStripsOnAn
             if (first.empty())
             {
                 first = lines;
-                std::sort(first.begin(), first.end());
-                if (whole.empty())
-                    whole = first;
-                ASSERT_GT(whole.size(), 100u);
-                EXPECT_EQ(first, whole);
-                first = lines;
+                ASSERT_GT(first.size(), 100u);
                 continue;
             }
+            ASSERT_EQ(lines.size(), first.size());
             EXPECT_EQ(lines, first);
         }
     }
