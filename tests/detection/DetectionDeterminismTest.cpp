@@ -150,14 +150,15 @@ TEST(DetectionDeterminismTest, FirstDetectorFindsTheSamePeaksWholeOrInStripsOnAn
     values.contrast = 50;
     const AvailableMemoryReader previous = InstallAvailableMemoryReader(&ForcedMemory);
     std::vector<std::string> first;
-    // The memory figure decides between the whole region and strips of columns (here 2184, 873
+    // The memory figure decides between the whole region and strips of columns (here 1310, 873
     // and 436 columns wide): it differs from process to process, the peaks may not.
-    for (const std::int64_t megabytes : {1024, 75, 72, 71})
+    for (const std::int64_t megabytes : {1024, 73, 72, 71})
     {
         for (const int threads : {1, 2, 8})
         {
             SCOPED_TRACE(::testing::Message() << megabytes << " MB, " << threads << " threads");
             s_memory = megabytes << 20;
+            ASSERT_EQ(RegionFitsInMemory(region), megabytes == 1024);
             const ReadSetup setup(threads, true, DecodedRowCache::kDefaultBudget);
             NDynamicArray<BaseSpot*> peaks;
             ASSERT_TRUE(DetectOneMSRun(*gel, values, region, peaks));
