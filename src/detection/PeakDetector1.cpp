@@ -468,6 +468,8 @@ void DetectionPeptides::MakePeaks(PeptideChain& chain, const NImage<std::int32_t
     const int width = image.GetWidth();
     const int height = image.GetHeight();
     NDynamicArray<BaseSpot*> made;
+    std::vector<std::array<int, 4>> order;
+    const int closedOn = std::min(chain.GetCurrentRow() + 1, height - 1);
     try
     {
         for (int n = 0; n < int(chain.peakIndices.size()); ++n)
@@ -504,6 +506,8 @@ void DetectionPeptides::MakePeaks(PeptideChain& chain, const NImage<std::int32_t
             if (origin.x != 0 || origin.y != 0)
                 peak->MoveBy(origin);
             made.Add(peak.release());
+            if (stripMode)
+                order.push_back({closedOn, chain.y0, chain.x0 + origin.x, n});
         }
     }
     catch (...)
@@ -513,6 +517,7 @@ void DetectionPeptides::MakePeaks(PeptideChain& chain, const NImage<std::int32_t
     }
     for (int i = 0; i < made.GetCount(); ++i)
         peaks.Add(made[i]);
+    peakOrder.insert(peakOrder.end(), order.begin(), order.end());
 }
 
 AvailableMemoryReader InstallAvailableMemoryReader(AvailableMemoryReader reader)
@@ -664,8 +669,13 @@ bool DetectByStrips(Gel& msRun, const DetectionWorkingParameters& parameters,
     }
     if (access == nullptr)
         return false;
-    const int margin = std::max({parameters.rowCloseHalfWidth, parameters.rowOpenHalfWidth,
-                                 parameters.massWindow});
+    // A kept column must see the same row values as in the whole region: the margin covers
+    // the smoothing passes, the background reconstruction, the maxima's neighbours and the
+    // peak window, or the peaks would depend on the strip width (and so on the free memory).
+    const std::int64_t reach =
+        2 * (std::int64_t(parameters.rowCloseHalfWidth) + parameters.rowOpenHalfWidth) +
+        parameters.contextLength + 1 + parameters.massWindow;
+    const int margin = int(std::min<std::int64_t>(reach, size.x));
     const std::vector<StripPlan> plans =
         PlanStrips(region.left, region.right, size.x, stripColumns, margin);
     DetectionPeptides state;
@@ -694,6 +704,23 @@ bool DetectByStrips(Gel& msRun, const DetectionWorkingParameters& parameters,
         ThrowIfCancelled(progress);
         if (progress != nullptr)
             progress->SetSubPosition(int(i) + 1);
+    }
+    // The peaks in the order of the whole region, however many strips there were.
+    const int count = found.GetCount() - first;
+    if (count > 1 && std::size_t(count) == state.peakOrder.size())
+    {
+        std::vector<int> sorted(static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k)
+            sorted[std::size_t(k)] = k;
+        std::stable_sort(
+            sorted.begin(), sorted.end(),
+            [&](int a, int b)
+            { return state.peakOrder[std::size_t(a)] < state.peakOrder[std::size_t(b)]; });
+        std::vector<BaseSpot*> peaks(static_cast<std::size_t>(count));
+        for (int k = 0; k < count; ++k)
+            peaks[std::size_t(k)] = found[first + sorted[std::size_t(k)]];
+        for (int k = 0; k < count; ++k)
+            found[first + k] = peaks[std::size_t(k)];
     }
     return true;
 }

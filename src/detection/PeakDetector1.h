@@ -6,6 +6,7 @@
 #include "numeric/NImage.h"
 #include "numeric/NVector.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -99,6 +100,9 @@ public:
                      const QRect& limit, int windowWidth, NDynamicArray<BaseSpot*>& peaks);
 
     bool stripMode = false;
+    /// In strip mode, per peak appended: the row its chain closed on, the chain's first row and
+    /// MS-Run column, and the maximum's number. The whole region lists its peaks in this order.
+    std::vector<std::array<int, 4>> peakOrder;
     std::vector<std::unique_ptr<PeptideChain>> chains;
     std::vector<PeptideChain*> columnMap;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -145,5 +146,49 @@ TEST(DetectRun, FailsWithTheFirstError)
     for (const Case& c : cases)
         EXPECT_EQ(RunShell(std::string(SPX_DETECT_RUN) + " " + c.arguments, output), c.status)
             << c.what << ": " << output;
+}
+
+TEST(DetectRun, TwoProcessesFindTheSamePeaks)
+{
+    TempFolder temp;
+    const std::string mzxml = temp / "run.mzXML";
+    const std::string truth = temp / "truth.tsv";
+    const std::string ims = temp / "run.ims";
+    std::string output;
+    ASSERT_EQ(
+        RunShell("/usr/bin/python3 " +
+                     Quoted(std::string(SPX_TEST_DATA_DIR) + "/../detection/write_small_mzxml.py") +
+                     " " + Quoted(mzxml) + " " + Quoted(truth),
+                 output),
+        0)
+        << output;
+    ASSERT_EQ(RunShell(std::string(SPX_IMPORT_TOOL) + " --mass-step 0.05 " + Quoted(mzxml) + " " +
+                           Quoted(ims),
+                       output),
+              0)
+        << output;
+    // The second process runs on one processor: its reading threads take turns.
+    const bool pin = RunShell("command -v taskset > /dev/null", output) == 0;
+    for (const char* detector : {"2", "1"})
+    {
+        std::string lists[2];
+        for (int run = 0; run < 2; ++run)
+        {
+            const std::string isotopes = temp / ("isotopes" + std::to_string(run) + ".tsv");
+            ASSERT_EQ(
+                RunShell(std::string(run == 1 && pin ? "taskset -c 0 " : "") +
+                             SPX_DETECT_RUN " --detector " + detector + " --parameters " +
+                             Quoted(std::string(SPX_BENCH_DETECTION_DIR) +
+                                    (*detector == '1' ? "/parameters1.xml" : "/parameters.xml")) +
+                             " " + Quoted(ims) + " " + Quoted(temp / "features.tsv") + " " +
+                             Quoted(isotopes),
+                         output),
+                0)
+                << output;
+            lists[run] = TempFolder::ReadBytes(isotopes);
+        }
+        EXPECT_GT(std::count(lists[0].begin(), lists[0].end(), '\n'), 10) << detector;
+        EXPECT_EQ(lists[0], lists[1]) << "detector " << detector;
+    }
 }
 #endif
