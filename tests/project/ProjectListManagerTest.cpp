@@ -9,6 +9,7 @@
 #include "ShellRun.h"
 #include "WorkspaceFixture.h"
 #include "base/NFilePathArray.h"
+#include "base/NTime.h"
 #include "project/NProject.h"
 #include "project/NProjectFile.h"
 #include "ui/QBaseWindow.h"
@@ -144,6 +145,24 @@ TEST_F(ProjectListFixture, GroupsFilesByAgeWithTheRecentOnesFirst)
     EXPECT_EQ(groups, (std::vector<std::string>{"Modified: Last 24 hours", "Modified: Last 7 days",
                                                 "Modified: Last 30 days",
                                                 "Modified: Year " + oldYear}));
+}
+
+TEST_F(ProjectListFixture, CreationIsTheProjectsOwnDateNotItsLastSave)
+{
+    const std::string path = SavedProject("Kept");
+    NProject* project = w.projects.FindByPath(PathOf(path));
+    ASSERT_NE(project, nullptr);
+    project->GetUserInfo().SetCreationDate(NStr("05/03/2021 10:20:30"));
+    project->SetModified(true);
+    // Every save writes a new file, whose own creation time is now.
+    ASSERT_TRUE(project->Save());
+    FillWith({path});
+    ASSERT_EQ(list->GetCount(), 1);
+    NTime expected;
+    ASSERT_TRUE(expected.Parse(NStr("05/03/2021 10:20:30")));
+    const QTableCell* cell = peer->rows.GetRecord(0)->GetCell(ProjectListManager::kCreationItem);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetTime(), expected.GetFileTime());
 }
 
 TEST_F(ProjectListFixture, MarksTheVersionsThatNeedAConversion)
