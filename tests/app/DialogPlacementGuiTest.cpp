@@ -66,7 +66,9 @@ TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindowAndWhollyInsideTheWo
         EXPECT_EQ(Describe(rect), Describe(centred));
         // The native window is where the window layer put it.
         if (wxWindow* native = XWindowPeer::GetNativeWindow(&dialog))
+        {
             EXPECT_EQ(native->GetScreenRect().GetTopLeft(), wxPoint(rect.left, rect.top));
+        }
         ++checked;
     }
     EXPECT_GT(checked, 50);
