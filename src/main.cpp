@@ -1835,6 +1835,14 @@ private:
     static inline int s_massStepRefreshes = 0;
 };
 
+/// The import window, when it shows, comes to the front above the main window that owns it.
+void RaiseImportWindow()
+{
+    ParsingListDialogNew* imports = ParsingListDialogNew::FindInstance();
+    if (imports != nullptr && imports->IsVisible())
+        imports->Show();
+}
+
 class SpexiaApp : public XApplication
 {
 public:
@@ -1919,6 +1927,8 @@ bool SpexiaApp::OnInit()
     m_frame->Show();
     m_frame->Update();
     SetTopWindow(m_frame);
+    // Files of the command line went to the import window, made before the frame showed.
+    RaiseImportWindow();
     // The sheets' window, which fills the image area, takes the keys.
     SheetsManager* sheets = application.GetSheetsManager();
     auto* sheetsPeer = sheets != nullptr ? dynamic_cast<XRootPane*>(sheets->GetPeer()) : nullptr;
@@ -1937,6 +1947,7 @@ bool SpexiaApp::OnInit()
         {
             if (Application* running = Application::Get())
                 running->OfferStartupProject();
+            RaiseImportWindow();
         }
     };
     static StartupOffer offer;

@@ -60,17 +60,31 @@ int CurrentYear()
     return local.tm_year + 1900;
 }
 
-void ShowLink(QDialog& dialog, int id, const NBaseString& text)
+/// The link id shows text; without a text the link and its label go.
+void ShowLink(QDialog& dialog, int id, const char* label, const NBaseString& text)
 {
     QPushText* link = dialog.GetPushText(id);
     if (link == nullptr)
         return;
-    if (text.IsEmpty())
+    if (!text.IsEmpty())
     {
-        link->SetState(1);
+        link->SetText(text);
         return;
     }
-    link->SetText(text);
+    link->SetState(1);
+    // The label has no identifier of its own: it is found by its text.
+    for (int i = 0; i < dialog.GetControlCount(); ++i)
+    {
+        QControl* control = dialog.GetControlAt(i);
+        QStaticText* caption = control != nullptr && control->GetIdentifier() == -1
+                                   ? dynamic_cast<QStaticText*>(control)
+                                   : nullptr;
+        NString shown;
+        if (caption != nullptr)
+            caption->GetText(shown);
+        if (caption != nullptr && shown.IsEqual(NStr(label)))
+            caption->SetState(1);
+    }
 }
 } // namespace
 
@@ -106,8 +120,8 @@ AboutBox::AboutBox()
     MakeNoticeLine(CurrentYear(), line);
     if (QStaticText* text = GetStaticText(kNoticeId))
         text->SetText(line);
-    ShowLink(*this, kWebLinkId, GetProductWebPage());
-    ShowLink(*this, kSupportLinkId, GetSupportAddress());
+    ShowLink(*this, kWebLinkId, "Website:", GetProductWebPage());
+    ShowLink(*this, kSupportLinkId, "Support:", GetSupportAddress());
     // No system information program exists here to start.
     if (QControl* button = FindControl(kSystemInfoId))
         button->SetState(1);

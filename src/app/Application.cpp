@@ -461,6 +461,8 @@ WorkspaceLocations Application::GetWorkspaceLocations() const
     // Without the folder of imported files the workspace keeps no imported file.
     if (!GetImportedFilesFolder(locations.importedFiles))
         locations.importedFiles = NFolder();
+    if (!GetEarlierImportedFilesFolder(locations.earlierImportedFiles))
+        locations.earlierImportedFiles = NFolder();
     return locations;
 }
 

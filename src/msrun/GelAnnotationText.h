@@ -54,10 +54,11 @@ struct GelAnnotationText
     /// The installed functions; null when none.
     [[nodiscard]] static const GelAnnotationText* Get();
 
-    /// The workspace's imported-files folder (not owned; null: none). An MS-Run file written
-    /// there keeps every category, one written elsewhere the identification results only.
-    static void SetImportedFilesFolder(const NFilePath* folder);
-    /// The selection of categories written into the image file at path: 3 inside the
+    /// The workspace's imported-files folder and the one earlier versions imported into (not
+    /// owned; null: none). An MS-Run file written in either keeps every category, one written
+    /// elsewhere the identification results only.
+    static void SetImportedFilesFolder(const NFilePath* folder, const NFilePath* earlier = nullptr);
+    /// The selection of categories written into the image file at path: 3 inside an
     /// imported-files folder, else 1.
     [[nodiscard]] static int ImageSelectionFor(const NFilePath& path);
 };

@@ -1207,6 +1207,12 @@ const NFilePath*& ImportedFilesFolder()
     static const NFilePath* folder = nullptr;
     return folder;
 }
+
+const NFilePath*& EarlierImportedFilesFolder()
+{
+    static const NFilePath* folder = nullptr;
+    return folder;
+}
 } // namespace
 
 void GelAnnotationText::Install(const GelAnnotationText* text)
@@ -1219,15 +1225,18 @@ const GelAnnotationText* GelAnnotationText::Get()
     return InstalledAnnotationText();
 }
 
-void GelAnnotationText::SetImportedFilesFolder(const NFilePath* folder)
+void GelAnnotationText::SetImportedFilesFolder(const NFilePath* folder, const NFilePath* earlier)
 {
     ImportedFilesFolder() = folder;
+    EarlierImportedFilesFolder() = earlier;
 }
 
 int GelAnnotationText::ImageSelectionFor(const NFilePath& path)
 {
-    const NFilePath* folder = ImportedFilesFolder();
-    return folder != nullptr && !folder->IsEmpty() && path.StartsWith(*folder) ? 3 : 1;
+    for (const NFilePath* folder : {ImportedFilesFolder(), EarlierImportedFilesFolder()})
+        if (folder != nullptr && !folder->IsEmpty() && path.StartsWith(*folder))
+            return 3;
+    return 1;
 }
 
 bool Gel::ReadAnnotationsText(const char* text, std::int32_t version)

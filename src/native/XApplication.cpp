@@ -38,6 +38,7 @@
 
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include <clocale>
 #include <cstdio>
@@ -220,6 +221,11 @@ bool XApplication::Initialize(int& argc, wxChar** argv)
         return false;
     // The toolkit took the user's locale; numbers are written and read with a decimal point.
     (void)std::setlocale(LC_NUMERIC, "C");
+#ifdef NDEBUG
+    // The toolkit's own debug messages (focus changes and the like) stay out of a release
+    // build's error stream.
+    wxLog::SetLogLevel(wxLOG_Info);
+#endif
     // Images go to the clipboard as PNG.
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);

@@ -346,7 +346,8 @@ public:
         if (m_panel != nullptr)
         {
             m_panel->Refresh(false);
-            m_panel->Update();
+            if (m_panel->IsShownOnScreen())
+                m_panel->Update();
         }
     }
 
@@ -365,7 +366,8 @@ public:
                                         rect.right - rect.left + 1, rect.bottom - rect.top + 1),
                                  false);
         }
-        m_panel->Update();
+        if (m_panel->IsShownOnScreen())
+            m_panel->Update();
     }
 
 private:

@@ -366,7 +366,9 @@ QPoint XToolBar::GetSize()
 void XToolBar::Redraw()
 {
     m_bar->Refresh();
-    m_bar->Update();
+    // A bar of a window not shown yet has nothing on the display to update.
+    if (m_bar->IsShownOnScreen())
+        m_bar->Update();
 }
 
 void XToolBar::DockAt(const QPoint& point)

@@ -8,6 +8,7 @@
 #include <wx/event.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,9 @@ public:
     QPoint GetSize() override
     {
         const wxSize size = m_widget != nullptr ? m_widget->GetSize() : wxSize();
+        // A size below zero lives on here: the toolkit shows the control empty.
+        if (m_belowZero && size == Shown(m_logical))
+            return QPoint(m_logical.x, m_logical.y);
         return QPoint(size.x, size.y);
     }
     void Move(const QPoint& position, bool repaint) override
@@ -45,10 +49,15 @@ public:
         if (repaint)
             m_widget->Refresh();
     }
+    /// A window narrower than its layout gives its stretched controls a size below zero,
+    /// which the toolkit refuses; it gets an empty control, and the size comes back as asked.
     void Resize(const QPoint& size) override
     {
-        if (m_widget != nullptr)
-            m_widget->SetSize(wxSize(size.x, size.y));
+        if (m_widget == nullptr)
+            return;
+        m_logical = wxSize(size.x, size.y);
+        m_belowZero = size.x < 0 || size.y < 0;
+        m_widget->SetSize(Shown(m_logical));
     }
     void Show(bool show) override
     {
@@ -67,7 +76,9 @@ public:
         if (m_widget == nullptr)
             return;
         m_widget->Refresh();
-        m_widget->Update();
+        // A control of a window not shown yet has nothing on the display to update.
+        if (m_widget->IsShownOnScreen())
+            m_widget->Update();
     }
     /// The resource text the control was made from, until SetText; else the label shown.
     void GetText(NString& out) override
@@ -147,7 +158,14 @@ private:
         delete this; // and with it the control
     }
 
+    static wxSize Shown(const wxSize& size)
+    {
+        return wxSize(std::max(size.x, 0), std::max(size.y, 0));
+    }
+
     Widget* m_widget = nullptr; // owned as a wx child of its parent; null once destroyed
+    wxSize m_logical;           // the size last asked for
+    bool m_belowZero = false;   // ... was below zero and shown as empty
     std::string m_resourceText;
     bool m_keepsResourceText = false;
 };

@@ -572,7 +572,9 @@ void XWindowPeer::Redraw()
     // Docked, or in another window's splitter, the client panel shows outside the frame.
     wxWindow* shown = IsInSplitter() ? static_cast<wxWindow*>(GetClientPanel()) : top;
     shown->Refresh();
-    shown->Update();
+    // A window not shown yet has nothing on the display to update.
+    if (shown->IsShownOnScreen())
+        shown->Update();
 }
 
 void XWindowPeer::SetColors(const QColor& background, const QColor& text)

@@ -240,6 +240,15 @@ bool GetSpecialFolder(const NBaseString& subfolder, SpecialFolder folder, NFileP
             special = NFilePath(home, NStr(".config"));
         break;
     }
+    case SpecialFolder::Data:
+    {
+        const char* data = std::getenv("XDG_DATA_HOME");
+        if (data != nullptr && data[0] == '/')
+            special = NFilePath(NFilePath::Empty(), NStr(data));
+        else if (hasHome)
+            special = NFilePath(home, NStr(".local/share"));
+        break;
+    }
     case SpecialFolder::Documents:
         if (hasHome)
         {

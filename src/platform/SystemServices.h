@@ -61,6 +61,9 @@ enum class SpecialFolder
     AppData,
     /// ~/Documents when it exists, else the home folder.
     Documents,
+    /// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share: data too large to sit
+    /// with the settings.
+    Data,
 };
 /// The special folder joined with subfolder (none when empty), created with its missing parents.
 /// out is emptied first; false when there is no such folder or it cannot be created.

@@ -103,7 +103,12 @@ void NUserPreferences::ResetToDefaults()
     version = kVersion;
     lastOpenFolder = NFolder();
     lastFileType = kResetFileType;
-    annotationLinkFolder = NFilePath(m_application.GetProgramFolder(), NStr("Annotations"));
+    // Linked files are the user's documents, never inside the program's own folder.
+    NFilePath documents;
+    if (GetSpecialFolder(NString::Empty(), SpecialFolder::Documents, documents))
+        annotationLinkFolder = NFilePath(documents, NStr("Spexia/Annotations"));
+    else
+        annotationLinkFolder = NFilePath(m_application.GetProgramFolder(), NStr("Annotations"));
     database.Reset();
     grid.SetDefaults();
     areaInMm = true;

@@ -112,7 +112,9 @@ bool ImportFileManager::RemoveFile(const NFilePath& path)
     NString name;
     path.GetNameOf(name);
     // Only a file of the folder itself: never one elsewhere, never the folder or its parent.
-    if (path.IsInFolder(m_folder) && IsValidFileName(name))
+    const bool ours = path.IsInFolder(m_folder) ||
+                      (!m_earlierFolder.IsEmpty() && path.IsInFolder(m_earlierFolder));
+    if (ours && IsValidFileName(name))
         (void)NFile::Delete(path);
     for (auto at = m_containers.rbegin(); at != m_containers.rend(); ++at)
     {

@@ -49,7 +49,11 @@ public:
     /// Appends path with state to the container (an empty name stands for "Files") unless it
     /// holds the path already.
     void AddFile(const NFilePath& path, std::int32_t state, const NBaseString& containerName);
-    /// Deletes the file from the disk when it lies directly in the imported-files folder, and
+    /// Runs imported into folder by earlier versions: removing one deletes its file as one of
+    /// the list's own folder.
+    void SetEarlierFolder(const NFolder& folder) { m_earlierFolder = folder; }
+    /// Deletes the file from the disk when it lies directly in the imported-files folder (or the
+    /// earlier one), and
     /// takes it out of the last container holding it (a container left empty goes too).
     bool RemoveFile(const NFilePath& path);
     void ReplaceFilePath(const NFilePath& oldPath, const NFilePath& newPath);
@@ -87,6 +91,7 @@ public:
 
 private:
     NFolder m_folder;
+    NFolder m_earlierFolder; // empty: none
     std::vector<std::unique_ptr<FileContainer>> m_containers;
     bool m_modified = false;
 };

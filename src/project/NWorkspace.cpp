@@ -84,8 +84,9 @@ bool HasCleanedExtension(const NFilePath& path)
 
 bool GetImportedFilesFolder(NFolder& out)
 {
+    // Runs are large data: they go under the data folder, not with the settings.
     NFilePath data;
-    if (!GetAppDataFolder(GetProductName(), data))
+    if (!GetSpecialFolder(GetProductName(), SpecialFolder::Data, data))
         return false;
     const NFolder folder(data, NStr("Imported Files"));
     if (mkdir(folder.GetText(), 0700) != 0 && errno != EEXIST)
@@ -96,6 +97,20 @@ bool GetImportedFilesFolder(NFolder& out)
         status.st_uid != geteuid())
         return false;
     if ((status.st_mode & 0777) != 0700 && chmod(folder.GetText(), 0700) != 0)
+        return false;
+    out = folder;
+    return true;
+}
+
+bool GetEarlierImportedFilesFolder(NFolder& out)
+{
+    NFilePath config;
+    if (!GetAppDataFolder(GetProductName(), config))
+        return false;
+    const NFolder folder(config, NStr("Imported Files"));
+    struct stat status;
+    if (lstat(folder.GetText(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != geteuid())
         return false;
     out = folder;
     return true;
@@ -426,7 +441,9 @@ NWorkspace::NWorkspace(ProjectsManager& projects, const WorkspaceLocations& loca
 {
     if (!m_locations.importedFiles.IsEmpty())
         (void)m_locations.importedFiles.Create();
-    GelAnnotationText::SetImportedFilesFolder(&m_locations.importedFiles);
+    m_imports->SetEarlierFolder(m_locations.earlierImportedFiles);
+    GelAnnotationText::SetImportedFilesFolder(&m_locations.importedFiles,
+                                              &m_locations.earlierImportedFiles);
     m_projects.SetWorkspace(this);
     SetName(NStr("Unnamed"));
     SetVersion(kWorkspaceVersion);

@@ -25,13 +25,19 @@ struct WorkspaceLocations
     NFolder projectsFolder;    // the projects folder of the application preferences
     NFilePath defaultWorkspace; // "Experiment3.mws" there
     NFolder importedFiles;     // the per-user folder of the workspace's imported files
+    NFolder earlierImportedFiles; // where earlier versions kept them (empty: none)
     NFilePath tutorials;       // the application folder's "Tutorials" (empty: none)
 };
 
 /// The per-user folder of the workspace's imported files: "Imported Files" in the program's
-/// application-data folder, created with mode 0700 and refused when it is not a folder of the
-/// user's own (a link, or another owner). False when it cannot be had.
+/// folder of the user's data folder ($XDG_DATA_HOME), created with mode 0700 and refused when
+/// it is not a folder of the user's own (a link, or another owner). False when it cannot be
+/// had.
 bool GetImportedFilesFolder(NFolder& out);
+/// "Imported Files" in the application-data folder, where earlier versions kept the imported
+/// files, when it is a folder of the user's own; runs there stay where they are. False when
+/// there is none.
+bool GetEarlierImportedFilesFolder(NFolder& out);
 
 /// The desktop state (the sheets) written into and read from the workspace file. The sheets
 /// install one; without it nothing is written or read.

@@ -28,6 +28,16 @@ int LocalYear(const NTime& time)
         return 1970;
     return local.tm_year + 1900;
 }
+
+/// When the project was made: the creation date it keeps; the file's own creation time when
+/// that does not read, since every save writes a new file.
+std::uint64_t CreationTime(const NProjectFile& file)
+{
+    NTime created;
+    if (created.Parse(file.GetDescription().GetUserInfo().GetCreationDate()))
+        return created.GetFileTime();
+    return file.GetCreationTime().GetFileTime();
+}
 } // namespace
 
 ProjectListManager::ProjectListManager(QBaseWindow& owner, bool dateGroups)
@@ -139,7 +149,7 @@ int ProjectListManager::AppendRecord(const NProjectFile& file)
     cells.push_back(&record.AddItem(file.NeedsConversion()
                                         ? NString(description.GetName(), NStr("*"))
                                         : NString(description.GetName())));
-    cells.push_back(&record.AddDateTimeItem(file.GetCreationTime().GetFileTime()));
+    cells.push_back(&record.AddDateTimeItem(CreationTime(file)));
     cells.push_back(&record.AddDateTimeItem(file.GetLastWriteTime().GetFileTime()));
     cells.push_back(&record.AddItem(description.GetUserInfo().GetCreator()));
     cells.push_back(&record.AddItem(description.GetApplicationName()));

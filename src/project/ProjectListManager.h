@@ -22,6 +22,7 @@ public:
     static constexpr int kTableId = 1100;
     /// Items of the table's columns.
     static constexpr int kNameItem = 0;
+    static constexpr int kCreationItem = 1;
     static constexpr int kUserItem = 3;
     static constexpr int kModifiedItem = 7;
 

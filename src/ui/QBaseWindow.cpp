@@ -259,10 +259,7 @@ void QBaseWindow::Center(bool horizontally, bool vertically, const QBaseWindow* 
         reference = QRect(0, 0, size.x - 1, size.y - 1);
     }
     else if (!GetMainFrameRect(reference))
-    {
-        const QPoint work = GetWorkAreaSize();
-        reference = QRect(0, 0, work.x - 1, work.y - 1);
-    }
+        reference = GetWorkArea();
     const QPoint referenceSize = reference.GetSize();
     QPoint position = GetPosition(false, relativeTo);
     if (horizontally)
@@ -277,8 +274,9 @@ void QBaseWindow::EnsureOnScreen()
 {
     if (m_peer == nullptr)
         return;
-    const QPoint work = GetWorkAreaSize();
-    const QRect area(0, 0, work.x - 1, work.y - 1);
+    // The work area need not start at the screen's corner (a panel above, a second monitor).
+    const QRect area = GetWorkArea();
+    const QPoint work = area.GetSize();
     QRect rect = m_peer->GetRect(false);
     if (rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
         rect.bottom <= area.bottom)

@@ -204,6 +204,8 @@ void QWindow::RestorePlacement(const QPoint& defaultSize)
     const QRect rect = GetRememberedPlacement();
     SetSize(rect.GetSize());
     MoveTo(QPoint(rect.left, rect.top), nullptr);
+    // A place kept on a monitor that is gone comes back inside the work area.
+    EnsureOnScreen();
 }
 
 void QWindow::UpdateRememberedPlacement(const QRect& rect)

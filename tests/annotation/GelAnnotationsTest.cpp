@@ -121,21 +121,36 @@ protected:
 
 TEST_F(GelAnnotations, AnImageFileKeepsTheResultsOrEveryCategoryInsideTheImportedFolder)
 {
+    enum class Folder
+    {
+        None,
+        Imported,
+        EarlierImported,
+    };
     struct Case
     {
-        bool imported;
+        const char* name;
+        Folder folder;
         std::string labels;
     };
+    const std::string every = "A(5,6) Comment=note\nA(10,12) MS/MS=3 Comment=on a result\n";
     const Case cases[] = {
-        {false, "A(10,12) MS/MS=3\n"},
-        {true, "A(5,6) Comment=note\nA(10,12) MS/MS=3 Comment=on a result\n"},
+        {"Elsewhere", Folder::None, "A(10,12) MS/MS=3\n"},
+        {"Imported", Folder::Imported, every},
+        {"EarlierImported", Folder::EarlierImported, every},
     };
     int n = 0;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.imported);
+        SCOPED_TRACE(c.name);
         const NFilePath imported = PathOf(folder.Path());
-        GelAnnotationText::SetImportedFilesFolder(c.imported ? &imported : nullptr);
+        const NFilePath other = PathOf("/nonexistent/Imported Files");
+        if (c.folder == Folder::None)
+            GelAnnotationText::SetImportedFilesFolder(&other);
+        else if (c.folder == Folder::Imported)
+            GelAnnotationText::SetImportedFilesFolder(&imported, &other);
+        else
+            GelAnnotationText::SetImportedFilesFolder(&other, &imported);
         const std::string path = folder / ("run" + std::to_string(++n) + ".ims");
         const GelID id = MakeAnnotatedRun(path);
         std::vector<std::string> first = Store(path);

@@ -223,6 +223,7 @@ TEST_F(ActionWindowsGui, AboutBoxShowsTheVersionAndHidesWhatIsNotThere)
     std::string title;
     std::string version;
     bool systemInfoShown = true;
+    std::vector<std::string> shownLabels;
     bool shot = false;
     DialogSteps steps({
         [&](QDialog& dialog)
@@ -233,6 +234,15 @@ TEST_F(ActionWindowsGui, AboutBoxShowsTheVersionAndHidesWhatIsNotThere)
             dialog.GetStaticText(AboutBox::kVersionId)->GetText(text);
             version = text.GetText();
             systemInfoShown = dialog.FindControl(AboutBox::kSystemInfoId)->GetPeer()->IsShown();
+            for (int i = 0; i < dialog.GetControlCount(); ++i)
+            {
+                auto* caption = dynamic_cast<QStaticText*>(dialog.GetControlAt(i));
+                if (caption == nullptr || !caption->GetPeer()->IsShown())
+                    continue;
+                caption->GetText(text);
+                if (text.GetLength() > 0 && text.GetText()[text.GetLength() - 1] == ':')
+                    shownLabels.emplace_back(text.GetText());
+            }
             RunLoopFor(std::chrono::milliseconds(150));
             shot = SaveScreenshot(dialog, "about-box.png");
             dialog.GetPushText(1)->Click();
@@ -242,6 +252,8 @@ TEST_F(ActionWindowsGui, AboutBoxShowsTheVersionAndHidesWhatIsNotThere)
     EXPECT_EQ(title, "About Spexia");
     EXPECT_EQ(version.rfind("Version 3.00 (", 0), 0u) << version;
     EXPECT_FALSE(systemInfoShown);
+    // The build names no web page and no support address: their labels go with them.
+    EXPECT_EQ(shownLabels, std::vector<std::string>{});
     EXPECT_TRUE(shot);
     EXPECT_EQ(steps.GetDone(), 1u);
 }

@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "ToolkitCriticals.h"
 #include "native/XApplication.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ void DefineHomeVariables()
             (void)setenv("HOME", entry->pw_dir, 0);
     if (const char* home = std::getenv("HOME"); home != nullptr)
         (void)setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 0);
+    // The data folder (imported runs) follows a test's home as ~/.local/share.
+    (void)unsetenv("XDG_DATA_HOME");
 }
 
 /// The toolkit reads the font configuration in a thread of its own, which reads the
@@ -73,6 +76,7 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
 
     DefineHomeVariables();
+    ToolkitCriticals::Install();
     wxApp::SetInstance(new XApplication);
     if (!wxEntryStart(argc, argv))
     {
@@ -86,7 +90,7 @@ int main(int argc, char** argv)
     if (wxTheApp->CallOnInit())
     {
         result = RUN_ALL_TESTS();
-        if (windows->left > 0)
+        if (windows->left > 0 || ToolkitCriticals::OutsideTests() > 0)
             result = 1;
         (void)wxTheApp->OnExit();
     }

@@ -4,6 +4,8 @@
 #include "CommandRoot.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "StderrCapture.h"
+#include "TempFolder.h"
 #include "base/NException.h"
 #include "base/NModificationNotifier.h"
 #include "command/NUndoList.h"
@@ -12,6 +14,7 @@
 #include "ui/QDelayedCallbackManager.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 
 #include <chrono>
@@ -222,4 +225,16 @@ TEST_F(XApplicationGuiTest, WorkerPostRunsOnTheUserInterfaceThread)
         worker.join();
     EXPECT_EQ(posted.ranOn, std::this_thread::get_id());
 }
+
+#ifdef NDEBUG
+TEST(XApplicationLog, ReleaseBuildKeepsDebugMessagesOffTheErrorStream)
+{
+    TempFolder folder;
+    StderrCapture capture(folder / "stderr.txt");
+    wxLogDebug("probe %s lost focus", "window");
+    wxLog::FlushActive();
+    const std::string text = capture.Text();
+    EXPECT_EQ(text.find("lost focus"), std::string::npos) << text;
+}
+#endif
 } // namespace

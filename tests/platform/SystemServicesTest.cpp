@@ -158,15 +158,27 @@ TEST(SystemServices, SpecialFoldersFollowXdg)
         const char* name;
         SpecialFolder folder;
         std::optional<std::string> configHome;
+        std::optional<std::string> dataHome;
         bool documentsExist;
         std::string expected;
     };
     const Case cases[] = {
-        {"ConfigHome", SpecialFolder::AppData, scratch / "xdg", false, scratch / "xdg/Spexia"},
-        {"ConfigUnset", SpecialFolder::AppData, std::nullopt, false, home + "/.config/Spexia"},
-        {"ConfigRelative", SpecialFolder::AppData, "relative/xdg", false, home + "/.config/Spexia"},
-        {"Documents", SpecialFolder::Documents, std::nullopt, true, home + "/Documents/Spexia"},
-        {"NoDocuments", SpecialFolder::Documents, std::nullopt, false, home + "/Spexia"},
+        {"ConfigHome", SpecialFolder::AppData, scratch / "xdg", std::nullopt, false,
+         scratch / "xdg/Spexia"},
+        {"ConfigUnset", SpecialFolder::AppData, std::nullopt, std::nullopt, false,
+         home + "/.config/Spexia"},
+        {"ConfigRelative", SpecialFolder::AppData, "relative/xdg", std::nullopt, false,
+         home + "/.config/Spexia"},
+        {"Documents", SpecialFolder::Documents, std::nullopt, std::nullopt, true,
+         home + "/Documents/Spexia"},
+        {"NoDocuments", SpecialFolder::Documents, std::nullopt, std::nullopt, false,
+         home + "/Spexia"},
+        {"DataHome", SpecialFolder::Data, scratch / "xdg", scratch / "data", false,
+         scratch / "data/Spexia"},
+        {"DataUnset", SpecialFolder::Data, scratch / "xdg", std::nullopt, false,
+         home + "/.local/share/Spexia"},
+        {"DataRelative", SpecialFolder::Data, std::nullopt, "relative/data", false,
+         home + "/.local/share/Spexia"},
     };
     const EnvironmentOverride homeVariable("HOME", home);
     for (const Case& c : cases)
@@ -177,6 +189,7 @@ TEST(SystemServices, SpecialFoldersFollowXdg)
         if (c.documentsExist)
             std::filesystem::create_directories(home + "/Documents");
         const EnvironmentOverride config("XDG_CONFIG_HOME", c.configHome);
+        const EnvironmentOverride data("XDG_DATA_HOME", c.dataHome);
         NFilePath out = P("stale");
         ASSERT_TRUE(GetSpecialFolder(NStr("Spexia"), c.folder, out));
         EXPECT_EQ(S(out), c.expected);

@@ -344,8 +344,8 @@ TEST_F(UserPreferences, PlacesFallBackOnTheApplicationsFolders)
     EXPECT_EQ(Text(folder.GetString()), home / "Spexia");
     EXPECT_EQ(index, 2);
     EXPECT_EQ(type, 12);
-    EXPECT_EQ(Text(preferences.annotationLinkFolder.GetString()),
-              home / "program/Annotations");
+    // Among the user's documents (the home without ~/Documents), not in the program's folder.
+    EXPECT_EQ(Text(preferences.annotationLinkFolder.GetString()), home / "Spexia/Annotations");
 }
 
 namespace

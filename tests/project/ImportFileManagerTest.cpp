@@ -145,6 +145,20 @@ TEST_F(ImportFileManagerTest, RemoveFileDeletesOnlyFilesOfTheFolderAndTheLastEnt
     EXPECT_EQ(m_list.GetContainerAt(0).GetCount(), 1);
 }
 
+TEST_F(ImportFileManagerTest, RemoveFileDeletesRunsOfTheEarlierFolderToo)
+{
+    TempFolder::WriteBytes(m_tree / "Earlier/old.ims", "o");
+    TempFolder::WriteBytes(m_tree / "Other/kept.ims", "k");
+    m_list.SetEarlierFolder(FolderOf(m_tree / "Earlier"));
+    m_list.AddFile(PathOf(m_tree / "Earlier/old.ims"), 8, NStr(""));
+    m_list.AddFile(PathOf(m_tree / "Other/kept.ims"), 8, NStr(""));
+    EXPECT_TRUE(m_list.RemoveFile(PathOf(m_tree / "Earlier/old.ims")));
+    EXPECT_TRUE(m_list.RemoveFile(PathOf(m_tree / "Other/kept.ims")));
+    EXPECT_FALSE(std::filesystem::exists(m_tree / "Earlier/old.ims"));
+    EXPECT_TRUE(std::filesystem::exists(m_tree / "Other/kept.ims"));
+    EXPECT_EQ(m_list.GetContainerCount(), 0);
+}
+
 TEST_F(ImportFileManagerTest, UniqueContainerAndDestinationNames)
 {
     m_list.CreateContainer(NStr("Group"));

@@ -9,6 +9,7 @@
 #include "ShellRun.h"
 #include "WorkspaceFixture.h"
 #include "base/NFilePathArray.h"
+#include "base/NTime.h"
 #include "project/NProject.h"
 #include "project/NProjectFile.h"
 #include "ui/QBaseWindow.h"
@@ -158,6 +159,24 @@ TEST_F(ProjectListFixture, EveryColumnTitleIsAlsoItsTooltip)
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Name", "Creation", "Modification", "User",
                                                 "Software", "Version", "Comment", "Modified"}));
+}
+
+TEST_F(ProjectListFixture, CreationIsTheProjectsOwnDateNotItsLastSave)
+{
+    const std::string path = SavedProject("Kept");
+    NProject* project = w.projects.FindByPath(PathOf(path));
+    ASSERT_NE(project, nullptr);
+    project->GetUserInfo().SetCreationDate(NStr("05/03/2021 10:20:30"));
+    project->SetModified(true);
+    // Every save writes a new file, whose own creation time is now.
+    ASSERT_TRUE(project->Save());
+    FillWith({path});
+    ASSERT_EQ(list->GetCount(), 1);
+    NTime expected;
+    ASSERT_TRUE(expected.Parse(NStr("05/03/2021 10:20:30")));
+    const QTableCell* cell = peer->rows.GetRecord(0)->GetCell(ProjectListManager::kCreationItem);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetTime(), expected.GetFileTime());
 }
 
 TEST_F(ProjectListFixture, MarksTheVersionsThatNeedAConversion)

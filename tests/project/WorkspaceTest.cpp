@@ -1,3 +1,4 @@
+#include "PlatformFixtures.h"
 #include "ProgressRecorder.h"
 #include "WorkspaceFixture.h"
 #include "base/NFile.h"
@@ -454,27 +455,29 @@ TEST(Workspace, DamagedProjectStaysListedAndUntouched)
     EXPECT_EQ(TempFolder::ReadBytes(path), listed);
 }
 
-TEST(Workspace, ImportedFilesFolderIsPrivate)
+TEST(Workspace, ImportedFilesFolderIsPrivateAndUnderTheDataFolder)
 {
     TempFolder temp;
-    const char* previous = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("XDG_CONFIG_HOME", temp.Path().c_str(), 1);
+    const EnvironmentOverride config("XDG_CONFIG_HOME", temp / "config");
+    const EnvironmentOverride data("XDG_DATA_HOME", temp / "data");
     NFolder folder;
     ASSERT_TRUE(GetImportedFilesFolder(folder));
-    EXPECT_EQ(Str(folder.GetString()), temp / "Spexia/Imported Files");
+    EXPECT_EQ(Str(folder.GetString()), temp / "data/Spexia/Imported Files");
     struct stat status;
     ASSERT_EQ(stat(folder.GetText(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
+    // The folder of earlier versions is found only where it exists; nothing is made there.
+    NFolder earlier;
+    EXPECT_FALSE(GetEarlierImportedFilesFolder(earlier));
+    EXPECT_FALSE(std::filesystem::exists(temp / "config/Spexia/Imported Files"));
+    std::filesystem::create_directories(temp / "config/Spexia/Imported Files");
+    ASSERT_TRUE(GetEarlierImportedFilesFolder(earlier));
+    EXPECT_EQ(Str(earlier.GetString()), temp / "config/Spexia/Imported Files");
     // A link put in its place is refused.
     std::filesystem::remove(folder.GetText());
     std::filesystem::create_directories(temp / "elsewhere");
     std::filesystem::create_directory_symlink(temp / "elsewhere", folder.GetText());
     EXPECT_FALSE(GetImportedFilesFolder(folder));
-    if (previous != nullptr)
-        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_CONFIG_HOME");
 }
 
 namespace

@@ -50,8 +50,9 @@ public:
         {
             const std::string text = *entry;
             const std::string name = text.substr(0, text.find('='));
+            // The data folder follows the home (~/.local/share).
             if (name != "HOME" && name != "XDG_CONFIG_HOME" && name != "XDG_RUNTIME_DIR" &&
-                name != "SPEXIA_TEST_HOOK")
+                name != "XDG_DATA_HOME" && name != "SPEXIA_TEST_HOOK")
                 environment.push_back(text);
         }
         std::vector<std::string> args = {m_program};

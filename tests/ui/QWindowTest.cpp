@@ -12,6 +12,7 @@
 #include "command/Cmd.h"
 #include "command/CommandContext.h"
 #include "command/NParameter.h"
+#include "platform/NDesktop.h"
 #include "ui/QControl.h"
 #include "ui/QDelayedCallbackManager.h"
 #include "ui/QMessage.h"
@@ -60,6 +61,23 @@ public:
     using PlotWindow::PlotWindow;
 };
 const NRuntimeInfo ZoomPlotWindow::s_runtimeInfo("ZoomPlotWindow");
+
+/// A kind whose placement no other test remembers.
+class MapWindow : public TestWindow
+{
+public:
+    using RuntimeClass = TRuntimeClass<MapWindow, QWindow>;
+    static const NRuntimeInfo s_runtimeInfo;
+    int RuntimeDistance(const NRuntimeInfo& info) const override
+    {
+        return RuntimeClass::Distance(this, info);
+    }
+    void* RuntimeCast(const NRuntimeInfo& info) override { return RuntimeClass::Cast(this, info); }
+    const NRuntimeInfo& GetRuntimeInfo() const override { return s_runtimeInfo; }
+
+    using TestWindow::TestWindow;
+};
+const NRuntimeInfo MapWindow::s_runtimeInfo("MapWindow");
 
 /// Opens a report window and records it, as the report commands do.
 class OpenReportCmd : public Cmd<31101>
@@ -112,6 +130,25 @@ std::vector<int> Milliseconds(QClock::TimePoint start, const std::vector<QClock:
             int(std::chrono::duration_cast<std::chrono::milliseconds>(t - start).count()));
     return out;
 }
+
+/// A work area of 1024 x 768 on a second monitor, below a panel: it starts at (1280, 24).
+class SecondMonitor : public NDesktop
+{
+public:
+    SecondMonitor() : m_previous(Install(this)) {}
+    ~SecondMonitor() override { Install(m_previous); }
+    void ShowCriticalAlert(const NBaseString&) override {}
+    void Beep() override {}
+    QRect GetWorkArea() override { return QRect(1280, 24, 2303, 791); }
+    bool GetThemeColorName(NString& out) override
+    {
+        out.Clear();
+        return false;
+    }
+
+private:
+    NDesktop* m_previous;
+};
 
 std::vector<QWindow*> AllWindows()
 {
@@ -525,6 +562,35 @@ TEST_F(QWindowTest, PlacementIsRememberedPerKindExceptForFullScreen)
     PlotWindow* third = new PlotWindow(&container);
     third->RestorePlacement(QPoint(0, 0));
     EXPECT_EQ(PeerOf(*third).rect, expected);
+}
+
+TEST_F(QWindowTest, PlacesLieInsideAWorkAreaAwayFromTheScreensCorner)
+{
+    const SecondMonitor monitor;
+    MapWindow* first = new MapWindow(&container);
+    first->RestorePlacement(QPoint(0, 0));
+    EXPECT_EQ(PeerOf(*first).rect, QRect(1692, 358, 1891, 457)) << "centred in the work area";
+
+    struct Case
+    {
+        const char* name;
+        QRect stored;
+        QRect shown;
+    };
+    const Case cases[] = {
+        {"Inside", QRect(1300, 100, 1499, 199), QRect(1300, 100, 1499, 199)},
+        {"OnAMonitorThatWentLeft", QRect(100, 100, 299, 199), QRect(1280, 100, 1479, 199)},
+        {"UnderThePanel", QRect(1400, 0, 1599, 99), QRect(1400, 24, 1599, 123)},
+        {"PastTheLowerRightCorner", QRect(2250, 760, 2449, 859), QRect(2104, 692, 2303, 791)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        first->UpdateRememberedPlacement(c.stored);
+        MapWindow* next = new MapWindow(&container);
+        next->RestorePlacement(QPoint(0, 0));
+        EXPECT_EQ(PeerOf(*next).rect, c.shown);
+    }
 }
 
 // A window opened by a replayed command takes the "Id" the script recorded for it, so that the

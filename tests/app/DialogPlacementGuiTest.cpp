@@ -1,0 +1,75 @@
+#include "GuiLoop.h"
+#include "ShellWindow.h"
+#include "TempFolder.h"
+
+#include "base/QRect.h"
+#include "native/XWindowPeer.h"
+#include "platform/SystemServices.h"
+#include "resources/ResourceRegistry.h"
+#include "ui/QApplication.h"
+#include "ui/QDialog.h"
+#include "ui/QResource.h"
+#include "ui/QWindowPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+// Dialogs open where the user sees them whole, also on a small screen (the display tests run it
+// on 1024 x 768 too).
+namespace
+{
+std::string Describe(const QRect& rect)
+{
+    return std::to_string(rect.left) + "," + std::to_string(rect.top) + " " +
+           std::to_string(rect.GetSize().x) + "x" + std::to_string(rect.GetSize().y);
+}
+} // namespace
+
+TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindowAndWhollyInsideTheWorkArea)
+{
+    TempFolder home;
+    const QRect area = GetWorkArea();
+    // The main window hangs over the lower right corner: centred on it, a tall dialog would
+    // reach past the screen's edge.
+    const wxRect frameRect(area.left + area.GetSize().x / 2, area.top + area.GetSize().y / 3,
+                           900, 650);
+    ShellWindow window(home.Path(), [&](XMainFrame& frame) { frame.SetSize(frameRect); });
+    ASSERT_TRUE(RunLoopUntil([&] { return window.frame->IsShown(); }, std::chrono::seconds(5)));
+    RunLoopFor(std::chrono::milliseconds(100));
+    QPoint framePosition;
+    QPoint frameSize;
+    QApplication::Get()->GetMainWindowRect(framePosition, frameSize);
+
+    int checked = 0;
+    for (const DialogTemplate* resource : ResourceRegistry::AllDialogs())
+    {
+        SCOPED_TRACE(std::to_string(resource->id) + " \"" +
+                     (resource->caption != nullptr ? resource->caption : "") + "\"");
+        QDialog dialog(QWindowResource(resource->id), nullptr, QApplication::Get(), false, {});
+        ASSERT_NE(dialog.GetPeer(), nullptr);
+        const QRect rect = dialog.GetPeer()->GetRect(false);
+        const QPoint size = rect.GetSize();
+        if (size.x > area.GetSize().x || size.y > area.GetSize().y)
+            continue; // larger than the screen: shrunk, checked by the window layer's tests
+        EXPECT_GE(rect.left, area.left) << Describe(rect);
+        EXPECT_GE(rect.top, area.top) << Describe(rect);
+        EXPECT_LE(rect.right, area.right) << Describe(rect);
+        EXPECT_LE(rect.bottom, area.bottom) << Describe(rect);
+        // Centred on the main window as far as the work area lets it.
+        QRect centred(framePosition.x + (frameSize.x - size.x) / 2,
+                      framePosition.y + (frameSize.y - size.y) / 2, 0, 0);
+        centred.right = centred.left + size.x - 1;
+        centred.bottom = centred.top + size.y - 1;
+        centred.MoveInto(area);
+        EXPECT_EQ(Describe(rect), Describe(centred));
+        // The native window is where the window layer put it.
+        if (wxWindow* native = XWindowPeer::GetNativeWindow(&dialog))
+        {
+            EXPECT_EQ(native->GetScreenRect().GetTopLeft(), wxPoint(rect.left, rect.top));
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+}

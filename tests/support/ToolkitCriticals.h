@@ -1,0 +1,62 @@
+#pragma once
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+/// GTK and GDK critical messages (a widget used after it went or before it was realised, a
+/// window updated before it shows) fail the test that printed them; between tests they fail
+/// the run. Every message is still printed as the toolkit prints it.
+class ToolkitCriticals
+{
+public:
+    /// Installs the log writer; once, before the toolkit starts.
+    static void Install() { g_log_set_writer_func(&ToolkitCriticals::Write, nullptr, nullptr); }
+
+    /// Criticals printed outside any test.
+    [[nodiscard]] static int OutsideTests() { return s_outside.load(); }
+
+private:
+    static GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                  gpointer data)
+    {
+        if ((level & G_LOG_LEVEL_CRITICAL) != 0)
+        {
+            std::string domain;
+            std::string message;
+            for (gsize i = 0; i < count; ++i)
+            {
+                const char* text = static_cast<const char*>(fields[i].value);
+                if (text == nullptr || fields[i].length > 0)
+                    continue; // binary fields
+                if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0)
+                    domain = text;
+                else if (std::strcmp(fields[i].key, "MESSAGE") == 0)
+                    message = text;
+            }
+            if ((domain == "Gtk" || domain == "Gdk") && !IsKnown(message))
+            {
+                if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
+                    ADD_FAILURE() << domain << "-CRITICAL: " << message;
+                else
+                    ++s_outside;
+            }
+        }
+        return g_log_writer_default(level, fields, count, data);
+    }
+
+    /// Known and not mended yet: a control given less room than the toolkit's minimum for it
+    /// (a narrow docked window, a control laid out in dialog units narrower than its text).
+    static bool IsKnown(const std::string& message)
+    {
+        for (const char* known : {"gtk_box_gadget_distribute", "gtk_distribute_natural_allocation"})
+            if (message.find(known) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    static inline std::atomic<int> s_outside = 0;
+};
