@@ -227,8 +227,9 @@ private:
 /// "ready <monotonic ns>" at its first idle pass with the main frame shown, followed by the sheets
 /// then open (DescribeSheets, with each sheet's table reports as "{name rows}", 1D plots as
 /// "{title dock <kind> curves <count>}" and its other reports as "{name}", also written when the
-/// frame is asked to close), and every message or question box as "box <main text>", which it
-/// answers itself: "Yes" with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is "no";
+/// frame is asked to close), and every message or question box as "box <main text>" (then
+/// "boxcontent <text>" when it has a text under the main one), which it answers itself: "Yes"
+/// with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is "no";
 /// after a later start's hand-over, the sheet shown;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
 /// index's worker thread). With the hook, $SPEXIA_NO_ROW_INDEX=1 reads every file without one.
@@ -257,6 +258,12 @@ public:
     int RunTaskDialog(const Dialog& dialog) override
     {
         Write(std::string("box ") + dialog.mainText.GetText());
+        if (dialog.content.GetLength() > 0)
+        {
+            std::string content = dialog.content.GetText();
+            std::replace(content.begin(), content.end(), '\n', ' ');
+            Write("boxcontent " + content);
+        }
         std::string queued;
         if (TakeAnswer(dialog.mainText.GetText(), queued))
             for (int i = 0; i < dialog.buttons.GetCount(); ++i)

@@ -12,6 +12,7 @@
 #include <wx/dcclient.h>
 #include <wx/popupwin.h>
 #include <wx/settings.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -155,6 +156,27 @@ private:
     CTitleTip* m_owner; // null once the tip is destroying this window
 };
 
+/// Looks at the pointer while the tip is shown.
+class CTitleTip::Watch : public wxTimer
+{
+public:
+    explicit Watch(CTitleTip& owner) : m_owner(owner) {}
+    void Notify() override
+    {
+        try
+        {
+            m_owner.CheckPointer();
+        }
+        catch (...)
+        {
+            XApplication::ReportCurrentException();
+        }
+    }
+
+private:
+    CTitleTip& m_owner;
+};
+
 CTitleTip::CTitleTip()
 {
     const int ms = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
@@ -175,7 +197,37 @@ bool CTitleTip::Create(wxWindow* parent)
     if (parent == nullptr)
         return false;
     m_popup = new Popup(*this, parent);
+    m_watch = std::make_unique<Watch>(*this);
+    parent->Bind(wxEVT_LEFT_DOWN, &CTitleTip::OnParentPress, this);
+    parent->Bind(wxEVT_RIGHT_DOWN, &CTitleTip::OnParentPress, this);
+    parent->Bind(wxEVT_MIDDLE_DOWN, &CTitleTip::OnParentPress, this);
+    parent->Bind(wxEVT_KEY_DOWN, &CTitleTip::OnParentKey, this);
     return true;
+}
+
+void CTitleTip::CheckPointer()
+{
+    if (m_popup == nullptr || !m_popup->IsShown())
+    {
+        m_watch->Stop();
+        return;
+    }
+    const wxPoint screen = wxGetMousePosition();
+    if (!TitleTipLayout::IsInside(m_hoverRect, QPoint(screen.x, screen.y)) &&
+        !m_popup->GetScreenRect().Contains(screen))
+        Hide();
+}
+
+void CTitleTip::OnParentPress(wxMouseEvent& event)
+{
+    event.Skip();
+    Hide();
+}
+
+void CTitleTip::OnParentKey(wxKeyEvent& event)
+{
+    event.Skip();
+    Hide();
 }
 
 void CTitleTip::DestroyWindow()
@@ -183,6 +235,14 @@ void CTitleTip::DestroyWindow()
     if (m_popup == nullptr)
         return;
     HideWindow(true);
+    if (m_parent != nullptr)
+    {
+        (void)m_parent->Unbind(wxEVT_LEFT_DOWN, &CTitleTip::OnParentPress, this);
+        (void)m_parent->Unbind(wxEVT_RIGHT_DOWN, &CTitleTip::OnParentPress, this);
+        (void)m_parent->Unbind(wxEVT_MIDDLE_DOWN, &CTitleTip::OnParentPress, this);
+        (void)m_parent->Unbind(wxEVT_KEY_DOWN, &CTitleTip::OnParentKey, this);
+    }
+    m_watch.reset();
     Popup* popup = m_popup;
     m_popup = nullptr;
     popup->Detach();
@@ -234,8 +294,7 @@ void CTitleTip::Show(const QRect& itemRect, const NBaseString& text, int xOffset
     m_popup->Show();
     m_popup->Raise();
     m_popup->Refresh(false);
-    if (!m_popup->HasCapture())
-        m_popup->CaptureMouse();
+    m_watch->Start(50);
 }
 
 void CTitleTip::Hide()
@@ -249,6 +308,8 @@ void CTitleTip::HideWindow(bool release)
         return;
     if (release && m_popup->HasCapture())
         m_popup->ReleaseMouse();
+    if (m_watch != nullptr)
+        m_watch->Stop();
     if (m_popup->IsShown())
         (void)m_popup->Hide();
 }

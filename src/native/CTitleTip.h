@@ -6,16 +6,19 @@
 #include "native/XPixelBuffer.h"
 
 #include <cstdint>
+#include <memory>
 
 class wxEvent;
+class wxKeyEvent;
 class wxMouseEvent;
 class wxPoint;
 class wxWindow;
 
 /// A small pop-up window that shows a text next to a point or over a rectangle of its parent
-/// window, as a tooltip shows a truncated label in full. While shown it holds the mouse capture;
-/// the pointer leaving the hover rectangle hides it, and presses and keys that reach it are
-/// handed on to the window below, so that it never swallows input. User-interface thread only.
+/// window, as a tooltip shows a truncated label in full. It never holds the pointer, whose presses
+/// outside a grabbing pop-up the toolkit would swallow: while it is shown, the pointer is watched,
+/// and leaving the hover rectangle, a press or a key in the parent hides it; presses and keys
+/// that reach the tip itself are handed on to the window below. User-interface thread only.
 class CTitleTip
 {
 public:
@@ -62,6 +65,13 @@ public:
 private:
     class Popup;
     friend class Popup;
+    class Watch;
+    friend class Watch;
+
+    /// Hides the tip once the pointer is neither in the hover rectangle nor over the tip.
+    void CheckPointer();
+    void OnParentPress(wxMouseEvent& event);
+    void OnParentKey(wxKeyEvent& event);
 
     /// Hides the window; release says whether the capture is still to be given back.
     void HideWindow(bool release);
@@ -78,4 +88,5 @@ private:
     Popup* m_popup = nullptr; // a child of m_parent; null when not created or gone with it
     XPixelBuffer m_buffer;
     TextRaster m_raster;
+    std::unique_ptr<Watch> m_watch; // runs while the tip is shown
 };

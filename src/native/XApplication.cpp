@@ -10,6 +10,7 @@
 #include "native/XDragAndDrop.h"
 #include "native/XExportImage.h"
 #include "native/XInputDevice.h"
+#include "native/XKeyboardFocus.h"
 #include "native/XModalLoop.h"
 #include "native/XModalWindows.h"
 #include "native/XNestedRuns.h"
@@ -35,6 +36,7 @@
 #include "ui/QIOFeedback.h"
 #include "ui/QOutputServices.h"
 #include "view/QViewServices.h"
+#include "view/RootPaneFocus.h"
 
 #include <wx/evtloop.h>
 #include <wx/image.h>
@@ -49,6 +51,13 @@ namespace
 {
 /// The event by which a worker's post wakes the loop; its arrival is enough.
 wxDEFINE_EVENT(EVT_WORKER_POSTED, wxThreadEvent);
+
+void TakeRootPaneFocus(QRootPane& pane)
+{
+    auto* peer = dynamic_cast<XRootPane*>(pane.GetPeer());
+    if (wxWindow* window = peer != nullptr ? peer->GetWindow() : nullptr)
+        XKeyboardFocus::Take(*window);
+}
 
 void ShowError(const NBaseString& title, const NBaseString& text, const NBaseString& detail)
 {
@@ -71,6 +80,7 @@ struct XApplication::Services
         previousInputDevice = QInputDevice::Install(&inputDevice);
         previousCapture = QMouseCapture::Install(&capture);
         previousPanes = QRootPane::InstallPeerFactory(&panes);
+        previousFocus = RootPaneFocus::Install(&TakeRootPaneFocus);
         previousWaiter = NMouseEvent::InstallDoubleClickWaiter(&waiter);
         previousLoop = QModalLoop::Install(&modalLoop);
         previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
@@ -131,6 +141,7 @@ struct XApplication::Services
         (void)QSaveFileDialog::Install(previousSaveDialogs);
         (void)QModalLoop::Install(previousLoop);
         (void)NMouseEvent::InstallDoubleClickWaiter(previousWaiter);
+        (void)RootPaneFocus::Install(previousFocus);
         (void)QRootPane::InstallPeerFactory(previousPanes);
         (void)QMouseCapture::Install(previousCapture);
         (void)QInputDevice::Install(previousInputDevice);
@@ -179,6 +190,7 @@ struct XApplication::Services
     QInputDevice* previousInputDevice;
     QMouseCapture* previousCapture;
     QRootPane::PeerFactory* previousPanes;
+    RootPaneFocus::Taker previousFocus;
     NMouseEvent::DoubleClickWaiter* previousWaiter;
     QModalLoop* previousLoop;
     QTableControlPeer::Factory* previousTables;

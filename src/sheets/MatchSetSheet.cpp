@@ -15,6 +15,8 @@
 #include "project/NProject.h"
 #include "sheets/LoadPaneManager.h"
 #include "sheets/SheetsManager.h"
+#include "ui/QDelayedCallbackManager.h"
+#include "view/RootPaneFocus.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +30,19 @@ void CollectClassTree(NClass* cls, std::vector<NClass*>& out)
     out.push_back(cls);
     for (NClass* child : cls->GetChildren())
         CollectClassTree(child, out);
+}
+
+void FocusSheets(void* /*data*/)
+{
+    if (SheetsManager* manager = GetSheetsManager())
+        RootPaneFocus::Take(*manager);
+}
+
+/// The sheets take the keyboard focus once the event that opened a sheet is over: a double
+/// click in the workspace tree leaves it in the tree until then.
+void FocusSheetsLater()
+{
+    QDelayedCallbackManager::Get().Schedule(0.0, FocusSheets, nullptr);
 }
 } // namespace
 
@@ -96,6 +111,8 @@ bool MatchSetSheet::BindMatchSet(NPopulation* node, LoadPaneManager& loader)
     m_population = node;
     if (node == nullptr || !loader.LoadAll(*this, false, true))
         return false;
+    // The opened panes are the selection, so that the sheet's commands work on them at once.
+    SelectPanes(loader.GetPanes(), true);
     if (m_loadedRoot != nullptr)
     {
         m_listener.reset();
@@ -297,6 +314,7 @@ MatchSetSheet* OpenMatchSetSheet(NPopulation* node)
         delete sheet;
         return nullptr;
     }
+    FocusSheetsLater();
     return opened;
 }
 
@@ -316,5 +334,6 @@ AnalysisSetSheet* OpenAnalysisSetSheet(const NBaseString& name,
         delete sheet;
         return nullptr;
     }
+    FocusSheetsLater();
     return opened;
 }

@@ -320,6 +320,17 @@ QDigePoolItem* PoolGroupOf(QTreeItem* item)
     return dynamic_cast<QDigePoolItem*>(item->GetParentItem());
 }
 
+/// The place right behind the MS-Run item made in node, so that the runs of one drop keep
+/// their order; position itself when made is no run of node.
+int PlaceBehind(const QTreeItem* made, const NPopulation* node, int position)
+{
+    const auto* run = dynamic_cast<const QGelMatchSetItem*>(made);
+    NPopulationLeaf* leaf = run != nullptr ? run->GetLeaf() : nullptr;
+    if (leaf == nullptr || leaf->GetParent() != node)
+        return position;
+    return node->IndexOfChild(leaf) + 1;
+}
+
 /// The image-pool files and groups one drop took; the moved ones leave the pool at its end.
 struct PoolDrop
 {
@@ -690,13 +701,19 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
                 }
             }
             else
+            {
                 placed = DropRunItem(receiving, run, message, position);
+                position = PlaceBehind(placed, RunReceiver(receiving)->GetNode(), position);
+            }
             made = placed;
             if (placed != nullptr)
                 NoteRestored(entries, sourceRoot, rootId, {file}, {placed->GetLeaf()});
         }
         else if (auto* file = dynamic_cast<QPoolFileItem*>(item))
+        {
             made = DropPoolFile(file, receiving, position, pool);
+            position = PlaceBehind(made, RunReceiver(receiving)->GetNode(), position);
+        }
         else if (auto* group = dynamic_cast<QDigePoolItem*>(item))
         {
             if (firstGroup)
@@ -815,16 +832,21 @@ bool QGelMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems
     bool result = true;
     PoolDrop pool;
     pool.copy = (flags & kCopyFlag) != 0;
+    // Each run lands behind the one dropped before it, the first behind this one.
+    NPopulationLeaf* behind = m_leaf;
     for (QTreeItem* item : items)
     {
         // The place is taken afresh: the runs dropped before moved this one.
-        const int position = m->IndexOfChild(m_leaf) + 1;
+        const int position = m->IndexOfChild(behind) + 1;
         QTreeItem* made = nullptr;
         if (auto* run = dynamic_cast<QGelMatchSetItem*>(item))
             made = owner->MoveRunHere(run, message, position);
         else if (auto* file = dynamic_cast<QPoolFileItem*>(item);
                  file != nullptr && PoolGroupOf(file) == nullptr)
             made = DropPoolFile(file, owner, position, pool);
+        if (const auto* placed = dynamic_cast<QGelMatchSetItem*>(made);
+            placed != nullptr && placed->GetLeaf()->GetParent() == m)
+            behind = placed->GetLeaf();
         (void)newItems.Add(made);
         result = result && made != nullptr;
     }

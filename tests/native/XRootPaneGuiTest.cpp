@@ -322,7 +322,7 @@ TEST_F(XRootPaneGuiTest, ViewShowsATitleTipThatHidesWhenThePointerLeavesItsRow)
     wxWindow* window = tip.GetWindow();
     EXPECT_EQ(window->GetScreenPosition(), Panel()->ClientToScreen(wxPoint(47, 38)))
         << "the text starts at the offset from the point";
-    EXPECT_TRUE(window->HasCapture());
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "the pointer stays with the pane";
     const XPixelBuffer& buffer = tip.GetBuffer();
     EXPECT_EQ(buffer.Get(buffer.GetWidth() - 1, buffer.GetHeight() - 1), 0xF0E8D0u)
         << "the background colour, red first";

@@ -100,7 +100,8 @@ TEST_F(XTitleTipGuiTest, ShowsACutTextAtItsOffsetsAndHidesIt)
     wxWindow* window = tip.GetWindow();
     EXPECT_EQ(window->GetScreenPosition(), panel->ClientToScreen(wxPoint(12, 11)));
     EXPECT_GT(window->GetSize().x, 60) << "wider than the cell that cuts the text";
-    EXPECT_TRUE(window->HasCapture());
+    // A grabbing pop-up would have the toolkit swallow the presses beside it.
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
 
     // Red text on white: the corner is the background, some pixels are the text.
     const XPixelBuffer& buffer = tip.GetBuffer();
@@ -132,7 +133,35 @@ TEST_F(XTitleTipGuiTest, NoTipWhileAnotherWindowHoldsThePointer)
 
     ShowCut();
     EXPECT_TRUE(TipShown());
-    EXPECT_TRUE(tip.GetWindow()->HasCapture());
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+}
+
+TEST_F(XTitleTipGuiTest, APressOrAKeyInTheParentHidesTheTipAndStaysThere)
+{
+    const wxEventType types[] = {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_KEY_DOWN};
+    for (const wxEventType type : types)
+    {
+        SCOPED_TRACE(type);
+        ShowCut();
+        ASSERT_TRUE(TipShown());
+        const std::size_t before = panel->input.size() + panel->keys.size();
+        if (type == wxEVT_KEY_DOWN)
+        {
+            wxKeyEvent key(type);
+            key.m_keyCode = 'A';
+            key.SetEventObject(panel);
+            (void)panel->ProcessWindowEvent(key);
+        }
+        else
+        {
+            wxMouseEvent press(type);
+            press.SetPosition(wxPoint(12, 12));
+            press.SetEventObject(panel);
+            (void)panel->ProcessWindowEvent(press);
+        }
+        EXPECT_FALSE(TipShown());
+        EXPECT_EQ(panel->input.size() + panel->keys.size(), before + 1);
+    }
 }
 
 TEST_F(XTitleTipGuiTest, AFittingTextShowsOnlyWhenForced)

@@ -42,6 +42,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -285,6 +286,26 @@ TEST_F(MatchSetSheets, ASubMatchSetOpensItsRunsBoundToTheRootsMatchTable)
     EXPECT_EQ(commands.sets, (std::vector<std::pair<int, int>>{{20003, 3}}));
     EXPECT_FALSE(sheet->IsModified());
     EXPECT_TRUE(notices.notices.empty()) << notices.Describe();
+}
+
+TEST_F(MatchSetSheets, EveryOpenedPaneIsSelected)
+{
+    // Each read while it is the current sheet.
+    const std::function<Sheet*()> openings[] = {
+        [this] { return OpenMatchSetSheet(nodes["S"]); },
+        [this] { return OpenAnalysisSetSheet(NStr("Classes"), ClassList({"C", "D"})); }};
+    for (const auto& open : openings)
+    {
+        Sheet* opened = open();
+        ASSERT_NE(opened, nullptr) << notices.Describe();
+        SCOPED_TRACE(Str(opened->GetTitle()));
+        NDynamicArray<GelPane*> all;
+        NDynamicArray<GelPane*> selected;
+        opened->GetAllPanes(all);
+        opened->GetSelectedPanes(selected);
+        EXPECT_GE(all.GetCount(), 2);
+        EXPECT_EQ(selected.GetCount(), all.GetCount());
+    }
 }
 
 TEST_F(MatchSetSheets, MatchChangesAndMassStepsFollowTheBoundRoot)
@@ -954,6 +975,7 @@ TEST_F(MatchSetSheets, APaneNamesItsLeafAndTheCurrentSheetItsSelectedPanes)
     GelPane* pane = sheet->AddPane(*loose, NStr("Loose"), 0);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->GetPopulation(), nullptr);
+    sheet->SelectAllPanes(false);
     s2->ChangeState(NVisualObject::kSetBoth);
     GetSelectedPanesOfCurrentSheet(selected);
     ASSERT_EQ(selected.GetCount(), 1);

@@ -108,7 +108,7 @@ l1, c1, rows1 = read(sys.argv[1])
 l2, c2, rows2 = read(sys.argv[2])
 assert [n for _, n, _ in l1] == ['a.ims', 'b.ims', 'c.ims', 'd.ims'], l1
 assert len(rows1) == 5, rows1
-assert [n for _, n, _ in l2] == ['e.ims', 'c.ims', 'b.ims', 'a.ims'], l2
+assert [n for _, n, _ in l2] == ['e.ims', 'a.ims', 'b.ims', 'c.ims'], l2
 assert [m for _, _, m in l2] == ['0', '1', '1', '1'], l2
 name = {i: n for i, n, _ in l2}
 joined = sorted(' '.join(sorted(name[c2[k]][0] + cell.strip() for k, cell in enumerate(row)

@@ -92,8 +92,8 @@ TEST_F(RunDrops, ThreeMatchedRunsOnAnotherRootAreAddedWithTheirCommonMatches)
     NString message;
     ASSERT_TRUE(ItemOf(r2)->DropItems(dragged, made, 0, message)) << Str(message);
     ASSERT_EQ(made.GetCount(), 3);
-    // Each run lands at the place the drop started from: the last dragged comes first.
-    EXPECT_EQ(FileNames(r2), (std::vector<std::string>{"e", "c", "b", "a"}));
+    // Each run lands behind the one dropped before it: the runs keep their dragged order.
+    EXPECT_EQ(FileNames(r2), (std::vector<std::string>{"e", "a", "b", "c"}));
     // Added, not moved: R1 keeps its runs and all its matches.
     EXPECT_EQ(FileNames(r1), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(MatchesOf(r1, Names(leaves)).size(), 5u);
@@ -122,7 +122,7 @@ TEST_F(RunDrops, ARefusedRunLeavesTheOthersDroppedWithTheirMatches)
     EXPECT_EQ(made[1], nullptr);
     ASSERT_NE(made[0], nullptr);
     ASSERT_NE(made[2], nullptr);
-    EXPECT_EQ(FileNames(r2), (std::vector<std::string>{"e", "b", "c", "a"}));
+    EXPECT_EQ(FileNames(r2), (std::vector<std::string>{"e", "b", "a", "c"}));
     std::map<NPopulationLeaf*, std::string> names = NamesOf(made, {"a", "b", "c"});
     names[leaves["e"]] = "e";
     names[static_cast<QGelMatchSetItem*>(TreeItemOf(r2->GetChild(1)->GetView()))->GetLeaf()] = "b";
@@ -190,6 +190,32 @@ TEST_F(RunDrops, RunsDroppedOnARunLandJustAfterIt)
     ASSERT_TRUE(RunItem("b")->DropItems(other, made, 0, message)) << Str(message);
     EXPECT_EQ(FileNames(r1), (std::vector<std::string>{"d", "b", "e", "a", "c"}));
     EXPECT_EQ(FileNames(r2), (std::vector<std::string>{"e"}));
+    // Several at once: behind the target in their dragged order, own and other runs alike.
+    ASSERT_EQ(r2->GetChildCount(), 1);
+    QTreeItemArray several = Runs({"c", "d"});
+    ASSERT_TRUE(RunItem("e")->DropItems(several, made, 0, message)) << Str(message);
+    EXPECT_EQ(FileNames(r2), (std::vector<std::string>{"e", "c", "d"}));
+    QTreeItemArray own = Runs({"c", "a"});
+    ASSERT_TRUE(RunItem("d")->DropItems(own, made, 0, message)) << Str(message);
+    EXPECT_EQ(FileNames(r1), (std::vector<std::string>{"d", "c", "a", "b", "e"}));
+}
+
+TEST_F(RunDrops, RunsDroppedOnAnEmptyMatchSetKeepTheirOrderAndTheFirstIsTheReference)
+{
+    MessageRecorder messages;
+    ScriptedWorkspaceDialogs dialogs;
+    dialogs.names.push_back({"S", "", false, false});
+    QMatchSetItem* sub = ItemOf(r2)->CreateSubMatchSet(NPopulation::kNode, NStr(""));
+    ASSERT_NE(sub, nullptr);
+    QTreeItemArray dragged = Runs({"b", "d", "a"});
+    QTreeItemArray made;
+    NString message;
+    ASSERT_TRUE(sub->DropItems(dragged, made, 0, message)) << Str(message);
+    EXPECT_EQ(FileNames(sub->GetNode()), (std::vector<std::string>{"b", "d", "a"}));
+    NString reference;
+    ASSERT_NE(sub->GetNode()->GetReferenceLeaf(), nullptr);
+    sub->GetNode()->GetReferenceLeaf()->GetFileName(reference);
+    EXPECT_EQ(Str(reference), "b");
 }
 
 TEST_F(RunDrops, WhatMatchSetsAndRunsAccept)

@@ -120,7 +120,7 @@ TEST_F(DropWorld, AnMSRunOfAnotherProjectIsCopiedIntoTheProjectAndStaysInItsOwn)
         << message.GetText();
     ASSERT_EQ(made.GetCount(), 2);
     EXPECT_EQ(Children(fixture.beta.s1),
-              (std::vector<std::string>{"Ba1", "Ba2", "Copy (1) of Aa2", "Aa1"}));
+              (std::vector<std::string>{"Ba1", "Ba2", "Aa1", "Copy (1) of Aa2"}));
     EXPECT_EQ(Children(fixture.alpha.s1), (std::vector<std::string>{"Aa1", "Aa2"}));
     // The runs are Beta's own files now.
     for (int i = 0; i < 2; ++i)
@@ -261,7 +261,7 @@ TEST_F(DropWorld, APasteWhoseDropRefusesAnItemSelectsOnlyTheItemsMade)
     EXPECT_EQ(boxes.Messages().back().text, "The MatchSet 'S1' already includes the file 'Ab1.ims'.");
 }
 
-TEST_F(DropWorld, MSRunsOfAMatchSetAndOfAnotherShareOnePlaceDecidedByTheLast)
+TEST_F(DropWorld, MSRunsOfAMatchSetAndOfAnotherStartAtOnePlaceDecidedByTheLastInTheirOrder)
 {
     struct Case
     {
@@ -273,11 +273,11 @@ TEST_F(DropWorld, MSRunsOfAMatchSetAndOfAnotherShareOnePlaceDecidedByTheLast)
     const Labels ab1 = {"Alpha", "M", "Match", "S2", "Ab1"};
     const Case cases[] = {
         {"OwnFirstGoesToTheEnd", {aa1, ab1}, {"Aa2", "Aa1", "Ab1"}},
-        {"OwnLastBothInFrontOwnFirst", {ab1, aa1}, {"Aa1", "Ab1", "Aa2"}},
+        {"OwnLastBothInFront", {ab1, aa1}, {"Ab1", "Aa1", "Aa2"}},
         {"OwnAloneOnItsMatchSetGoesFirst", {{"Alpha", "M", "Match", "S1", "Aa2"}},
          {"Aa2", "Aa1"}},
-        // A pool file takes the same place: the MS-Run dropped after it lands before it.
-        {"PoolFileThenAnotherRun", {{"Image Pool", "pool"}, ab1}, {"Aa1", "Aa2", "Ab1", "pool"}},
+        // A pool file takes the same place: the MS-Run dropped after it lands behind it.
+        {"PoolFileThenAnotherRun", {{"Image Pool", "pool"}, ab1}, {"Aa1", "Aa2", "pool", "Ab1"}},
     };
     for (const Case& c : cases)
     {
