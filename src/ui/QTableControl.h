@@ -86,6 +86,8 @@ public:
     /// One column per title, item 0, 1, 2 ...; with internalNames each gets its title as its
     /// internal name. Clears the user-sized flag.
     void SetColumns(const std::vector<NString>& titles, bool internalNames);
+    /// Removes every column; the next SetColumns starts again at item 0.
+    void RemoveAllColumns();
     [[nodiscard]] QTableColumn* GetColumn(int index) const;
     /// Inserts the row-number column at the front (item 0; the others move up one item).
     QTableColumn& AddRowNumberColumn();

@@ -143,7 +143,9 @@ void NPlotterAxe::ComputeScale()
     m_scaleEnd = origin + std::ceil((m_rangeEnd - origin - tolerance) / step) * step;
     m_tickCount = int(std::lround((m_scaleEnd - m_scaleStart) / step)) + 1;
     const double span = m_scaleEnd - m_scaleStart;
-    m_pixelsPerUnit = (m_length - 1) / (c + (span == 0 ? 1 : span));
+    // A centred axis of one value still has that value's unit to show.
+    const double units = c + span;
+    m_pixelsPerUnit = (m_length - 1) / (units == 0 ? 1 : units);
     if (m_tickCount != 0)
         PlaceAroundPane();
 }
