@@ -1,3 +1,4 @@
+#include "CutHeaders.h"
 #include "GelWorld.h"
 #include "GuiLoop.h"
 #include "RunXmllint.h"
@@ -404,6 +405,17 @@ TEST_F(TableReportProgramGuiTest, TheDockedReportRepaintsWhenTheFocusComesAndGoe
     lost.SetWindow(&window.frame->GetImageArea());
     (void)cells->ProcessWindowEvent(lost);
     EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }, 2s));
+}
+
+TEST_F(TableReportProgramGuiTest, HeadersStayWholeAtFirstShowAndForColumnsAddedLater)
+{
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(CutHeaders(report->GetTableCtrl()), std::vector<std::string>{});
+    // A column whose title is far wider than its numbers, added to the shown table.
+    NTable& table = *report->GetTable();
+    table.GetColumns().emplace_back(5, true, NStr("Normalization of the peak count"));
+    report->GetTableCtrl().SetTable(table);
+    EXPECT_EQ(CutHeaders(report->GetTableCtrl()), std::vector<std::string>{});
 }
 
 TEST_F(TableReportProgramGuiTest, AFreshHomePrintsThroughTheTemplateInstalledWithTheProgram)
