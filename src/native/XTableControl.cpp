@@ -631,6 +631,8 @@ void XTableControl::Populate()
 void XTableControl::Redraw()
 {
     m_table->Update();
+    // Columns shown, hidden or moved since the last fill keep their own widths.
+    UpdateColumns();
     // Shown or hidden view columns change what the rows ask for.
     if (m_rows.GetVisibleViewItems() != m_viewItems)
         UpdateRowHeights();

@@ -416,6 +416,13 @@ TEST_F(TableReportProgramGuiTest, HeadersStayWholeAtFirstShowAndForColumnsAddedL
     table.GetColumns().emplace_back(5, true, NStr("Normalization of the peak count"));
     report->GetTableCtrl().SetTable(table);
     EXPECT_EQ(CutHeaders(report->GetTableCtrl()), std::vector<std::string>{});
+    // Shown in another order, each column keeps its own width, not the one of its place.
+    NColumnArray reversed(table.GetColumns().rbegin(), table.GetColumns().rend());
+    report->SetColumns(reversed);
+    report->GetTableCtrl().GetTablePeer()->Redraw();
+    EXPECT_EQ(CutHeaders(report->GetTableCtrl()), std::vector<std::string>{});
+    EXPECT_EQ(peer->GetGridTable().GetShownColumn(1)->title.GetText(),
+              std::string("Normalization of the peak count"));
 }
 
 TEST_F(TableReportProgramGuiTest, AFreshHomePrintsThroughTheTemplateInstalledWithTheProgram)
