@@ -37,8 +37,8 @@ constexpr Record kRecords[NFileType::kCount] = {
     {"MatchSet Data (*.mda)", nullptr},
     {"XML (*.xml)", nullptr},
     {"XSL Template (*.xsl)", nullptr},
-    // Workbooks are written as Office Open XML: readers go by the extension.
-    {"Microsoft Excel Worksheets (*.xls)", "*.xlsx"},
+    // Workbooks are written as Office Open XML.
+    {"Microsoft Excel Workbook (*.xlsx)", nullptr},
     {"Template (*.xlt)", nullptr},
     {"CSV (Comma delemited)", "*.csv"},
     {"Executable (*.exe)", nullptr},

@@ -126,7 +126,7 @@ wxString XSaveFileDialog::MakeWildcard(const NDynamicArray<NFileType::Type>& typ
 wxString XSaveFileDialog::CompleteExtension(const QFileDialog::Request& request, int typeIndex,
                                             const wxString& path)
 {
-    if (request.defaultExtension.IsEmpty() || path.empty() || wxFileName(path).HasExt())
+    if (path.empty() || wxFileName(path).HasExt())
         return path;
     wxString extension = ToWxString(request.defaultExtension);
     if (typeIndex >= 0 && typeIndex < request.types.GetCount())
@@ -135,7 +135,7 @@ wxString XSaveFileDialog::CompleteExtension(const QFileDialog::Request& request,
         if (!chosen.empty() && chosen.find_first_of("*?") == wxString::npos)
             extension = chosen;
     }
-    if (extension.find_first_of("*?") != wxString::npos)
+    if (extension.empty() || extension.find_first_of("*?") != wxString::npos)
         return path;
     return path + '.' + extension;
 }

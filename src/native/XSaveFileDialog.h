@@ -22,7 +22,7 @@ public:
     /// case and in upper case.
     [[nodiscard]] static wxString MakeWildcard(const NDynamicArray<NFileType::Type>& types);
     /// path with the extension of the chosen type (else the default extension) added when the
-    /// request has a default extension and the name has none.
+    /// name has none; unchanged when neither gives a plain extension.
     [[nodiscard]] static wxString CompleteExtension(const QFileDialog::Request& request,
                                                     int typeIndex, const wxString& path);
 };

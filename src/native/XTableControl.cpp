@@ -637,6 +637,8 @@ void XTableControl::Populate()
 void XTableControl::Redraw()
 {
     m_table->Update();
+    // Columns shown, hidden or moved since the last fill keep their own widths.
+    UpdateColumns();
     // Shown or hidden view columns change what the rows ask for.
     if (m_rows.GetVisibleViewItems() != m_viewItems)
         UpdateRowHeights();
@@ -708,6 +710,8 @@ void XTableControl::BestFitColumn(int item)
     if (cell != nullptr && column->comboButton &&
         (cell->GetKind() == QTableCell::Kind::Combo || cell->editCallback != nullptr))
         width += kComboButtonWidth;
+    // The header names the column whole too.
+    width = std::max(width, TitleWidth(*column));
     column->width = std::max(width, 10);
     m_grid->SetColSize(col, column->width);
     if (QTableControl* owner = GetOwner(); owner != nullptr && owner->GetOptions().stretchLastColumn &&
@@ -743,17 +747,24 @@ void XTableControl::FitLastColumn(bool bestFit)
     m_grid->SetColSize(last, column->width);
 }
 
-void XTableControl::FitColumnsToTitles()
+int XTableControl::TitleWidth(const QTableColumn& column) const
 {
+    if (column.title.IsEmpty())
+        return 0;
     wxClientDC dc(m_grid->GetGridColLabelWindow());
     dc.SetFont(m_grid->GetLabelFont());
+    // The margin a cell's best fit gives its text.
+    return dc.GetTextExtent(ToWxString(column.title)).x + 10;
+}
+
+void XTableControl::FitColumnsToTitles()
+{
     for (int col = 0; col < m_grid->GetNumberCols(); ++col)
     {
         QTableColumn* column = m_table->GetShownColumn(col);
         if (column == nullptr)
             continue;
-        // The margin a cell's best fit gives its text.
-        const int title = dc.GetTextExtent(ToWxString(column->title)).x + 10;
+        const int title = TitleWidth(*column);
         if (title > m_grid->GetColSize(col))
         {
             column->width = title;

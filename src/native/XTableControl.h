@@ -57,6 +57,8 @@ public:
     void FitLastColumn(bool bestFit) override;
     void FitColumnsToTitles() override;
     int GetWidthForColumns() override;
+    /// The width that shows the column's header text whole; 0 without a title.
+    [[nodiscard]] int TitleWidth(const QTableColumn& column) const;
     bool IsUserSized() override { return m_userSized; }
     void SetUserSized(bool userSized) override { m_userSized = userSized; }
     void ApplyOptions() override;

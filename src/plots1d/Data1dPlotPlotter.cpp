@@ -292,10 +292,20 @@ void Data1dPlotPlotter::UpdateIntensityAxis()
     axis.shown = m_report->fixedScale || m_report->sameScale;
 }
 
-void Data1dPlotPlotter::SetOrigin(double value, bool /*applyOffset*/)
+void Data1dPlotPlotter::SetOrigin(double value, bool applyOffset)
 {
     const Data1dOverlayManager* layers = m_report != nullptr ? m_report->GetLayers() : nullptr;
     m_origin = value == kNoValue || layers == nullptr ? kNoValue : layers->SnapValue(value);
+    if (!applyOffset)
+        return;
+    // The labels and the read-out count from the origin; the curves stay where they are.
+    NPlotterAxe& axis = *GetDataAxis();
+    axis.SetValueOrigin(m_origin == kNoValue ? 0.0 : m_origin);
+    axis.ComputeScale();
+    // The whole ticks moved with the origin, and the shown scale with them.
+    if (Data1dOverlayManager* shown = m_report != nullptr ? m_report->GetLayers() : nullptr)
+        shown->SetDirty(true);
+    RefreshCell();
 }
 
 void Data1dPlotPlotter::SetMarker(double value)
@@ -478,7 +488,7 @@ NString Data1dPlotPlotter::GetCursorText(double dataValue, double intensity) con
 void Data1dPlotPlotter::ShowCursorValues(double dataValue, double intensity)
 {
     if (auto* cell = dynamic_cast<Data1dPlotCell*>(GetHost()))
-        cell->ShowCursorText(GetCursorText(dataValue, intensity));
+        cell->ShowCursorText(GetCursorText(dataValue - GetDataAxis()->GetValueOrigin(), intensity));
 }
 
 void Data1dPlotPlotter::ClearCursorValues()
@@ -489,7 +499,9 @@ void Data1dPlotPlotter::ClearCursorValues()
 
 void Data1dPlotPlotter::SwitchOrientation()
 {
+    const double origin = GetDataAxis()->GetValueOrigin();
     ExchangeAxes();
+    GetDataAxis()->SetValueOrigin(origin);
     SetLeftRoom(kRoom);
     SetTopRoom(kRoom);
     if (m_report == nullptr)

@@ -76,8 +76,8 @@ const NBaseString& GroupAxe::GetLabel(int i)
 
 int GroupAxe::BarAtPixel(int pixel) const
 {
-    // Halves go away from zero.
-    return int(std::lround(PixelToValue(pixel) - 0.5));
+    // Each bar stands in the middle of its own unit-wide slot.
+    return int(std::lround(PixelToValue(pixel)));
 }
 
 void GroupAxe::OnMouseMove(const NMouseEvent& event, bool& handled)
@@ -131,6 +131,8 @@ const NRuntimeInfo& GroupHistoPlotter::GetRuntimeInfo() const
 GroupHistoPlotter::GroupHistoPlotter(NGridCell* cell, GroupHistoData* values)
     : NPlotterPane(cell, &NewLetterAxis, &NPlotterPane::NewVerticalAxis, &NoAxis), m_values(values)
 {
+    // Bars and letters in the middle of their slots: the first and last stay inside the plot.
+    GetLetterAxis()->centred = true;
     SetupAxes(true);
 }
 

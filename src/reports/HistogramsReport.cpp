@@ -344,7 +344,9 @@ void HistogramsReport::FillLabelTable()
 {
     if (m_labelTable == nullptr)
         return;
+    // Columns and rows are both replaced: the kind of the bars may have changed.
     m_labelTable->ResetContent();
+    m_labelTable->RemoveAllColumns();
     const ClassDatas* data = m_pane->GetHistoGrid().GetData();
     std::vector<NString> titles;
     if (data == nullptr)
@@ -392,6 +394,7 @@ void HistogramsReport::FillLabelTable()
         }
     }
     m_labelTable->Populate();
+    m_labelTable->BestFitAllColumns();
 }
 
 void HistogramsReport::GetStatisticSettings(StatisticSettings& out)

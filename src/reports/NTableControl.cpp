@@ -108,6 +108,7 @@ void NTableControl::SetTable(NTable& table)
     empty.editable = false;
 
     const NColumnArray& columns = table.GetColumns();
+    std::vector<QTableColumn*> added;
     for (int i = 0; i < int(columns.size()); ++i)
     {
         const NColumn& column = columns[std::size_t(i)];
@@ -125,6 +126,7 @@ void NTableControl::SetTable(NTable& table)
         else
         {
             peer = &rows.AddColumn(caption);
+            added.push_back(peer);
             peer->width = kNewColumnWidth;
             peer->autoSize = true;
             peer->alignment = column.alignment;
@@ -158,6 +160,13 @@ void NTableControl::SetTable(NTable& table)
         BestFitAllColumns();
         // A report's header names each column whole.
         FitColumnsToTitles();
+    }
+    else if (QTableControlPeer* peer = GetTablePeer())
+    {
+        // Columns that appear later fit their header and content as the first ones did.
+        for (const QTableColumn* column : added)
+            if (column->visible)
+                peer->BestFitColumn(column->item);
     }
 }
 

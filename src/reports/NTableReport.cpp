@@ -9,6 +9,9 @@
 #include "base/NTagName.h"
 #include "base/NPopUpDialogManager.h"
 #include "base/NStr.h"
+#include "base/NStringArray.h"
+#include "base/NExceptionManager.h"
+#include "base/SystemHelpers.h"
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
 #include "command/CommandContext.h"
@@ -80,6 +83,45 @@ void ToArray(const std::vector<int>& records, NDynamicArray<int>& out)
     (void)out.SetCount(int(records.size()), false);
     for (int i = 0; i < int(records.size()); ++i)
         out[i] = records[std::size_t(i)];
+}
+
+/// True when folder holds a print template (a file whose name ends with "xsl").
+bool HoldsTemplates(const NFilePath& folder)
+{
+    NFolder templates;
+    static_cast<NFilePath&>(templates) = folder;
+    NStringArray names;
+    return templates.Exists() && templates.List(NStr("xsl"), nullptr, &names) &&
+           names.GetCount() > 0;
+}
+
+/// The user's report templates, "Template/Report" in the data folder. Until it holds one, the
+/// templates installed with the program are copied into it, so that printing works at once and
+/// the user has copies to change.
+NFilePath PrepareReportTemplates(const ApplicationPreferences& application)
+{
+    NFolder data;
+    application.GetDataFolder(data);
+    NFolder templates(NFolder(data, NStr("Template")), NStr("Report"));
+    if (HoldsTemplates(templates))
+        return templates;
+    NFilePath installed;
+    application.GetTemplateFolder(NTableReport::kXmlFileType, installed);
+    NFolder shipped;
+    static_cast<NFilePath&>(shipped) = installed;
+    NStringArray names;
+    if (!shipped.Exists() || !shipped.List(NStr("xsl"), nullptr, &names))
+        return templates;
+    const NExceptionManager quiet(false);
+    if (names.GetCount() == 0 || !templates.Create())
+        return templates;
+    for (int i = 0; i < names.GetCount(); ++i)
+    {
+        NFilePath copy;
+        // A file that cannot be copied leaves the folder as it was: the print reports it.
+        (void)CopyFileIntoFolder(NFilePath(installed, *names[i]), templates, copy);
+    }
+    return templates;
 }
 } // namespace
 
@@ -718,12 +760,7 @@ bool NTableReport::Print()
         return false;
     NFilePath templates;
     if (NUserPreferences* preferences = Sheet::GetUserPreferences())
-    {
-        NFolder data;
-        preferences->GetApplicationPreferences().GetDataFolder(data);
-        templates = NFilePath(data, NStr("Template"));
-        templates.Append(NStr("Report"));
-    }
+        templates = PrepareReportTemplates(preferences->GetApplicationPreferences());
     if (!PrintXMLWithXSL(templates, writer))
     {
         NString title;

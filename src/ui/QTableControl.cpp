@@ -145,6 +145,13 @@ void QTableControl::SetColumns(const std::vector<NString>& titles, bool internal
     }
 }
 
+void QTableControl::RemoveAllColumns()
+{
+    GetRows().RemoveAllColumns();
+    if (QTableControlPeer* peer = GetTablePeer())
+        peer->Populate();
+}
+
 QTableColumn* QTableControl::GetColumn(int index) const
 {
     return GetRows().GetColumn(index);

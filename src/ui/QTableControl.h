@@ -87,6 +87,8 @@ public:
     /// internal name, with tooltips its title as the tooltip of its header. Clears the
     /// user-sized flag.
     void SetColumns(const std::vector<NString>& titles, bool internalNames, bool tooltips = false);
+    /// Removes every column; the next SetColumns starts again at item 0.
+    void RemoveAllColumns();
     [[nodiscard]] QTableColumn* GetColumn(int index) const;
     /// Inserts the row-number column at the front (item 0; the others move up one item).
     QTableColumn& AddRowNumberColumn();

@@ -439,6 +439,15 @@ void QTableRowModel::RemoveColumn(int position)
     RemoveFromGroupOrder(item);
 }
 
+void QTableRowModel::RemoveAllColumns()
+{
+    m_columns.clear();
+    m_rowNumberColumns = 0;
+    m_sortItems.clear();
+    m_groupOrder.clear();
+    m_keys.clear();
+}
+
 void QTableRowModel::MoveColumn(int from, int to)
 {
     if (from < 0 || from >= GetColumnCount() || to < 0 || to >= GetColumnCount() || from == to)

@@ -251,6 +251,8 @@ public:
     [[nodiscard]] int GetColumnPosition(const QTableColumn& column) const;
     /// Removes the column at position; it leaves the sort and group orders.
     void RemoveColumn(int position);
+    /// Removes every column, the row-number column too, with the sort and group orders.
+    void RemoveAllColumns();
     /// Moves the column at from to position to (the user dragged its header).
     void MoveColumn(int from, int to);
     /// A column at the front for item 0 that shows the row number (display position + 1); the

@@ -138,11 +138,14 @@ void NPlotterAxe::ComputeScale()
     const double step = NiceStep(raw);
     const double tolerance = kTickTolerance * step;
     m_tickStep = step;
-    m_scaleStart = std::floor((m_rangeStart + tolerance) / step) * step;
-    m_scaleEnd = std::ceil((m_rangeEnd - tolerance) / step) * step;
+    const double origin = std::isfinite(m_valueOrigin) ? m_valueOrigin : 0;
+    m_scaleStart = origin + std::floor((m_rangeStart - origin + tolerance) / step) * step;
+    m_scaleEnd = origin + std::ceil((m_rangeEnd - origin - tolerance) / step) * step;
     m_tickCount = int(std::lround((m_scaleEnd - m_scaleStart) / step)) + 1;
     const double span = m_scaleEnd - m_scaleStart;
-    m_pixelsPerUnit = (m_length - 1) / (c + (span == 0 ? 1 : span));
+    // A centred axis of one value still has that value's unit to show.
+    const double units = c + span;
+    m_pixelsPerUnit = (m_length - 1) / (units == 0 ? 1 : units);
     if (m_tickCount != 0)
         PlaceAroundPane();
 }
@@ -343,7 +346,15 @@ void NPlotterAxe::DrawLabel(QDrawContext& context, int i, const NBaseString& tex
 const NBaseString& NPlotterAxe::GetLabel(int i)
 {
     static NNumberStr label;
-    label.SetDouble(TickValue(i), labelDigits, 3);
+    double value = TickValue(i);
+    if (m_valueOrigin != 0 && std::isfinite(m_valueOrigin))
+    {
+        value -= m_valueOrigin;
+        // The tick on the origin reads 0, not the rounding left by the subtraction.
+        if (std::fabs(value) < std::fabs(GetTickStep()) * 1e-6)
+            value = 0;
+    }
+    label.SetDouble(value, labelDigits, 3);
     return label;
 }
 

@@ -32,6 +32,10 @@ public:
     void SetLength(int length);
     void SetOffset(int offset) { m_offset = offset; }
     void SetSecondOffset(int offset) { m_secondOffset = offset; }
+    /// Values are labelled relative to origin, and the ticks fall on origin plus whole steps;
+    /// pixel conversions stay absolute. Takes effect at the next ComputeScale.
+    void SetValueOrigin(double origin) { m_valueOrigin = origin; }
+    [[nodiscard]] double GetValueOrigin() const { return m_valueOrigin; }
     /// The axis whose scale this one follows (not owned); null: none.
     void SetLinkedAxis(NPlotterAxe* axis) { m_linked = axis; }
 
@@ -108,6 +112,7 @@ private:
     int m_tickCount = 0;
     double m_tickStep = 1;
     double m_minimumStep = 0;
+    double m_valueOrigin = 0;
     int m_offset = 0;
     int m_secondOffset = 0;
     bool m_horizontal;

@@ -1,3 +1,4 @@
+#include "CutHeaders.h"
 #include "DialogSteps.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
@@ -106,6 +107,7 @@ TEST_F(CategoryDialogsGuiTest, ChoiceDialogsListInNaturalOrderAndPreselectTheRem
     RememberedCategory() = "comment";
     std::vector<std::string> rows;
     std::vector<int> preselected;
+    std::vector<std::string> cut{"not shown"};
     bool shot = false;
     NString chosen;
     {
@@ -115,6 +117,7 @@ TEST_F(CategoryDialogsGuiTest, ChoiceDialogsListInNaturalOrderAndPreselectTheRem
                                for (int i = 0; i < select.GetNames().GetCount(); ++i)
                                    rows.push_back(Std(*select.GetNames()[i]));
                                select.GetTable()->GetSelectedRecords(preselected, false);
+                               cut = CutHeaders(*select.GetTable());
                                RunLoopFor(150ms);
                                shot = SaveScreenshot(dialog, "select-category.png");
                                dialog.GetPushText(1)->Click();
@@ -123,6 +126,7 @@ TEST_F(CategoryDialogsGuiTest, ChoiceDialogsListInNaturalOrderAndPreselectTheRem
     }
     EXPECT_EQ(rows, (std::vector<std::string>{"Cat2", "Cat10", "Comment"}));
     EXPECT_EQ(preselected, (std::vector<int>{2}));
+    EXPECT_EQ(cut, std::vector<std::string>{}) << "\"Permanent\" over Yes and No";
     EXPECT_EQ(Std(chosen), "Comment");
     EXPECT_TRUE(shot);
 

@@ -1,3 +1,4 @@
+#include "CutHeaders.h"
 #include "GelWorld.h"
 #include "GuiLoop.h"
 #include "RunXmllint.h"
@@ -404,6 +405,66 @@ TEST_F(TableReportProgramGuiTest, TheDockedReportRepaintsWhenTheFocusComesAndGoe
     lost.SetWindow(&window.frame->GetImageArea());
     (void)cells->ProcessWindowEvent(lost);
     EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }, 2s));
+}
+
+TEST_F(TableReportProgramGuiTest, HeadersStayWholeAtFirstShowAndForColumnsAddedLater)
+{
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(CutHeaders(report->GetTableCtrl()), std::vector<std::string>{});
+    // A column whose title is far wider than its numbers, added to the shown table.
+    NTable& table = *report->GetTable();
+    table.GetColumns().emplace_back(5, true, NStr("Normalization of the peak count"));
+    report->GetTableCtrl().SetTable(table);
+    EXPECT_EQ(CutHeaders(report->GetTableCtrl()), std::vector<std::string>{});
+    // Shown in another order, each column keeps its own width, not the one of its place.
+    NColumnArray reversed(table.GetColumns().rbegin(), table.GetColumns().rend());
+    report->SetColumns(reversed);
+    report->GetTableCtrl().GetTablePeer()->Redraw();
+    EXPECT_EQ(CutHeaders(report->GetTableCtrl()), std::vector<std::string>{});
+    EXPECT_EQ(peer->GetGridTable().GetShownColumn(1)->title.GetText(),
+              std::string("Normalization of the peak count"));
+}
+
+TEST_F(TableReportProgramGuiTest, AFreshHomePrintsThroughTheTemplateInstalledWithTheProgram)
+{
+    // The program's folder, as the built program has it; the home has no templates yet.
+    window.App().GetApplicationPreferences().SetProgramFolder(
+        NFilePath(NFilePath::Empty(), NStr(fs::path(SPX_PROGRAM).parent_path().c_str())));
+    NFolder data;
+    window.App().GetApplicationPreferences().GetDataFolder(data);
+    const fs::path templates = fs::path(Std(data.GetString())) / "Template" / "Report";
+    ASSERT_FALSE(fs::exists(templates));
+    report->GetTableCtrl().SelectRecords({4711}, false);
+    OpenedDocuments opened;
+    EXPECT_TRUE(report->Print());
+    EXPECT_EQ(answers.boxes, std::vector<std::string>{});
+    ASSERT_EQ(opened.targets.size(), 1u);
+    const fs::path page = opened.targets[0];
+    ASSERT_EQ(page.extension(), ".html");
+    const std::string html = TempFolder::ReadBytes(page.string());
+    EXPECT_NE(html.find("<th>Name</th>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>row 4711</td>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("row 4712<"), std::string::npos) << "only the selected row";
+    // The user now has a copy to change, which later prints use.
+    EXPECT_TRUE(fs::exists(templates / "Table.xsl"));
+    TempFolder::WriteBytes((templates / "Table.xsl").string(), R"(<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+<xsl:output method="html"/>
+<xsl:template match="/Report"><html><body>changed</body></html></xsl:template>
+</xsl:stylesheet>
+)");
+    EXPECT_TRUE(report->Print());
+    ASSERT_EQ(opened.targets.size(), 2u);
+    EXPECT_NE(TempFolder::ReadBytes(opened.targets[1]).find("changed"), std::string::npos);
+
+    // Without a template anywhere, the box names the folder that lacks one.
+    fs::remove(templates / "Table.xsl");
+    window.App().GetApplicationPreferences().SetProgramFolder(
+        NFilePath(NFilePath::Empty(), NStr((home / "nowhere").c_str())));
+    EXPECT_TRUE(report->Print());
+    EXPECT_EQ(opened.targets.size(), 2u);
+    ASSERT_FALSE(answers.boxes.empty());
+    EXPECT_EQ(answers.boxes.front(), "XSL not found");
 }
 
 TEST_F(TableReportProgramGuiTest, SavePrintAndCopyOfTheDockedReport)

@@ -55,7 +55,7 @@ TEST(NFileType, TableRecords)
         {0, "Spexia gel (*.galv)", "*.galv", "galv"},
         {6, "BioRad image (*.gsc; *.1sc)", "*.gsc;*.1sc", "gsc"},
         {10, "Spexia MS-Run (*.ims)", "*.ims", "ims"},
-        {23, "Microsoft Excel Worksheets (*.xls)", "*.xlsx", "xlsx"},
+        {23, "Microsoft Excel Workbook (*.xlsx)", "*.xlsx", "xlsx"},
         {25, "CSV (Comma delemited)", "*.csv", "csv"},
         {44, "Bruker XMass (fid)", "fid", ""},
         {45, "Applied Biosystems (*.T2D)", "*.T2D", "T2D"},

@@ -86,7 +86,11 @@ TEST(XSaveFileDialog, TypedNameWithoutExtensionGetsTheChosenTypes)
     single.defaultExtension = NStr("gda");
     (void)single.types.Add(19);
     QFileDialog::Request list; // no default extension
-    list.types = Types({4, 5});
+    list.types = Types({4, 5, NFileType::kAllFiles});
+    QFileDialog::Request workbook; // a table saved as a workbook
+    (void)workbook.types.Add(11);
+    (void)workbook.types.Add(23);
+    (void)workbook.types.Add(12);
     QFileDialog::Request withDefault; // the chosen entry's extension wins
     withDefault.defaultExtension = NStr("png");
     withDefault.types = Types({4, 5, NFileType::kAllFiles});
@@ -102,9 +106,11 @@ TEST(XSaveFileDialog, TypedNameWithoutExtensionGetsTheChosenTypes)
         {"NoExtensionGetsDefault", single, 0, "/d/run", "/d/run.gda"},
         {"ExtensionKept", single, 0, "/d/run.txt", "/d/run.txt"},
         {"DottedFolderIsNoExtension", single, 0, "/d.x/run", "/d.x/run.gda"},
-        {"ListHasNoDefault", list, 1, "/d/run", "/d/run"},
+        {"ListGivesTheChosenEntrys", list, 1, "/d/run", "/d/run.bmp"},
+        {"ListAllFilesEntryAddsNothing", list, 2, "/d/run", "/d/run"},
         {"ChosenEntryWins", withDefault, 1, "/d/sheet", "/d/sheet.bmp"},
         {"AllFilesEntryGivesDefault", withDefault, 2, "/d/sheet", "/d/sheet.png"},
+        {"WorkbookEntry", workbook, 1, "/d/analysis", "/d/analysis.xlsx"},
     };
     for (const Case& c : cases)
     {

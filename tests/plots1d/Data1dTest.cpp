@@ -883,6 +883,12 @@ public:
     {
         return QPoint(6 * text.GetLength(), 13);
     }
+    void DrawTextRGB(const QPoint&, const QPoint&, const NBaseString& text, const QColor&,
+                     const QColor&, unsigned) override
+    {
+        texts.emplace_back(text.GetText());
+    }
+    static inline std::vector<std::string> texts;
 };
 
 class MeasuringContexts : public QDrawContext::Factory
@@ -925,6 +931,62 @@ TEST_F(CurvePlots, TheCursorReadOutNamesTheUnitsAndIsErasedByTheNext)
                               std::to_string(background.green) + "," +
                               std::to_string(background.blue);
     EXPECT_NE(std::find(log.begin(), log.end(), erase), log.end()) << "the old text is erased";
+}
+
+TEST_F(CurvePlots, TheOriginMakesTheAxisLabelsAndTheReadOutRelative)
+{
+    Data1dPlotReport& report = OpenPlot();
+    report.SetInterval(300.0, 700.0);
+    Data1dPlotPlotter& plotter = *report.GetPlotter();
+    ASSERT_TRUE(report.GetLayers()->Update(300.0, 700.0, 1000));
+    NPlotterAxe& axis = *plotter.GetDataAxis();
+    const auto labels = [&axis]
+    {
+        std::vector<double> out;
+        for (int i = 0; i < axis.GetTickCount(); ++i)
+            out.push_back(std::stod(axis.GetLabel(i).GetText()));
+        return out;
+    };
+    const std::vector<double> absolute = labels();
+    const double pixelOf500 = axis.ValueToPixel(500.0);
+
+    // Dragging the origin moves nothing yet; the release applies it.
+    plotter.SetOrigin(494.0, false);
+    const double origin = plotter.GetOrigin();
+    ASSERT_NE(origin, Data1dPlotPlotter::kNoValue);
+    EXPECT_EQ(labels(), absolute);
+    plotter.SetOrigin(origin, true);
+    const std::vector<double> relative = labels();
+    ASSERT_EQ(relative.size(), std::size_t(axis.GetTickCount()));
+    EXPECT_NE(std::find(relative.begin(), relative.end(), 0.0), relative.end())
+        << "a tick on the origin";
+    for (int i = 0; i < axis.GetTickCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(relative[std::size_t(i)], axis.TickValue(i) - origin, 1e-6);
+        const double steps = relative[std::size_t(i)] / axis.GetTickStep();
+        EXPECT_NEAR(steps, std::round(steps), 1e-6) << "ticks at whole steps from the origin";
+    }
+    // Values and pixels stay absolute: the same value lies within a tick step of where it was.
+    EXPECT_NEAR(axis.ValueToPixel(500.0), pixelOf500,
+                std::abs(axis.GetTickStep() * axis.GetPixelsPerUnit()));
+    EXPECT_NEAR(axis.PixelToValue(axis.ValueToPixel(origin)), origin,
+                1.0 / std::abs(axis.GetPixelsPerUnit()));
+
+    Log log;
+    MeasuringContexts contexts(log);
+    MeasuringContext::texts.clear();
+    plotter.ShowCursorValues(origin + 10.0, 4999.0);
+    EXPECT_EQ(MeasuringContext::texts, std::vector<std::string>{" sec 10,  Intensity 4999"});
+
+    // Clearing the origin restores absolute labels and read-out.
+    plotter.ClearOrigin();
+    EXPECT_EQ(labels(), absolute);
+    MeasuringContext::texts.clear();
+    plotter.ShowCursorValues(origin + 10.0, 4999.0);
+    ASSERT_EQ(MeasuringContext::texts.size(), 1u);
+    EXPECT_EQ(MeasuringContext::texts[0].rfind(" sec 10,", 0), std::string::npos);
+    plotter.ClearCursorValues();
 }
 
 // Position labels in a 500 x 200 plot with a horizontal data axis: labels 40 wide and 10 high

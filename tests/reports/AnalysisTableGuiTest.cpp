@@ -178,11 +178,14 @@ TEST(AnalysisTableGui, HistogramCellsGiveTheirRowsThePlotsPreferredSize)
     EXPECT_GT(asked.y, 100);
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(grid->GetRowSize(row), asked.y) << row;
-    // Fitting the columns measures the plot's width.
+    // Fitting the columns measures the plot's width, and the header's.
     peer->BestFitAllColumns();
     const int col = peer->GetGridTable().GetGridColumn(histogram + 1);
     ASSERT_GE(col, 0);
-    EXPECT_EQ(grid->GetColSize(col), widest + 10);
+    const QTableColumn* plotColumn = peer->GetGridTable().GetShownColumn(col);
+    ASSERT_NE(plotColumn, nullptr);
+    EXPECT_EQ(grid->GetColSize(col), std::max(widest + 10, peer->TitleWidth(*plotColumn)));
+    EXPECT_GE(grid->GetColSize(col), widest + 10);
     RunLoopFor(std::chrono::milliseconds(100));
     EXPECT_TRUE(SaveScreenshot(*report, "analysis-table-histograms.png"));
     report->CloseWindow();

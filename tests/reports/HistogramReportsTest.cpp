@@ -19,9 +19,11 @@
 #include "statistics/ClassDatas.h"
 #include "statistics/DisplayedValueParam.h"
 #include "statistics/GroupData.h"
+#include "ui/QFont.h"
 #include "ui/QMessage.h"
 #include "ui/QTableControl.h"
 #include "view/NMouseEvent.h"
+#include "view/NPlotterAxe.h"
 
 #include "AnalysisSheetWorld.h"
 #include "HistogramWorld.h"
@@ -114,6 +116,33 @@ TEST(HistogramGrid, ASixtyBarRowIsLetteredTwiceThroughTheAlphabetsThenAgain)
     const std::unique_ptr<GroupHistoGrid> reversed = GridOver(runs, {falling});
     reversed->SetDisplayMode(0, true, true);
     EXPECT_EQ(std::string(reversed->GetPlotter(0)->GetLetterAxis()->GetLabel(0).GetText()), "h");
+}
+
+TEST(HistogramGrid, TheFirstAndLastBarsAndTheirLettersLieInsideTheCell)
+{
+    for (const int count : {1, 3, 12})
+    {
+        SCOPED_TRACE(count);
+        Runs runs(count);
+        RowValues values;
+        for (int i = 0; i < count; ++i)
+            values.push_back(float(i + 1));
+        const std::unique_ptr<GroupHistoGrid> grid = GridOver(runs, {values});
+        GroupHistoPlotter& plotter = *grid->GetPlotter(0);
+        NPlotterAxe& letters = *plotter.GetLetterAxis();
+        const QRect area = plotter.GetPlotArea();
+        // Bars are 7 pixels wide around their pixel.
+        for (const int bar : {0, count - 1})
+        {
+            const int x = letters.ValueToPixel(bar);
+            EXPECT_GE(x - 3, area.left) << bar;
+            EXPECT_LE(x + 3, area.right) << bar;
+        }
+        int width = 0;
+        int height = 0;
+        NPlotterAxe::GetLabelFont().GetTextSize(width, height, letters.GetLabel(count - 1));
+        EXPECT_LE(letters.ValueToPixel(count - 1) + width / 2, area.right + 1);
+    }
 }
 
 TEST(HistogramGrid, ARowOfOneMSRunHasOneLetteredBarAndFiniteScales)
@@ -329,6 +358,45 @@ TEST_F(HistogramReports, TheMSRunHistogramsShowOneCellPerMatchAndNameTheirLetter
     Pump();
 }
 
+TEST_F(HistogramReports, EveryRefillReplacesTheLabelTablesColumns)
+{
+    ASSERT_NE(sheet, nullptr);
+    HistogramsReport* report = OpenHistograms(false);
+    ASSERT_NE(report->GetLabelTable(), nullptr);
+    const auto titles = [report]
+    {
+        std::vector<std::string> out;
+        const QTableRowModel& rows = report->GetLabelTable()->GetRows();
+        for (int c = 0; c < rows.GetColumnCount(); ++c)
+            out.emplace_back(rows.GetColumn(c)->title.GetText());
+        return out;
+    };
+    const std::vector<std::string> runs{"Caption", "Name"};
+    const std::vector<std::string> classes{"Caption", "Class"};
+    EXPECT_EQ(titles(), runs);
+    for (int refill = 0; refill < 3; ++refill)
+    {
+        SCOPED_TRACE(refill);
+        report->RequestRefresh();
+        Pump();
+        EXPECT_EQ(titles(), runs);
+    }
+    // The class kind's bars stand for classes from the second displayed value on.
+    ChoiceToolPeer::Choice& choice = DisplayedValueChoice(*ChoiceBarPeer::last);
+    for (const int kind : {1, 0, 1})
+    {
+        SCOPED_TRACE(kind);
+        choice.selection = kind;
+        QMessage value(HistogramsReport::kDisplayedValueCommand);
+        EXPECT_TRUE(report->DoCommand(value));
+        Pump();
+        EXPECT_EQ(titles(), kind == 0 ? runs : classes);
+    }
+    EXPECT_EQ(Labels(*report->GetLabelTable()), (std::vector<std::vector<std::string>>{{"a", "A"}}));
+    report->CloseWindow();
+    Pump();
+}
+
 TEST_F(HistogramReports, SortedRowValuesBecomesTheDefaultOfTheNextReportAndIsRecorded)
 {
     ASSERT_NE(sheet, nullptr);
@@ -464,8 +532,10 @@ TEST_F(HistogramReports, ThePointerOverALetterShowsWhatItsBarStandsFor)
     const int y = letters.GetRectIn(&plotter).top + 2;
     for (const int bar : {0, 1, 2})
     {
-        const int x = letters.ValueToPixel(bar + 0.6);
-        EXPECT_EQ(letters.BarAtPixel(x), bar);
+        // Anywhere across the bar's slot.
+        for (const double across : {-0.4, 0.0, 0.4})
+            EXPECT_EQ(letters.BarAtPixel(letters.ValueToPixel(bar + across)), bar) << across;
+        const int x = letters.ValueToPixel(bar + 0.3);
         bool handled = false;
         letters.OnMouseMove(NMouseEvent(plotter.MapPointTo(QPoint(x, y), nullptr), 0, &letters),
                             handled);
