@@ -484,7 +484,7 @@ TEST_F(PairvectRuns, AnUnadviseReturnsOnlyOnceTheEventInDeliveryHasLeftTheSink)
     });
     Advised advised(job, sink);
     ASSERT_EQ(Answer([&](LONG* a) { return job.pairvect->StartDetection(25, 0, a); }), 1);
-    entered.get_future().wait();
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
     auto unadvising = std::async(std::launch::async, [&] {
         advised.Unadvise();
         return left.load();
