@@ -13,6 +13,7 @@ packages=(
     xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file xdotool xclip
     sqlite3 openssl python3 python3-openpyxl python3-scipy xsltproc locales  # scipy: statistics test references
     zip unzip  # Info-ZIP: archives checked both ways by the tests
+    clang libclang-rt-14-dev  # the fuzz targets: clang with the libFuzzer and sanitizer runtimes
     adwaita-icon-theme  # the desktop's named icons of the standard commands
 )
 

@@ -79,4 +79,5 @@ for entry in "${tsanTests[@]}"; do
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$executable" \
         --gtest_filter="${entry#*:}" --gtest_brief=1 || status=1
 done
+scripts/fuzz.sh || status=1
 exit $status

@@ -428,8 +428,9 @@ public:
         };
         if (!transpose)
         {
+            // Named through NImage<int>: clang 14 instantiates this body for every T.
             for (int y = 0; y < height; ++y)
-                ClampRow(source[y], destination[y], width);
+                NImage<int>::ClampRow(source[y], destination[y], width);
             return;
         }
         // Tiles keep both the reads and the writes within the cache.

@@ -175,19 +175,30 @@ ULONG CPairvection::AddRef()
 
 ULONG CPairvection::Release()
 {
-    const ULONG left = --m_references;
-    if (left == 0)
+    ULONG left = 0;
     {
-        delete this;
-        return 0;
-    }
-    if (left == m_threadReferences)
-    {
-        // Only the job's own threads hold it: they stop, and the last of them deletes it.
+        // Counted under the lock, as the threads' starts and ends are: once the count has
+        // dropped, the last job thread may delete the object, so nothing of it is touched after.
         Lock lock(m_lock);
-        m_stop = true;
+        left = --m_references;
+        if (left != 0 && left == m_threadReferences)
+            m_stop = true; // only the job's own threads hold it: they stop, the last deletes it
     }
+    if (left == 0)
+        delete this;
     return left;
+}
+
+void CPairvection::ReleaseThreadReference()
+{
+    ULONG left = 0;
+    {
+        Lock lock(m_lock);
+        --m_threadReferences;
+        left = --m_references;
+    }
+    if (left == 0)
+        delete this;
 }
 
 LONG CPairvection::Fail(int code)
@@ -1512,6 +1523,9 @@ HRESULT CPairvection::Advise(IUnknown* sink, DWORD* cookie)
 
 HRESULT CPairvection::Unadvise(DWORD cookie)
 {
+    // Events reach sinks on the job's threads: an event being delivered ends before the sink is
+    // let go, so that no call reaches it once this returns (a handler may unadvise itself).
+    std::scoped_lock delivery(m_deliveryLock);
     IUnknown* sink = nullptr;
     DWORD tableCookie = 0;
     {

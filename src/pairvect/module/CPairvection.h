@@ -239,6 +239,9 @@ private:
     /// Runs body on a new thread at the lowest priority that holds a reference; false when no
     /// thread can be had.
     bool StartThread(std::function<void()> body);
+    /// A job thread's end, or a thread that did not start: lets go of its reference, which may
+    /// delete the object.
+    void ReleaseThreadReference();
     /// State 2: clears the stop flag and starts the run; status 3; 1. No thread: error 8.
     LONG StartRun(RunKind kind);
     void RunThread(RunKind kind);

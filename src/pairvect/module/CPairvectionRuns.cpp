@@ -33,28 +33,26 @@ constexpr std::size_t kMaxImagePath = 259;
 
 bool CPairvection::StartThread(std::function<void()> body)
 {
+    Lock lock(m_lock);
     AddRef();
     ++m_threadReferences;
     try
     {
-        std::scoped_lock lock(m_threadsLock);
+        std::scoped_lock threadsLock(m_threadsLock);
         m_threads.emplace_back([this, body = std::move(body)] {
             setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
             body();
-            --m_threadReferences;
-            Release(); // may delete the object: nothing of it is touched after this
+            ReleaseThreadReference(); // may delete the object: nothing of it is touched after
         });
     }
     catch (const std::system_error&)
     {
-        --m_threadReferences;
-        Release();
+        ReleaseThreadReference();
         return false;
     }
     catch (const std::bad_alloc&)
     {
-        --m_threadReferences;
-        Release();
+        ReleaseThreadReference();
         return false;
     }
     return true;

@@ -3,6 +3,8 @@
 #include "pairvect/mcom/Mcom.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -133,6 +135,10 @@ FakeGelImageDatabase::~FakeGelImageDatabase()
 {
     if (m_cookie)
         CoRevokeClassObject(m_cookie);
+    // A job that its test let go of while its thread still ran lets go of its database object
+    // when that thread ends: the objects made here use this one until they go.
+    for (int i = 0; i < 24000 && m_liveObjects != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 HRESULT FakeGelImageDatabase::Plug()

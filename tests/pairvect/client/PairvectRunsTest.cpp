@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -459,6 +460,42 @@ TEST_F(PairvectRuns, AReleaseDuringARunEndsCleanly)
         ASSERT_TRUE(sink.WaitUntil([&] { return sink.References() == 1; }));
         EXPECT_EQ(sink.Count(kSpotsDetectedEvent), 1);
     }
+}
+
+TEST_F(PairvectRuns, AnUnadviseReturnsOnlyOnceTheEventInDeliveryHasLeftTheSink)
+{
+    // Events arrive on the run's thread: a client that unadvises and then lets its sink go must
+    // not be called afterwards, here while its handler still runs.
+    const SyntheticGelGroup gels = MakeSyntheticGelGroup(2, 300, 260, 25);
+    Job job;
+    ASSERT_EQ(Answer([&](LONG* a) { return job.pairvect->PrepareDetection(0, a); }), 1);
+    AddGels(job, gels);
+    std::promise<void> entered;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    std::atomic<bool> left{false};
+    HandlingSink sink([&](DISPID member) {
+        if (member != kProgressEvent || !first.exchange(false))
+            return;
+        entered.set_value();
+        released.wait();
+        left = true;
+    });
+    Advised advised(job, sink);
+    ASSERT_EQ(Answer([&](LONG* a) { return job.pairvect->StartDetection(25, 0, a); }), 1);
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    auto unadvising = std::async(std::launch::async, [&] {
+        advised.Unadvise();
+        return left.load();
+    });
+    // Time for an Unadvise that does not wait for the delivery to come back too early.
+    (void)unadvising.wait_for(std::chrono::milliseconds(200));
+    release.set_value();
+    EXPECT_TRUE(unadvising.get());
+    EXPECT_EQ(sink.References(), 1u);
+    ASSERT_TRUE(sink.WaitUntil([&] { return job.Status() != 3; }));
+    EXPECT_EQ(sink.Count(kProgressEvent), 1);
 }
 
 TEST_F(PairvectRuns, NormalisingHandsBackTheSpotSetsAsGiven)
