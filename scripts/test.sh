@@ -10,9 +10,9 @@ cd build
 jobs=$(nproc)
 status=0
 ctest --output-on-failure --parallel "$jobs" -LE gui || status=1
-if [ -n "$(ctest -N -L gui | grep -E '^ +Test +#')" ]; then
-    GDK_BACKEND=x11 xvfb-run -a ctest --output-on-failure -L gui || status=1
-fi
+# Every display test process starts an X server and folders of its own
+# (tests/support/own-display.sh), so they run side by side too.
+ctest --output-on-failure --parallel "$jobs" -L gui || status=1
 cd ..
 # The display benchmark's frames hash the same with the row index off, built and half built.
 if [ -x build/bench/display_bench ]; then
