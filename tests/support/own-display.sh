@@ -28,6 +28,7 @@ mkdir -m 700 "$private/home" "$private/run" "$private/tmp"
 # The server loads every cookie of its authority file whatever display it names; the display
 # number is known only once the server has chosen a free one.
 cookie=$(mcookie)
+touch "$private/authority"
 xauth -q -f "$private/authority" add :0 . "$cookie"
 mkfifo "$private/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$private/authority" \
