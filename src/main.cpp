@@ -46,6 +46,7 @@
 #include "ui/ModalPopUpContext.h"
 #include "ui/NDialogSelector.h"
 #include "ui/QRadioText.h"
+#include "ui/QApplication.h"
 #include "ui/QTabCtrl.h"
 #include "ui/QTabDialog.h"
 #include "ui/QTextEdit.h"
@@ -94,6 +95,7 @@
 #include "ui/QTableControl.h"
 #include "view/NGridPane.h"
 #include "view/RangeControl.h"
+#include "view/QMouseTrack.h"
 #include "view/RangeControlWithTextRootView.h"
 #include "ui/QToolBar.h"
 #include "view3d/Gel3DPane.h"
@@ -714,7 +716,11 @@ private:
 ///                           image area), "sheet", "tab <index> ... <current> <caption>",
 ///                           "stack <title> names ... pages ...", "page <stack> <index> ...
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
-///                           [hbar ... <start> <end> corner ...]"
+///                           [hbar ... <start> <end> corner ...] at ..." (the pane itself,
+///                           which a scroll drag moves)
+///   capture                 "capture <0|1> [<x> <y>]": whether the pointer is held (a drag
+///                           has begun, past the wait for a double click), with the screen
+///                           point of the running mouse task's last step once it took one
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
 ///   status                  "status <index> <text>" per field of the status bar
 ///   tool CAPTION            "tool x y w h": the screen rectangle of a toolbar button
@@ -876,6 +882,8 @@ private:
             WriteUndo(token);
         else if (verb == "status")
             WriteStatus(token);
+        else if (verb == "capture")
+            WriteCapture(token);
         else if (verb == "cursorinfo")
             WriteCursorInformation(token);
         else if (verb == "tool" && fields.size() > 2)
@@ -1541,8 +1549,20 @@ private:
                 line += " hbar " + RectText(bar->MapRectToScreen(bar->GetLocalBounds())) + ends +
                         " corner " + RectText(corner->MapRectToScreen(corner->GetLocalBounds()));
             }
+            line += " at " + RectText(pane->MapRectToScreen(pane->GetLocalBounds()));
             Answer(token, line);
         }
+    }
+
+    void WriteCapture(const std::string& token)
+    {
+        std::string line = wxWindow::GetCapture() != nullptr ? "capture 1" : "capture 0";
+        QPoint point;
+        if (const QApplication* application = QApplication::Get(); application != nullptr)
+            if (const QMouseTrack* task = application->GetMouseTask();
+                task != nullptr && task->GetTrackedScreenPoint(point))
+                line += " " + std::to_string(point.x) + " " + std::to_string(point.y);
+        Answer(token, line);
     }
 
     void WriteStatus(const std::string& token)

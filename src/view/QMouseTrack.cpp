@@ -104,6 +104,14 @@ void QMouseTrack::Run(const QPoint& pressPoint)
     End();
 }
 
+bool QMouseTrack::GetTrackedScreenPoint(QPoint& point) const
+{
+    if (m_lastPoint == kUnsetPoint)
+        return false;
+    point = m_view->MapToScreen(m_lastPoint);
+    return true;
+}
+
 void QMouseTrack::Begin(const QPoint& /*pressPoint*/) {}
 
 void QMouseTrack::End() {}

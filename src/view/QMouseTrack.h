@@ -50,6 +50,8 @@ public:
     /// the loop and passes on, after the application left the mouse-task state and the cursor
     /// was restored.
     void Run(const QPoint& pressPoint);
+    /// The screen point of the last track step of the run; false before the first.
+    [[nodiscard]] bool GetTrackedScreenPoint(QPoint& point) const;
 
 protected:
     // The steps; all but Track do nothing in the base.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -87,6 +88,43 @@ bool MoveTo(int x, int y)
 {
     return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
 }
+
+/// The screen rectangle of the named pane itself in a "layout" answer; empty without it.
+ScreenRect PaneAt(const std::optional<std::vector<std::string>>& layout, const std::string& name)
+{
+    return ScreenRect::After(ProgramRun::Find(layout, "pane " + name + " "), "at");
+}
+
+/// Moves the pointer during a drag and waits until the drag has taken it there.
+bool DragTo(ProgramRun& program, int x, int y)
+{
+    return MoveTo(x, y) && program.WaitForTracked(x, y, 30s);
+}
+
+/// A "sheets" answer whose views pass check, asked until one does (or the time is up).
+std::map<std::string, View> WaitForViews(ProgramRun& program,
+                                         const std::function<bool(const std::map<std::string, View>&)>& check)
+{
+    const auto answer = program.RequestUntil(
+        {"sheets"},
+        [&check](const std::optional<std::vector<std::string>>& sheets)
+        { return check(Views(ProgramRun::Find(sheets, "sheets"))); },
+        30s);
+    return Views(ProgramRun::Find(answer, "sheets"));
+}
+
+/// A "cursorinfo" answer whose "Pixel X" row lies within slack of x, asked until one does.
+std::optional<std::vector<std::string>> WaitForPixelX(ProgramRun& program, double x, double slack)
+{
+    return program.RequestUntil(
+        {"cursorinfo"},
+        [x, slack](const std::optional<std::vector<std::string>>& information)
+        {
+            const std::string pixelX = ProgramRun::Find(information, "row Pixel X\t");
+            return !pixelX.empty() && std::abs(std::stod(pixelX) - x) <= slack;
+        },
+        30s);
+}
 } // namespace
 
 TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutThePointer)
@@ -100,7 +138,6 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     const pid_t pid = program.Start(runs, 1);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
 
     // Both runs in the "Image Pool" sheet, in one stack.
     const std::string sheets = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
@@ -112,35 +149,34 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     EXPECT_EQ(sheets.find(']', std::min(alphaAt, betaAt)),
               sheets.find(']', std::max(alphaAt, betaAt)))
         << "one stack: " << sheets;
-    const auto layout = program.Request({"layout"}, 10s);
-    ScreenRect cell;
-    for (const std::string& line : *layout)
-        if (line.rfind("pane alpha ", 0) == 0)
-            cell = ScreenRect::After(line, "cell");
+    const auto layout = program.RequestUntil(
+        {"layout"},
+        [](const std::optional<std::vector<std::string>>& answer)
+        { return !PaneAt(answer, "alpha").IsEmpty(); },
+        30s);
+    const ScreenRect cell = ScreenRect::After(ProgramRun::Find(layout, "pane alpha "), "cell");
     ASSERT_FALSE(cell.IsEmpty()) << ReadFile(program.HookPath());
     const std::map<std::string, View> start = Views(sheets);
     ASSERT_EQ(start.size(), 2u);
 
     // A scroll drag of 30 pixels left and 20 up in "Move" with Shift held: the stack is the
-    // pool's "Files", which its panes do not follow alone, so the whole sheet follows.
+    // pool's "Files", which its panes do not follow alone, so the whole sheet follows. Each
+    // step waits until the drag has taken it.
     const int pressX = cell.CenterX();
     const int pressY = cell.CenterY();
     ASSERT_TRUE(MoveTo(pressX, pressY));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("keydown shift"));
     ASSERT_TRUE(Xdotool("mousedown 1"));
     // The press waits the double-click time for a second one before the drag runs.
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(program.WaitForCapture(true, 30s));
     for (int step = 1; step <= 5; ++step)
-    {
-        ASSERT_TRUE(MoveTo(pressX - 6 * step, pressY - 4 * step));
-        std::this_thread::sleep_for(80ms);
-    }
+        ASSERT_TRUE(DragTo(program, pressX - 6 * step, pressY - 4 * step)) << "step " << step;
     ASSERT_TRUE(Xdotool("mouseup 1"));
     ASSERT_TRUE(Xdotool("keyup shift"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(program.WaitForCapture(false, 30s));
     const std::map<std::string, View> dragged =
-        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"));
+        WaitForViews(program, [&start](const std::map<std::string, View>& views)
+                     { return views.size() == 2 && views.at("beta").x != start.at("beta").x; });
     ASSERT_EQ(dragged.size(), 2u);
     for (const auto& [file, view] : dragged)
     {
@@ -154,11 +190,11 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     // "Zoom Image" (39901) record more.
     const auto undosBefore = Undos(program.Request({"undo"}, 10s));
     ASSERT_TRUE(MoveTo(pressX, pressY));
-    std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(Xdotool("click 4"));
-    std::this_thread::sleep_for(1s);
     const std::map<std::string, View> zoomed =
-        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"));
+        WaitForViews(program, [&dragged](const std::map<std::string, View>& views)
+                     { return views.count("alpha") == 1 &&
+                              views.at("alpha").zoomX != dragged.at("alpha").zoomX; });
     const auto undosAfter = Undos(program.Request({"undo"}, 10s));
     const View& before = dragged.at("alpha");
     const View& after = zoomed.at("alpha");
@@ -177,13 +213,16 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     // "Cursor Information Window" (6222) from the menu docks the window; it shows the pixel
     // under the pointer.
     ASSERT_TRUE(program.Request({"menu", "6222"}, 10s).has_value());
-    std::this_thread::sleep_for(500ms);
+    (void)program.RequestUntil(
+        {"cursorinfo"},
+        [](const std::optional<std::vector<std::string>>& answer)
+        { return ProgramRun::Find(answer, "cursorinfo ") == "1 1"; },
+        30s);
     const int readX = pressX + 40;
     ASSERT_TRUE(MoveTo(readX, pressY));
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(MoveTo(readX, pressY + 1));
-    std::this_thread::sleep_for(300ms);
-    const auto information = program.Request({"cursorinfo"}, 10s);
+    const auto information =
+        WaitForPixelX(program, (readX - cell.x - after.x) / after.zoomX, 3.0);
     EXPECT_EQ(ProgramRun::Find(information, "cursorinfo "), "1 1") << "shown and docked";
     const std::string pixelX = ProgramRun::Find(information, "row Pixel X\t");
     const std::string pixelY = ProgramRun::Find(information, "row Pixel Y\t");
@@ -198,8 +237,7 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     Shoot("pane-navigation-cursor-information.png");
     // Ten image pixels further right, the same row.
     ASSERT_TRUE(MoveTo(readX + int(std::lround(10 * after.zoomX)), pressY + 1));
-    std::this_thread::sleep_for(300ms);
-    const auto further = program.Request({"cursorinfo"}, 10s);
+    const auto further = WaitForPixelX(program, std::stod(pixelX) + 10, 1.0);
     EXPECT_NEAR(std::stod(ProgramRun::Find(further, "row Pixel X\t")), std::stod(pixelX) + 10, 1.0);
     EXPECT_EQ(ProgramRun::Find(further, "row Pixel Y\t"), pixelY);
 
@@ -208,24 +246,20 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
         ScreenRect::After(ProgramRun::Find(program.Request({"tool", "Zoom"}, 10s), "tool"), "");
     ASSERT_FALSE(zoomButton.IsEmpty()) << ReadFile(program.HookPath());
     ASSERT_TRUE(MoveTo(zoomButton.CenterX(), zoomButton.CenterY()));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("click 1"));
-    std::this_thread::sleep_for(500ms);
     const int zoneX = cell.x + cell.w / 4;
     const int zoneY = cell.y + cell.h / 4;
     ASSERT_TRUE(MoveTo(zoneX, zoneY));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("mousedown 1"));
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(program.WaitForCapture(true, 30s));
     for (int step = 1; step <= 5; ++step)
-    {
-        ASSERT_TRUE(MoveTo(zoneX + 12 * step, zoneY + 6 * step));
-        std::this_thread::sleep_for(80ms);
-    }
+        ASSERT_TRUE(DragTo(program, zoneX + 12 * step, zoneY + 6 * step)) << "step " << step;
     ASSERT_TRUE(Xdotool("mouseup 1"));
-    std::this_thread::sleep_for(700ms);
-    const View zone =
-        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets")).at("alpha");
+    ASSERT_TRUE(program.WaitForCapture(false, 30s));
+    const View zone = WaitForViews(program, [&after](const std::map<std::string, View>& views)
+                                   { return views.count("alpha") == 1 &&
+                                            views.at("alpha").zoomX != after.zoomX; })
+                          .at("alpha");
     EXPECT_GT(zone.zoomX, 2.0 * after.zoomX) << "the zone, narrower than half the pane, fills it";
     EXPECT_EQ(Undos(program.Request({"undo"}, 10s)).at("alpha").second, 39901);
 
@@ -235,23 +269,22 @@ TEST(PaneNavigationProgram, AShiftDragMovesBothPanesAndAWheelNotchZoomsAboutTheP
     const int measureX = cell.x + cell.w / 3;
     const int measureY = cell.y + cell.h / 3;
     ASSERT_TRUE(MoveTo(measureX, measureY));
-    std::this_thread::sleep_for(300ms);
-    auto status = program.Request({"status"}, 10s);
-    EXPECT_NE(ProgramRun::Find(status, "status 4 "), "") << "the pointer's read-out";
+    const auto readOut = [](const std::optional<std::vector<std::string>>& answer)
+    { return !ProgramRun::Find(answer, "status 4 ").empty(); };
+    EXPECT_TRUE(readOut(program.RequestUntil({"status"}, readOut, 30s)))
+        << "the pointer's read-out";
     ASSERT_TRUE(Xdotool("mousedown 1"));
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(program.WaitForCapture(true, 30s));
     for (int step = 1; step <= 5; ++step)
-    {
-        ASSERT_TRUE(MoveTo(measureX + 12 * step, measureY + 5 * step));
-        std::this_thread::sleep_for(80ms);
-    }
-    std::this_thread::sleep_for(300ms);
-    status = program.Request({"status"}, 10s);
+        ASSERT_TRUE(DragTo(program, measureX + 12 * step, measureY + 5 * step))
+            << "step " << step;
+    const auto delta = [](const std::optional<std::vector<std::string>>& answer)
+    { return ProgramRun::Find(answer, "status 5 ").rfind("Delta ", 0) == 0; };
+    const auto status = program.RequestUntil({"status"}, delta, 30s);
     Shoot("pane-navigation-measure.png");
     ASSERT_TRUE(Xdotool("mouseup 1"));
-    EXPECT_EQ(ProgramRun::Find(status, "status 5 ").rfind("Delta ", 0), 0u)
-        << ReadFile(program.HookPath());
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(delta(status)) << ReadFile(program.HookPath());
+    EXPECT_TRUE(program.WaitForCapture(false, 30s));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));

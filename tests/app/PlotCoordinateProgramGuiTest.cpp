@@ -100,10 +100,14 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     // The selection-box tool and a box on the pane select it.
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 101 43 click 1"));
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 660 360 mousedown 1 mousemove --window " +
-                        frame + " 710 410 sleep 0.2 mousemove --window " + frame +
-                        " 760 460 sleep 0.2 mouseup 1"));
-    std::this_thread::sleep_for(700ms);
+    // The box follows the pointer once the press's wait for a double click is over.
+    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 660 360 mousedown 1"));
+    ASSERT_TRUE(program.WaitForCapture(true, 30s));
+    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 710 410 mousemove --window " + frame +
+                        " 760 460"));
+    ASSERT_TRUE(WaitForPointerTaken(program, 30s));
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    ASSERT_TRUE(program.WaitForCapture(false, 30s));
 
     // Reports, Chromatogram (its sub-menu opens under the pointer), then the third entry.
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 160 11 click 1"));

@@ -264,12 +264,16 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     std::this_thread::sleep_for(500ms);
     const int left = columns.x + columns.w / 4;
     const int right = columns.x + 3 * columns.w / 4;
+    // The box follows the pointer once the press's wait for a double click is over.
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(left) + " " + std::to_string(columns.y) +
-                        " mousedown 1 mousemove " + std::to_string((left + right) / 2) + " " +
-                        std::to_string(columns.CenterY()) + " sleep 0.2 mousemove " +
-                        std::to_string(right) + " " + std::to_string(columns.y + columns.h - 1) +
-                        " sleep 0.2 mouseup 1"));
-    std::this_thread::sleep_for(700ms);
+                        " mousedown 1"));
+    ASSERT_TRUE(program.WaitForCapture(true, 30s));
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string((left + right) / 2) + " " +
+                        std::to_string(columns.CenterY()) + " mousemove " +
+                        std::to_string(right) + " " + std::to_string(columns.y + columns.h - 1)));
+    ASSERT_TRUE(WaitForPointerTaken(program, 30s));
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    ASSERT_TRUE(program.WaitForCapture(false, 30s));
     ASSERT_TRUE(program.Request({"answer", "Add Annotation from Box", "Comment"}, 5s));
     ASSERT_TRUE(program.Request({"answer", "Add Annotation from Box", "peak"}, 5s));
     ASSERT_TRUE(program.Request({"menu", "40992"}, 20s)) << "the annotation's dialogs stayed open";

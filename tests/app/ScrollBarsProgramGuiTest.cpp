@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <algorithm>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -65,6 +66,20 @@ std::map<std::string, std::string> PaneLines(const std::optional<std::vector<std
             if (line.rfind("pane ", 0) == 0)
                 panes[line.substr(5, line.find(' ', 5) - 5)] = line;
     return panes;
+}
+
+/// The start of the named pane's horizontal bar in a layout answer; -1 without one.
+double BarStart(const std::optional<std::vector<std::string>>& layout, const std::string& file)
+{
+    const std::string line = PaneLines(layout)[file];
+    const std::size_t at = line.find(" hbar ");
+    if (at == std::string::npos)
+        return -1.0;
+    std::istringstream ends(line.substr(at + 6));
+    int skip = 0;
+    double start = -1.0;
+    ends >> skip >> skip >> skip >> skip >> start;
+    return ends ? start : -1.0;
 }
 
 /// "undo" lines: records and last command by file name.
@@ -139,12 +154,23 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
                         std::to_string(tab.CenterY()) + " click 1"));
     std::this_thread::sleep_for(700ms);
     ASSERT_TRUE(program.Request({"menu", "6277"}, 10s).has_value());
-    std::this_thread::sleep_for(1s);
+    const auto zoomedIn = [](const std::optional<std::vector<std::string>>& answer)
+    {
+        const std::string line = PaneLines(answer)["alpha"];
+        const ScreenRect track = ScreenRect::After(line, "hbar");
+        double from = 0.0;
+        double to = 0.0;
+        std::istringstream ends(line.substr(std::min(line.size(), line.find("hbar "))));
+        std::string word;
+        int skip = 0;
+        ends >> word >> skip >> skip >> skip >> skip >> from >> to;
+        return ends && to - from < track.w - 20;
+    };
+    layout = program.RequestUntil({"layout"}, zoomedIn, 30s);
     EXPECT_TRUE(ShootScreen("scroll-bars-program-cells.png"));
 
     // A drag of alpha's horizontal bar: the views change on release only, as one "Zoom Image"
     // (39901) record in each pane it moved.
-    layout = program.Request({"layout"}, 10s);
     const std::string alpha = PaneLines(layout)["alpha"];
     const ScreenRect bar = ScreenRect::After(alpha, "hbar");
     ASSERT_FALSE(bar.IsEmpty()) << alpha << ReadFile(program.HookPath());
@@ -163,22 +189,35 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     const int pressX = bar.x + int((start + end) / 2.0);
     const int pressY = bar.CenterY();
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(pressX) + " " + std::to_string(pressY)));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("mousedown 1"));
-    // The press waits the double-click time for a second one before the drag runs.
-    std::this_thread::sleep_for(1200ms);
+    // The press waits the double-click time for a second one before the drag runs; each step
+    // waits until the bar has followed the pointer.
+    ASSERT_TRUE(program.WaitForCapture(true, 30s));
+    double barStart = start;
     for (int step = 1; step <= 4; ++step)
     {
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(pressX + 5 * step) + " " +
                             std::to_string(pressY)));
-        std::this_thread::sleep_for(80ms);
+        const auto followed = [barStart](const std::optional<std::vector<std::string>>& answer)
+        { return BarStart(answer, "alpha") > barStart; };
+        const auto moved = program.RequestUntil({"layout"}, followed, 30s);
+        ASSERT_TRUE(followed(moved)) << "step " << step;
+        barStart = BarStart(moved, "alpha");
     }
     EXPECT_EQ(Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets")), zoomed)
         << "nothing moves before the release";
     ASSERT_TRUE(Xdotool("mouseup 1"));
-    std::this_thread::sleep_for(700ms);
-    const std::map<std::string, View> dragged =
-        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"));
+    ASSERT_TRUE(program.WaitForCapture(false, 30s));
+    const std::map<std::string, View> dragged = Views(ProgramRun::Find(
+        program.RequestUntil(
+            {"sheets"},
+            [&zoomed](const std::optional<std::vector<std::string>>& answer)
+            {
+                const auto views = Views(ProgramRun::Find(answer, "sheets"));
+                return views.size() == 2 && views.at("alpha").x != zoomed.at("alpha").x;
+            },
+            30s),
+        "sheets"));
     ASSERT_EQ(dragged.size(), 2u);
     EXPECT_LT(dragged.at("alpha").x, zoomed.at("alpha").x)
         << "the bar went right: the view shows more of the right";

@@ -75,6 +75,19 @@ std::string PoolOrder(ProgramRun& program)
                : sheets.substr(open + 1, close - open - 1);
 }
 
+/// Waits until the pool's stack holds its panes in that order; the order then.
+std::string WaitForPoolOrder(ProgramRun& program, const std::string& order)
+{
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    std::string now = PoolOrder(program);
+    while (now != order && std::chrono::steady_clock::now() < end)
+    {
+        std::this_thread::sleep_for(20ms);
+        now = PoolOrder(program);
+    }
+    return now;
+}
+
 /// The answer of a controls request: the dialog's title ("none" without one) and by
 /// identifier the rest of each control line (screen rectangle, state, text).
 struct Controls
@@ -119,16 +132,16 @@ Controls DialogControls(ProgramRun& program, const std::vector<int>& ids)
     return controls;
 }
 
-/// Waits until a dialog of that title runs.
+/// Waits until a dialog of that title runs ("none": until none does).
 Controls WaitForDialog(ProgramRun& program, const std::string& title, const std::vector<int>& ids)
 {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    Controls controls;
-    do
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    Controls controls = DialogControls(program, ids);
+    while (controls.title != title && std::chrono::steady_clock::now() < end)
     {
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(20ms);
         controls = DialogControls(program, ids);
-    } while (controls.title != title && std::chrono::steady_clock::now() < end);
+    }
     return controls;
 }
 
@@ -190,11 +203,12 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     // Real keys: PageUp turns the stack a page forward (6246), Ctrl+F switches that move back
     // (6243), PageDown turns it back (6247).
     Keys("Page_Up");
-    EXPECT_EQ(PoolOrder(program), "Files beta alpha") << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(WaitForPoolOrder(program, "Files beta alpha"), "Files beta alpha")
+        << ReadFile(program.ErrorPath(1));
     Keys("ctrl+f");
-    EXPECT_EQ(PoolOrder(program), "Files alpha beta");
+    EXPECT_EQ(WaitForPoolOrder(program, "Files alpha beta"), "Files alpha beta");
     Keys("Page_Down");
-    EXPECT_EQ(PoolOrder(program), "Files beta alpha");
+    EXPECT_EQ(WaitForPoolOrder(program, "Files beta alpha"), "Files beta alpha");
     Keys("ctrl+f");
 
     // "Adjust Zoom" with its track bar at 0: "Zoom Images 1:32" (40232) on both panes; "Undo
@@ -217,12 +231,24 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
                         std::to_string(bar.CenterY())));
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(Xdotool("mouseup 1"));
-    std::this_thread::sleep_for(500ms);
-    zoom = DialogControls(program, zoomIds);
+    const auto slid = [](const Controls& controls)
+    { return controls.lines.count(1108) == 1 && controls.Value(1108) == "0"; };
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         !slid(zoom) && std::chrono::steady_clock::now() < end;)
+        zoom = DialogControls(program, zoomIds);
     EXPECT_EQ(zoom.Value(1108), "0");
     ClickAt(zoom.Rect(1).CenterX(), zoom.Rect(1).CenterY());
-    std::this_thread::sleep_for(1s);
-    const auto undo = program.Request({"undo"}, 10s);
+    const auto zoomed = [](const std::optional<std::vector<std::string>>& answer)
+    {
+        for (const char* file : {"alpha", "beta"})
+        {
+            const std::string line = ProgramRun::Find(answer, std::string("undo ") + file + " ");
+            if (line.substr(line.find(' ') + 1) != "40232")
+                return false;
+        }
+        return true;
+    };
+    const auto undo = program.RequestUntil({"undo"}, zoomed, 30s);
     for (const char* file : {"alpha", "beta"})
     {
         const std::string line = ProgramRun::Find(undo, std::string("undo ") + file + " ");
@@ -231,8 +257,13 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     EXPECT_NE(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets").find(" 0.03125 0.03125 "),
               std::string::npos);
     ASSERT_TRUE(program.Request({"menu", "40678"}, 10s).has_value());
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"), zoomBefore);
+    EXPECT_EQ(ProgramRun::Find(program.RequestUntil(
+                                   {"sheets"},
+                                   [&zoomBefore](const std::optional<std::vector<std::string>>& a)
+                                   { return ProgramRun::Find(a, "sheets") == zoomBefore; },
+                                   30s),
+                               "sheets"),
+              zoomBefore);
 
     // Ctrl+J opens "Grid Settings" (6202): letters typed into the first count keep it, the
     // second takes 4, "Screen" makes the grid fixed; the grid then shows over the panes.
@@ -258,8 +289,7 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     EXPECT_EQ(grid.Value(1301), "4 4");
     ClickAt(grid.Rect(1601).x + 8, grid.Rect(1601).CenterY());
     ClickAt(grid.Rect(1).CenterX(), grid.Rect(1).CenterY());
-    std::this_thread::sleep_for(1s);
-    EXPECT_EQ(DialogControls(program, {}).title, "none");
+    EXPECT_EQ(WaitForDialog(program, "none", {}).title, "none");
     const std::string after = home / "after.png";
     ASSERT_EQ(std::system(("import -window root '" + after + "'").c_str()), 0);
     Shoot("grid-program-pool.png");
@@ -273,7 +303,7 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     EXPECT_EQ(grid.Value(1301), "4 4");
     EXPECT_EQ(grid.Value(1601).substr(0, 1), "1") << "attached to the screen: type 1";
     DialogKeys("Grid Settings", "Escape");
-    EXPECT_EQ(DialogControls(program, {}).title, "none");
+    EXPECT_EQ(WaitForDialog(program, "none", {}).title, "none");
 
     EXPECT_EQ(ProgramRun::Find(program.Request({"layout"}, 10s), "box "), "");
     EXPECT_EQ(ReadFile(program.ErrorPath(1)).find("gtk_widget_event"), std::string::npos)

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <spawn.h>
@@ -147,6 +148,46 @@ public:
         return answer;
     }
 
+    /// Repeats a request until accept takes its answer, for a state the program reaches in its
+    /// own time (a step of the pointer taken, a window shown): that answer, or the last one
+    /// (nullopt when none came) once timeout has passed.
+    std::optional<std::vector<std::string>>
+    RequestUntil(const std::vector<std::string>& fields,
+                 const std::function<bool(const std::optional<std::vector<std::string>>&)>& accept,
+                 std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        std::optional<std::vector<std::string>> answer;
+        do
+        {
+            answer = Request(fields, std::chrono::milliseconds(10000));
+            if (accept(answer))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return answer;
+    }
+
+    /// Waits until a mouse task holds the pointer (held true: a drag has begun, past the wait
+    /// for a double click) or none does; false when that did not come within timeout.
+    bool WaitForCapture(bool held, std::chrono::milliseconds timeout)
+    {
+        const char wanted = held ? '1' : '0';
+        const auto taken = [wanted](const std::optional<std::vector<std::string>>& answer)
+        { return Find(answer, "capture ").substr(0, 1) == std::string(1, wanted); };
+        return taken(RequestUntil({"capture"}, taken, timeout));
+    }
+
+    /// Waits until the running mouse task has taken the pointer at (x, y) on the screen as its
+    /// last step; false when it did not within timeout.
+    bool WaitForTracked(int x, int y, std::chrono::milliseconds timeout)
+    {
+        const std::string wanted = "1 " + std::to_string(x) + " " + std::to_string(y);
+        const auto taken = [&wanted](const std::optional<std::vector<std::string>>& answer)
+        { return Find(answer, "capture ") == wanted; };
+        return taken(RequestUntil({"capture"}, taken, timeout));
+    }
+
     /// Hands a request to the running program without waiting for its answer (for one that
     /// opens a dialog, which later "modal" requests answer): its token, once the program has
     /// taken the request; "" when it did not within timeout.
@@ -252,4 +293,19 @@ inline std::string CommandOutput(const std::string& command)
         (void)pclose(pipe);
     }
     return out;
+}
+
+/// Waits until the program's running mouse task has taken the pointer where it now is (see
+/// ProgramRun::WaitForTracked), as a hand rests before it lets go; false when it did not.
+inline bool WaitForPointerTaken(ProgramRun& program, std::chrono::milliseconds timeout)
+{
+    std::istringstream location(CommandOutput("xdotool getmouselocation --shell"));
+    int x = -1;
+    int y = -1;
+    for (std::string line; std::getline(location, line);)
+        if (line.rfind("X=", 0) == 0)
+            x = std::atoi(line.c_str() + 2);
+        else if (line.rfind("Y=", 0) == 0)
+            y = std::atoi(line.c_str() + 2);
+    return x >= 0 && y >= 0 && program.WaitForTracked(x, y, timeout);
 }
