@@ -18,29 +18,44 @@ cd ..
 if [ -x build/bench/display_bench ]; then
     scripts/check_frame_hashes.sh || status=1
 fi
-# Three sanitizer trees, configured first, then built side by side (each with its share of the
-# cores, through the same compiler cache), each making only the executables its tests run.
-# Pairvect links nothing of the program: its tests run once more in build/sanitize, a small tree
-# of Pairvect alone, under AddressSanitizer and UBSan. The vptr check is off: interfaces are
-# abstract structs whose type information each library has a copy of, loaded with RTLD_LOCAL.
+# Pairvect links nothing of the program: its tests run once more in a small second tree under
+# AddressSanitizer and UBSan. The vptr check is off: interfaces are abstract structs whose type
+# information each library has a copy of, loaded with RTLD_LOCAL.
 sanitize="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_PAIRVECT_ONLY=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
     -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
+cmake --build build/sanitize --parallel "$jobs"
+(cd build/sanitize && ctest --output-on-failure --parallel "$jobs") || status=1
+# The MS-Run storage's damaged-file and row index tests run once more in a third small tree
+# under the same sanitizers: only msrun and the libraries it links.
+cmake -S . -B build/sanitize-msrun -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_MSRUN_ONLY=ON \
+    -DCMAKE_CXX_FLAGS="$sanitize -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
+cmake --build build/sanitize-msrun --parallel "$jobs" --target msrun_tests
+build/sanitize-msrun/tests/msrun_tests --gtest_brief=1 \
+    --gtest_filter="*MSImageFileDamage*:*MSImageRowIndex*" || status=1
 # The category and label rules (number reading, auto-numbering over huge values, text cuts)
 # run once more under AddressSanitizer and UBSan with float-to-int overflow checks, in
-# build/asan; so do the readers of old project files, with their damaged and hostile inputs,
-# and the MS-Run storage's damaged-file and row index tests.
+# build/asan, which builds only their tests' executables; so do the readers of old project
+# files, with their damaged and hostile inputs.
 asan="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$asan -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$asan" >/dev/null
 asanTests=(prefs_tests annotation_tests legacy_tests)
+cmake --build build/asan --parallel "$jobs" --target "${asanTests[@]}"
+for executable in "${asanTests[@]}"; do
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+        "build/asan/tests/$executable" --gtest_brief=1 || status=1
+done
 # Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
-# build/tsan: the frame refresh thread, the peak layer's bands, the kept peak drawings' takes
-# and compositions on row bands, the row coders of wide images, band reads and the
-# decoded-row cache, the row index's worker, the project read-ahead and the batch of saves,
-# the import window's worker and Pairvect's job threads.
+# build/tsan, which builds only those tests' executables: the frame refresh thread, the
+# peak layer's bands, the kept peak drawings' takes and compositions on row bands, the row
+# coders of wide images, band reads and the decoded-row cache, the row index's worker, the
+# project read-ahead and the batch of saves, the import window's worker and Pairvect's job
+# threads.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
     -DSPX_BUILD_BENCH=OFF >/dev/null
 tsanTests=(
@@ -53,43 +68,12 @@ tsanTests=(
     "pairvect/pairvect_client_tests:McomThreads.*:PairvectJob.*:PairvectRuns.*:DetectSpot.*"
     "pairvect/detect/pairvect_detect_tests:CPairvectAlg*"
 )
-tsanTargets=()
+targets=()
 for entry in "${tsanTests[@]}"; do
     executable=${entry%%:*}
-    tsanTargets+=("${executable##*/}")
+    targets+=("${executable##*/}")
 done
-# Pairvect's small tree takes one job; the two large ones half the cores each.
-half=$(((jobs + 1) / 2))
-builds=()
-build()  # tree jobs [targets...]: builds in the background, its output in build/<tree>.log
-{
-    local tree=$1 count=$2
-    shift 2
-    local targets=()
-    [ $# -eq 0 ] || targets=(--target "$@")
-    echo "Building build/$tree with $count jobs"
-    cmake --build "build/$tree" --parallel "$count" "${targets[@]}" >"build/$tree.log" 2>&1 &
-    builds+=("$tree:$!")
-}
-build sanitize 1
-build asan "$half" "${asanTests[@]}" msrun_tests
-build tsan "$half" "${tsanTargets[@]}"
-built=1
-for entry in "${builds[@]}"; do
-    if ! wait "${entry#*:}"; then
-        cat "build/${entry%%:*}.log" >&2
-        echo "build/${entry%%:*} did not build" >&2
-        built=0
-    fi
-done
-[ $built -eq 1 ] || exit 1
-(cd build/sanitize && ctest --output-on-failure --parallel "$jobs") || status=1
-for executable in "${asanTests[@]}"; do
-    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
-        "build/asan/tests/$executable" --gtest_brief=1 || status=1
-done
-build/asan/tests/msrun_tests --gtest_brief=1 \
-    --gtest_filter="*MSImageFileDamage*:*MSImageRowIndex*" || status=1
+cmake --build build/tsan --parallel "$jobs" --target "${targets[@]}"
 for entry in "${tsanTests[@]}"; do
     executable=${entry%%:*}
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$executable" \
