@@ -120,8 +120,11 @@ std::optional<std::vector<std::string>> WaitForPixelX(ProgramRun& program, doubl
         {"cursorinfo"},
         [x, slack](const std::optional<std::vector<std::string>>& information)
         {
+            // The row reads a dash or nothing while the pointer is off the image.
             const std::string pixelX = ProgramRun::Find(information, "row Pixel X\t");
-            return !pixelX.empty() && std::abs(std::stod(pixelX) - x) <= slack;
+            char* end = nullptr;
+            const double value = std::strtod(pixelX.c_str(), &end);
+            return !pixelX.empty() && *end == '\0' && std::abs(value - x) <= slack;
         },
         30s);
 }
