@@ -1,3 +1,4 @@
+#include "ResidentMemory.h"
 #include "annotation/AnnotationContainer.h"
 #include "annotation/AnnotationImport.h"
 #include "annotation/AnnotationManager.h"
@@ -304,22 +305,6 @@ void BM_ImportAnnotations_Records(benchmark::State& state)
         benchmark::DoNotOptimize(records.data());
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-/// Resident kilobytes now (VmRSS) or at the peak since the last ResetPeakMemory (VmHWM).
-long ResidentKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size() + 1));
-    return 0;
-}
-
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 /// Answers the import's question with answer, every other box with its first button.

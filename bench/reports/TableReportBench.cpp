@@ -1,3 +1,4 @@
+#include "ResidentMemory.h"
 #include "reports/NTableControl.h"
 
 #include "FakeControlPeer.h"
@@ -146,22 +147,6 @@ BENCHMARK(BM_NTableControl_SetTableSorted)->Unit(benchmark::kMillisecond);
 
 // The saves of the whole table: time, and the resident memory they add at their peak beside the
 // size of the text they make.
-
-/// Resident kilobytes now (VmRSS) or at the peak since the last ResetPeakMemory (VmHWM).
-long ResidentKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size() + 1));
-    return 0;
-}
-
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 std::vector<int> AllOf(int count)
 {
