@@ -246,8 +246,9 @@ TEST(CommandPlaces, EntriesAreGreyedUntilTheirCommandCanRun)
 
     // Needing selected MS-Runs, then needing selected peaks or a match set; the peak shapes
     // need only a pane in the sheet.
-    const std::vector<int> onSelectedRuns = {5711, 5712, 5714, 5201, 40881,
-                                             40992, 40717, 40232, 6273, 6278};
+    const std::vector<int> onSelectedRuns = {
+        5711, 5712, 5714, 5201, 40881, 40992, 40717, 40232, 6273, 6278,
+    };
     const std::vector<int> never = {5713, 5403, 5431};
     for (const int number : onSelectedRuns)
         EXPECT_FALSE(MenuEntryEnabled(frame, number)) << number;
