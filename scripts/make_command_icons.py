@@ -451,8 +451,9 @@ ICONS = {
     634: ("", "move down",
           vertical_arrow(False)),
     637: ("list-remove", "remove", rect(1.5, 6.5, 13, 3, RED)),
-    638: ("media-playback-start", "start", path("M3.5 1.5l10 6.5-10 6.5z", GREEN)),
-    639: ("media-playback-stop", "stop", rect(2.5, 2.5, 11, 11, RED)),
+    # The theme's play and stop are light grey outlines that read as disabled buttons.
+    638: ("", "start", path("M3.5 1.5l10 6.5-10 6.5z", GREEN)),
+    639: ("", "stop", rect(2.5, 2.5, 11, 11, RED)),
     640: ("", "factor projection table",
           table() + small_projection()),
     641: ("", "scatter table",

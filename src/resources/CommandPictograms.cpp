@@ -852,14 +852,14 @@ constexpr CommandPictogram kPictograms[] = {
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
     // start
-    {638, "media-playback-start",
+    {638, "",
      R"svg(<svg viewBox="0 0 16 16">)svg"
      R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
      R"svg(<path d="M3.5 1.5l10 6.5-10 6.5z" fill="#4e9a06"/>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
     // stop
-    {639, "media-playback-stop",
+    {639, "",
      R"svg(<svg viewBox="0 0 16 16">)svg"
      R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
      R"svg(<rect x="2.5" y="2.5" width="11" height="11" fill="#cc0000"/>)svg"
