@@ -387,6 +387,8 @@ TEST_F(GridRulerPanes, APartDrawnAgainMatchesThePaneDrawnWhole)
                 QRect(shown.left + w / 3, shown.top + h / 3, shown.left + w / 2,
                       shown.top + h / 2),
                 QRect(shown.left + 7, shown.top + 5, shown.left + 90, shown.top + 60),
+                // The overview inset's corner, drawn again under the inset.
+                QRect(shown.right - w / 4, shown.bottom - h / 4, shown.right, shown.bottom),
             };
             for (const QRect& part : parts)
             {
