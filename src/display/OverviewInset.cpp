@@ -210,8 +210,8 @@ void OverviewInset::Draw(QDrawContext& context)
         // A pixmap holding the whole extent of an axis is kept however the cell is resized.
         // The thumbnail shows the run as its pane does: through the run's current contrast.
         const MappingImageToPixmap* mapping = m_pane.GetGel().GetContrastMapping();
-        const bool sameMapping = mapping != nullptr && m_builtMapping != nullptr &&
-                                 m_builtMapping->IsEqual(*mapping);
+        const bool sameMapping =
+            mapping != nullptr && m_builtMapping != nullptr && m_builtMapping->IsEqual(*mapping);
         if ((t.x != size.x && size.x < image.x) || (t.y != size.y && size.y < image.y) ||
             m_builtSwapped != swapped || !sameMapping)
             ReleasePixmap();

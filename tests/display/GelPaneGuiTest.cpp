@@ -247,8 +247,8 @@ TEST(GelPaneGuiTest, PartialRedrawsLeaveNoStrayGridLabels)
         {
             const std::uint32_t before = stepped[std::size_t(y) * fresh.GetWidth() + x];
             if (before != fresh.Get(x, y) && ++differing <= 5)
-                ADD_FAILURE() << x << "," << y << ": " << std::hex << before
-                              << " after the steps, " << fresh.Get(x, y) << " drawn whole";
+                ADD_FAILURE() << x << "," << y << ": " << std::hex << before << " after the steps, "
+                              << fresh.Get(x, y) << " drawn whole";
         }
     EXPECT_EQ(differing, 0);
     pane.SetParent(nullptr);

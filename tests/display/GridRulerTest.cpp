@@ -384,18 +384,16 @@ TEST_F(GridRulerPanes, APartDrawnAgainMatchesThePaneDrawnWhole)
                 QRect(shown.left, shown.top + h / 2, shown.right, shown.top + h / 2 + 40),
                 QRect(shown.left, shown.bottom - 30, shown.right, shown.bottom),
                 QRect(shown.right - 60, shown.top, shown.right, shown.bottom),
-                QRect(shown.left + w / 3, shown.top + h / 3, shown.left + w / 2,
-                      shown.top + h / 2),
+                QRect(shown.left + w / 3, shown.top + h / 3, shown.left + w / 2, shown.top + h / 2),
                 QRect(shown.left + 7, shown.top + 5, shown.left + 90, shown.top + 60),
                 // The overview inset's corner, drawn again under the inset.
                 QRect(shown.right - w / 4, shown.bottom - h / 4, shown.right, shown.bottom),
             };
             for (const QRect& part : parts)
             {
-                SCOPED_TRACE(std::string(view.name) + ", type " + std::to_string(type) +
-                             ", part " + std::to_string(part.left) + "," +
-                             std::to_string(part.top) + "," + std::to_string(part.right) + "," +
-                             std::to_string(part.bottom));
+                SCOPED_TRACE(std::string(view.name) + ", type " + std::to_string(type) + ", part " +
+                             std::to_string(part.left) + "," + std::to_string(part.top) + "," +
+                             std::to_string(part.right) + "," + std::to_string(part.bottom));
                 XPixelBuffer again(size.x, size.y, kUntouched);
                 draw(again, part);
                 int wrong = 0;
@@ -405,9 +403,8 @@ TEST_F(GridRulerPanes, APartDrawnAgainMatchesThePaneDrawnWhole)
                         const std::uint32_t expected =
                             part.Contains(QPoint(x, y)) ? whole.GetRow(y)[x] : kUntouched;
                         if (again.GetRow(y)[x] != expected && ++wrong <= 5)
-                            ADD_FAILURE() << x << "," << y << ": " << std::hex
-                                          << again.GetRow(y)[x] << " drawn, " << expected
-                                          << " in the whole pane";
+                            ADD_FAILURE() << x << "," << y << ": " << std::hex << again.GetRow(y)[x]
+                                          << " drawn, " << expected << " in the whole pane";
                     }
                 EXPECT_EQ(wrong, 0);
             }

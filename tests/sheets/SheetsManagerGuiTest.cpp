@@ -427,8 +427,8 @@ TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerOnceTheFrameIsIn)
     for (GelPane* pane : panes)
         pane->ZoomAtPoint(QPoint(20, 15), ZoomScale{2.0f, 2.0f});
     // The marker comes with the title update that leaving the idle state posts.
-    ASSERT_TRUE(RunLoopUntil(
-        [&] { return label(panes[0]).find(" [loading]") != std::string::npos; }, 5s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return label(panes[0]).find(" [loading]") != std::string::npos; }, 5s));
     ASSERT_TRUE(settle()) << "the labels lost the marker";
     // A read that ends with no new frame (found shown, or failed) takes the marker away with
     // no drawing of the pane: the label alone shrinks.
@@ -468,8 +468,8 @@ TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerOnceTheFrameIsIn)
         {
             const std::uint32_t before = stepped[std::size_t(y) * fresh.GetWidth() + x];
             if (before != fresh.Get(x, y) && ++differing <= 5)
-                ADD_FAILURE() << x << "," << y << ": " << std::hex << before
-                              << " after the zoom, " << fresh.Get(x, y) << " drawn whole";
+                ADD_FAILURE() << x << "," << y << ": " << std::hex << before << " after the zoom, "
+                              << fresh.Get(x, y) << " drawn whole";
         }
     EXPECT_EQ(differing, 0);
 }
