@@ -339,11 +339,10 @@ void GelPaneMS::PublishShown()
 
 void GelPaneMS::Preview(const FrameGeometry& g)
 {
+    // An aligned pane's picture lies on the reference's grid, which no scale of it follows: it
+    // stays as it is until the new frame is in, rather than leaving the pane blank meanwhile.
     if (GetWarp() != nullptr)
-    {
-        m_displayImage.reset();
         return;
-    }
     const QPoint parentSize = GetParentSize();
     const QPoint frame(g.size.x != 0 ? g.size.x : parentSize.x,
                        g.size.y != 0 ? g.size.y : parentSize.y);
