@@ -340,3 +340,40 @@ TEST(View3DProgram, PlatesTakeTheShapeOfTheBoxesAndNamesAreReadable)
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
 }
+
+// Docked beside a table report, the view keeps a drawing area of its own: the dock shares
+// its space.
+TEST(View3DProgram, DockedBesideATableTheViewKeepsItsDrawingArea)
+{
+    TempFolder home;
+    const std::vector<std::string> runs = ImportFiveScanRuns(home);
+    ASSERT_FALSE(HasFailure());
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = program.Start(runs, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_TRUE(program.Request({"selectionbox"}, 10s).has_value());
+    // "3D View", then "MS-Run Table" docked at the bottom, then the view once more.
+    for (const char* number : {"40373", "40854", "40373"})
+        ASSERT_TRUE(program.Request({"menu", number}, 10s).has_value());
+    std::vector<std::string> panes;
+    for (int i = 0; i < 50; ++i)
+    {
+        panes = Lines(program, "pane3d", "pane3d ");
+        if (panes.size() == 1 && ExtentAfter(panes[0], 1).h >= 200)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(panes.size(), 1u);
+    const Extent pane = ExtentAfter(panes[0], 1);
+    EXPECT_GE(pane.h, 200) << panes[0];
+    EXPECT_GE(pane.w, 200) << panes[0];
+    const std::vector<std::string> layout = Lines(program, "layout", "frame ");
+    ASSERT_EQ(layout.size(), 1u);
+    const Extent frame = ExtentAfter(layout[0], 1);
+    EXPECT_LE(pane.y + pane.h, frame.y + frame.h) << "the drawing area ends inside the frame";
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(ShootScreen("3d-view-program-docked.png"));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+}
