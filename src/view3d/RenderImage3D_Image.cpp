@@ -262,9 +262,9 @@ QRect RenderImage3D_Image::ProjectPlane(RenderImage3D& scene) const
     const int sceneHeight = scene.viewport.bottom - scene.viewport.top + 1;
     const QRect& region = m_map.region;
     QRect plane(0, 0, -1, -1);
-    for (const QPoint& corner : {QPoint(region.left, region.top), QPoint(region.right, region.top),
-                                 QPoint(region.left, region.bottom),
-                                 QPoint(region.right, region.bottom)})
+    for (const QPoint& corner :
+         {QPoint(region.left, region.top), QPoint(region.right, region.top),
+          QPoint(region.left, region.bottom), QPoint(region.right, region.bottom)})
     {
         const Point3D p = RunToPoint3D(corner);
         double x = 0.0, y = 0.0, z = 0.0;

@@ -321,7 +321,8 @@ TEST(View3DProgram, PlatesTakeTheShapeOfTheBoxesAndNamesAreReadable)
         std::string word, index, name;
         words >> word >> index >> name;
         SCOPED_TRACE(name);
-        const auto box = std::find_if(boxes.begin(), boxes.end(), [&](const std::string& line)
+        const auto box = std::find_if(boxes.begin(), boxes.end(),
+                                      [&](const std::string& line)
                                       { return line.rfind("box " + name + " ", 0) == 0; });
         ASSERT_NE(box, boxes.end());
         const Extent onScreen = ExtentAfter(*box, 2);

@@ -420,8 +420,8 @@ TEST_F(Pane3DWorld, PlateTakesTheShapeOfTheBoxOnTheScreen)
         // The box is drawn between the view points of its corner pixels.
         const QPoint topLeft = pane->ModelToViewPoint(QPoint(region.left, region.top));
         const QPoint bottomRight = pane->ModelToViewPoint(QPoint(region.right, region.bottom));
-        const double boxAspect = double(bottomRight.y - topLeft.y + 1) /
-                                 double(bottomRight.x - topLeft.x + 1);
+        const double boxAspect =
+            double(bottomRight.y - topLeft.y + 1) / double(bottomRight.x - topLeft.x + 1);
         Pane().LoadRuns({{pane, region}});
         ASSERT_EQ(Pane().GetRunCount(), 1);
         const RenderImage3D_Image& run = *Pane().GetRun(0)->GetImage();

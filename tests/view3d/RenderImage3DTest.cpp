@@ -7,11 +7,11 @@
 #include "MessageRecorder.h"
 #include "base/NException.h"
 #include "native/TextRaster.h"
-#include "ui/DesktopText.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
 #include "numeric/DisplayColorTables.h"
+#include "ui/DesktopText.h"
 #include "view/GlobalColorTable.h"
 #include "view3d/RenderImage3D_Image.h"
 
