@@ -120,7 +120,11 @@ QPoint Gel3DPane_Gel::GetPlaneSize() const
 {
     const NImage<std::uint16_t>& image = m_image->GetImage();
     const int width = image.GetWidth();
+    const int height = image.GetHeight();
     if (m_displayedAspect <= 0.0)
-        return QPoint(width, image.GetHeight());
-    return QPoint(width, std::max(1, int(std::lround(width * m_displayedAspect))));
+        return QPoint(width, height);
+    // The image's longer side stays; the other follows the shape, rounded where it is long.
+    if (width >= height)
+        return QPoint(width, std::max(1, int(std::lround(width * m_displayedAspect))));
+    return QPoint(std::max(1, int(std::lround(height / m_displayedAspect))), height);
 }

@@ -35,8 +35,8 @@ public:
     /// Owned by the scene.
     [[nodiscard]] RenderImage3D_Image* GetImage() const { return m_image; }
     [[nodiscard]] Gel3DPane& GetOwnerPane() const { return m_owner; }
-    /// The plane's extent in height-field pixels: the image's width, and its height or, when
-    /// the region's shape on the screen is known, the width times that shape's height over width.
+    /// The plane's extent in height-field pixels: the image's size or, when the region's shape
+    /// on the screen is known, the image's longer side and the other side from that shape.
     [[nodiscard]] QPoint GetPlaneSize() const;
     /// Height over width of the region as its pane showed it at loading; 0 for the image's own.
     void SetDisplayedAspect(double aspect) { m_displayedAspect = aspect > 0.0 ? aspect : 0.0; }

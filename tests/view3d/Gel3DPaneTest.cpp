@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -403,7 +405,8 @@ TEST_F(Pane3DWorld, LoadsTheRegionsAndFindsCurrentAndReferenceAgain)
 }
 
 // A wide, low region shown stretched: the plate takes the shape of the box on the screen, for
-// the pane's zoom on both axes, not the proportions of the data or of the pane's frame.
+// the pane's zoom on both axes and with the axes exchanged, not the proportions of the data or of
+// the pane's frame.
 TEST_F(Pane3DWorld, PlateTakesTheShapeOfTheBoxOnTheScreen)
 {
     WriteIms(m_folder / "wide.ims", 1000, 12);
@@ -413,19 +416,27 @@ TEST_F(Pane3DWorld, PlateTakesTheShapeOfTheBoxOnTheScreen)
     m_panes["w"] = pane;
     Settle();
     const QRect region(0, 0, 999, 11);
-    for (const ZoomScale zoom : {ZoomScale{0.5f, 20.0f}, ZoomScale{0.25f, 3.0f}})
+    struct View
     {
-        SCOPED_TRACE(std::to_string(zoom.x) + " " + std::to_string(zoom.y));
-        pane->SetZoom(zoom);
+        ZoomScale zoom;
+        bool transposed;
+    };
+    for (const View& view : {View{{0.5f, 20.0f}, false}, View{{0.25f, 3.0f}, false},
+                             View{{0.5f, 20.0f}, true}, View{{3.0f, 0.25f}, true}})
+    {
+        SCOPED_TRACE(std::to_string(view.zoom.x) + " " + std::to_string(view.zoom.y) +
+                     (view.transposed ? " transposed" : ""));
+        pane->SetTransposed(view.transposed, false);
+        pane->SetZoom(view.zoom);
         // The box is drawn between the view points of its corner pixels.
-        const QPoint topLeft = pane->ModelToViewPoint(QPoint(region.left, region.top));
-        const QPoint bottomRight = pane->ModelToViewPoint(QPoint(region.right, region.bottom));
+        const QPoint first = pane->ModelToViewPoint(QPoint(region.left, region.top));
+        const QPoint last = pane->ModelToViewPoint(QPoint(region.right, region.bottom));
         const double boxAspect =
-            double(bottomRight.y - topLeft.y + 1) / double(bottomRight.x - topLeft.x + 1);
+            double(std::abs(last.y - first.y) + 1) / double(std::abs(last.x - first.x) + 1);
         Pane().LoadRuns({{pane, region}});
         ASSERT_EQ(Pane().GetRunCount(), 1);
         const RenderImage3D_Image& run = *Pane().GetRun(0)->GetImage();
-        EXPECT_EQ(run.GetImage().GetWidth(), 645);
+        EXPECT_EQ(std::max(run.GetImage().GetWidth(), run.GetImage().GetHeight()), 645);
         // Seen from the top, the plate spans the view's scale on x and z.
         const double plateAspect = double(run.view.scale.z) / double(run.view.scale.x);
         EXPECT_NEAR(plateAspect / boxAspect, 1.0, 0.02) << plateAspect << " " << boxAspect;
