@@ -26,9 +26,9 @@ namespace
 constexpr int kBesideImageLayer = 0;
 constexpr int kEdgeLayer = 1;
 constexpr int kStripLayer = 3;
-/// A new pane's extent across its side, and the slid-out window's, in pixels.
 /// What a tab group keeps of its dock unless a window asks for more.
 const wxSize kGroupMinimum(60, 40);
+/// A new pane's extent across its side, and the slid-out window's, in pixels.
 constexpr int kMinimumExtent = 120;
 constexpr int kMaximumExtent = 400;
 constexpr int kSlideOutExtent = 260;
