@@ -15,6 +15,7 @@
 #include "display/GelPaneMS.h"
 #include "display/InfoDialog.h"
 #include "display/RefreshMSImageManager.h"
+#include "display/SelectionBox.h"
 #include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
 #include "native/XApplication.h"
@@ -101,6 +102,7 @@
 #include "view3d/Gel3DPane.h"
 #include "view3d/Gel3DPane_Gel.h"
 #include "view3d/Gel3DReport.h"
+#include "view3d/RenderImage3D_Image.h"
 #include "statistics/StatisticsStartup.h"
 #include "project/ProjectDialogsPresenter.h"
 #include "ui/DelayedCallback.h"
@@ -731,6 +733,15 @@ private:
 ///                           sheet
 ///   selectionbox            a selection box over the middle of each pane's image (half its
 ///                           width and height) in the current sheet
+///   boxes                   "box <file> <x y w h>" per pane of the current sheet with a
+///                           selection box: where its corner pixels are drawn on the screen
+///   plate3d                 each "3D View" window of the current sheet seen straight from the
+///                           top: "plate3d <index> <x y w h>" per run, where the corners of its
+///                           plane fall in the pane
+///   pane3d                  "pane3d <x y w h>" per "3D View" window of the current sheet: its
+///                           drawing area on the screen
+///   image3d PATH            the first "3D View" window's pane as a PNG at PATH: "image <width>
+///                           <height>", or "image none"
 ///   runs3d                  "run3d <index> <pane name> current <0|1> reference <0|1>" per run
 ///                           of each "3D View" window of the current sheet
 ///   front3d                 "front3d <0|1>" per "3D View" window of the current sheet: docked,
@@ -892,6 +903,14 @@ private:
             Write3DViews(token);
         else if (verb == "selectionbox")
             SetSelectionBoxes();
+        else if (verb == "boxes")
+            WriteSelectionBoxes(token);
+        else if (verb == "plate3d")
+            Write3DPlates(token);
+        else if (verb == "pane3d")
+            Write3DPanes(token);
+        else if (verb == "image3d" && fields.size() > 2)
+            Write3DImage(token, fields[2]);
         else if (verb == "runs3d")
             Write3DRuns(token);
         else if (verb == "front3d")
@@ -1716,6 +1735,57 @@ private:
             if (QDockingManager::Pane* docked = QDockingManager::PaneOf(*report);
                 docked != nullptr && !docked->IsAutoHidden())
                 report->Minimize();
+    }
+
+    void Write3DPlates(const std::string& token)
+    {
+        for (Gel3DReport* report : Find3DViews())
+        {
+            Gel3DPane& pane = report->GetPane();
+            pane.SetViewAngles(0, 90);
+            for (int i = 0; i < pane.GetRunCount(); ++i)
+                Answer(token, "plate3d " + std::to_string(i) + " " +
+                                  RectText(pane.GetRun(i)->GetImage()->ProjectPlane(
+                                      pane.GetScene())));
+        }
+    }
+
+    void WriteSelectionBoxes(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        NDynamicArray<GelPane*> panes;
+        if (current != nullptr)
+            current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+            if (pane->HasSelectionBox())
+                Answer(token, "box " + FileName(*pane) + " " +
+                                  RectText(pane->MapRectToScreen(
+                                      pane->ModelToViewRect(pane->GetSelectionBox().GetRect()))));
+    }
+
+    void Write3DPanes(const std::string& token)
+    {
+        for (Gel3DReport* report : Find3DViews())
+        {
+            Gel3DPane& pane = report->GetPane();
+            Answer(token, "pane3d " + RectText(pane.MapRectToScreen(pane.GetLocalBounds())));
+        }
+    }
+
+    void Write3DImage(const std::string& token, const std::string& path)
+    {
+        const std::vector<Gel3DReport*> views = Find3DViews();
+        if (views.empty())
+        {
+            Answer(token, "image none");
+            return;
+        }
+        Gel3DPane& pane = views[0]->GetPane();
+        const QPoint size = pane.GetSize();
+        const bool written = size.x > 0 && size.y > 0 &&
+                             ExportViewAsPNG(path.c_str(), pane, QRect(0, 0, size.x - 1, size.y - 1));
+        Answer(token, written ? "image " + std::to_string(size.x) + " " + std::to_string(size.y)
+                              : std::string("image none"));
     }
 
     static void SetSelectionBoxes()
