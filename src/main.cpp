@@ -233,6 +233,8 @@ private:
 /// "boxcontent <text>" when it has a text under the main one), which it answers itself: "Yes"
 /// with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is "no";
 /// after a later start's hand-over, the sheet shown;
+/// "drawn <monotonic ns> <process CPU ns>" once, when a paint first put the frame of an MS-Run
+/// pane on screen;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
 /// index's worker thread). With the hook, $SPEXIA_NO_ROW_INDEX=1 reads every file without one.
 /// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file,
@@ -456,6 +458,21 @@ std::uint64_t MonotonicNanoseconds()
     timespec now{};
     (void)clock_gettime(CLOCK_MONOTONIC, &now);
     return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+/// True when root holds an MS-Run pane of the current sheet that has a frame to show.
+bool ShowsRunFrame(QRootPane& root)
+{
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return false;
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        if (auto* pane = dynamic_cast<GelPaneMS*>(panes[i]);
+            pane != nullptr && pane->GetDisplayImage() != nullptr && pane->GetRootPane() == &root)
+            return true;
+    return false;
 }
 
 /// The program: its start-up sequence, and the objects that live as long as its loop.
@@ -1921,6 +1938,18 @@ bool SpexiaApp::OnInit()
         MSImageFile::SetRowIndexCompleteListener(
             [hook = m_testHook](const NFilePath& path)
             { hook->Write(std::string("index ") + path.GetText()); });
+        XRootPane::SetPaintListener(
+            [hook = m_testHook, told = false](QRootPane& painted) mutable
+            {
+                if (told || !ShowsRunFrame(painted))
+                    return;
+                told = true;
+                timespec cpu{};
+                (void)clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                hook->Write("drawn " + std::to_string(MonotonicNanoseconds()) + " " +
+                            std::to_string(std::uint64_t(cpu.tv_sec) * 1000000000u +
+                                           std::uint64_t(cpu.tv_nsec)));
+            });
     }
     // Every command exists before any window does.
     BuildCommandTable();
@@ -2107,6 +2136,7 @@ int SpexiaApp::OnExit()
     if (m_testHook != nullptr)
     {
         MSImageFile::SetRowIndexCompleteListener(nullptr);
+        XRootPane::SetPaintListener(nullptr);
         m_testHook->Write("exit");
         (void)ProjectDialogsPresenter::Install(nullptr);
         (void)NTaskDialogPresenter::Install(m_previousPresenter);

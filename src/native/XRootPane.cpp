@@ -60,6 +60,12 @@ std::int64_t NowMs()
         .count();
 }
 
+std::function<void(QRootPane&)>& PaintListener()
+{
+    static std::function<void(QRootPane&)> listener;
+    return listener;
+}
+
 int DoubleClickMs()
 {
     const int ms = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
@@ -185,6 +191,8 @@ private:
                     m_owner->m_pane.DrawView(context, stale);
                 });
         dc.DrawBitmap(ToWxBitmap(buffer, box), box.x, box.y);
+        if (PaintListener())
+            Guarded([&] { PaintListener()(m_owner->m_pane); });
     }
 
     void OnSize(wxSizeEvent& event)
@@ -550,6 +558,11 @@ XRootPane::~XRootPane()
     Panel* panel = m_panel;
     m_panel = nullptr;
     delete panel;
+}
+
+void XRootPane::SetPaintListener(std::function<void(QRootPane&)> listener)
+{
+    PaintListener() = std::move(listener);
 }
 
 void XRootPane::RegisterDropTarget()
