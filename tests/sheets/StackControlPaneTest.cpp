@@ -513,6 +513,35 @@ TEST_F(StripWorld, DrawingALaidOutStackInvalidatesNothing)
     }
 }
 
+// A pane's label shows over the pane and is drawn with it: a new text (" [loading]" going
+// when the first frame is in) has the label's place drawn again.
+TEST_F(StripWorld, ANewLabelTextIsDrawnAgain)
+{
+    FakeRootPanePeerFactory peers;
+    SheetsManager manager;
+    Sheet* sheet = manager.CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    m_panes.clear();
+    m_panes["run-0"] = sheet->AddPane(*m_gel, NStr("S"), 0);
+    GelPane& pane = *m_panes["run-0"];
+    pane.SetName(NStr("a rather long name [loading]"));
+    manager.SetSize(QPoint(300, 300));
+    Settle();
+    GelGridCell& cell = *pane.GetGridCell();
+    auto* peer = dynamic_cast<FakeRootPanePeer*>(cell.GetRootPane()->GetPeer());
+    ASSERT_NE(peer, nullptr);
+    const QRect label = cell.MapRectTo(cell.GetLabel().GetBounds(), nullptr);
+    ASSERT_FALSE(label.IsEmpty());
+    peer->invalidated.clear();
+    pane.SetName(NStr("a rather long name"));
+    pane.UpdateTitle();
+    RunDelayedCallbacks();
+    QRect drawn = kEmptyRect;
+    for (const QRect& rect : peer->invalidated)
+        drawn.Unite(rect);
+    EXPECT_EQ(drawn.Intersected(label), label) << Str(drawn) << " does not hold " << Str(label);
+}
+
 TEST_F(StripWorld, TheLayoutMenuOfTheOwnNameRestoresTheOrderAndSetsTheLayout)
 {
     FakePopUpFactory menus;
