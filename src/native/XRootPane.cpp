@@ -190,7 +190,8 @@ private:
                     XBufferDrawContext context(buffer, &m_owner->m_pane);
                     m_owner->m_pane.DrawView(context, stale);
                 });
-        dc.DrawBitmap(ToWxBitmap(buffer, box), box.x, box.y);
+        if (!DrawPixelsDirect(dc, buffer, box))
+            dc.DrawBitmap(ToWxBitmap(buffer, box), box.x, box.y);
         if (PaintListener())
             Guarded([&] { PaintListener()(m_owner->m_pane); });
     }
@@ -201,7 +202,10 @@ private:
         if (QRootPane* pane = Pane())
         {
             const wxSize client = GetClientSize();
-            m_owner->m_buffer.Resize(client.x, client.y);
+            // The whole buffer is drawn again anyway: only a new size needs a new buffer.
+            XPixelBuffer& buffer = m_owner->m_buffer;
+            if (buffer.GetWidth() != client.x || buffer.GetHeight() != client.y)
+                buffer.Resize(client.x, client.y);
             Guarded([&] { pane->SetSize(QPoint(client.x, client.y)); });
             m_owner->InvalidateAll();
         }
