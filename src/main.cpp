@@ -146,6 +146,8 @@ namespace
 constexpr const char* kInstanceKey = "{FAE5407A-1C2C-43dc-BF49-F445EC217B66}";
 constexpr int kSplashMs = 4000;
 constexpr int kWorkAreaMargin = 80;
+// The longest the start-up offer waits for the first frames of the runs named at start-up.
+constexpr int kStartupOfferWaitMs = 5000;
 
 /// The frame as the shell above the toolkit uses it.
 class FrameAdapter : public MainFrameGalvora::Frame
@@ -458,6 +460,21 @@ std::uint64_t MonotonicNanoseconds()
     timespec now{};
     (void)clock_gettime(CLOCK_MONOTONIC, &now);
     return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+/// True while an MS-Run pane of the current sheet has no frame to show yet.
+bool AwaitsRunFrame()
+{
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return false;
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        if (auto* pane = dynamic_cast<GelPaneMS*>(panes[i]);
+            pane != nullptr && pane->GetDisplayImage() == nullptr)
+            return true;
+    return false;
 }
 
 /// True when root holds an MS-Run pane of the current sheet that has a frame to show.
@@ -1887,6 +1904,18 @@ void RaiseImportWindow()
         imports->Show();
 }
 
+/// The start-up offer's dialogs, run from the idle work once the main loop runs.
+class StartupOffer : public DelayedCallback
+{
+public:
+    void Run() override
+    {
+        if (Application* running = Application::Get())
+            running->OfferStartupProject();
+        RaiseImportWindow();
+    }
+};
+
 class SpexiaApp : public XApplication
 {
 public:
@@ -1900,6 +1929,8 @@ public:
 
 private:
     void CreateFrame();
+    /// Queues the start-up offer unless it was queued before.
+    void PostStartupOffer();
     void OnFrameIdle();
     /// A later instance's command line: the frame comes to the front and opens its files.
     void HandOver(const NString& commandLine);
@@ -1921,6 +1952,10 @@ private:
     bool m_updateCheckStarted = false;
     std::unique_ptr<StartupUpdateCheck> m_updateCheck;
     std::unique_ptr<UpdatePopupPresenter> m_hookPopup;
+    StartupOffer m_startupOffer;
+    bool m_startupOfferPosted = false;
+    bool m_startupOfferWaits = false; // for the frames of the runs shown at start-up
+    wxTimer m_startupOfferTimer;      // posts the offer when a frame never comes
 };
 
 bool SpexiaApp::OnInit()
@@ -1966,7 +2001,17 @@ bool SpexiaApp::OnInit()
     Application& application = *m_shell->GetApplication();
     m_frame->AttachTo(application);
     QApplication::Hooks hooks = application.GetHooks();
-    hooks.installFinishedFrames = [&refresh] { refresh.InstallFinishedFrames(); };
+    hooks.installFinishedFrames = [this, &refresh]
+    {
+        refresh.InstallFinishedFrames();
+        if (m_startupOfferWaits && !AwaitsRunFrame())
+        {
+            // The runs shown at start-up are on screen before any question.
+            if (m_frame != nullptr)
+                m_frame->Update();
+            PostStartupOffer();
+        }
+    };
     hooks.stopRefresh = [&refresh] { refresh.Shutdown(); };
     application.SetHooks(std::move(hooks));
     // New MS-Run panes take the user's orientation of the MS display.
@@ -1995,20 +2040,27 @@ bool SpexiaApp::OnInit()
     application.SetState(QApplication::State::Normal);
     // "Undo" and "Redo" pick their steps in the undo dialog.
     InstallUndoDialogChooser();
-    // The start-up offer's dialogs run once the main loop runs.
-    class StartupOffer : public DelayedCallback
+    // The start-up offer's dialogs run once the main loop runs, after the first frames of the
+    // runs the command line named, or after a while when they do not come.
+    if (AwaitsRunFrame())
     {
-    public:
-        void Run() override
-        {
-            if (Application* running = Application::Get())
-                running->OfferStartupProject();
-            RaiseImportWindow();
-        }
-    };
-    static StartupOffer offer;
-    DelayedCallback::Post(&offer);
+        m_startupOfferWaits = true;
+        m_startupOfferTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PostStartupOffer(); });
+        (void)m_startupOfferTimer.StartOnce(kStartupOfferWaitMs);
+    }
+    else
+        PostStartupOffer();
     return true;
+}
+
+void SpexiaApp::PostStartupOffer()
+{
+    m_startupOfferWaits = false;
+    m_startupOfferTimer.Stop();
+    if (m_startupOfferPosted)
+        return;
+    m_startupOfferPosted = true;
+    DelayedCallback::Post(&m_startupOffer);
 }
 
 void SpexiaApp::CreateFrame()
