@@ -392,8 +392,23 @@ bool WriteWorkspaceTree(const std::string& path)
     return std::fclose(file) == 0;
 }
 
+/// Answers every box of an exit that the session's end asked for with its first button (the
+/// exit, saving what a question offers to save) unseen, and notes it on standard error: nobody
+/// is there to answer, and the desktop waits for the program to end.
+class SessionEndAnswers : public NTaskDialogPresenter
+{
+public:
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        std::fprintf(stderr, "%s: ending with the session: \"%s\" answered \"%s\"\n",
+                     GetProductName().GetText(), dialog.mainText.GetText(),
+                     dialog.buttons.GetCount() > 0 ? dialog.buttons[0]->GetText() : "OK");
+        return kFirstButton;
+    }
+};
+
 /// Ends the program through its exit sequence when it is asked to terminate: a thread waits
-/// for the signal and hands the close to the user-interface thread.
+/// for the signal and hands the close to the user-interface thread, where no box asks.
 class TerminationWatch
 {
 public:
@@ -436,8 +451,14 @@ public:
                                 XNestedRuns::RunAtTopLevel(
                                     []
                                     {
+                                        // Only for this exit: a refused one leaves the
+                                        // program as it was.
+                                        static SessionEndAnswers answers;
+                                        NTaskDialogPresenter* previous =
+                                            NTaskDialogPresenter::Install(&answers);
                                         if (XMainFrame* frame = XMainFrame::Get())
                                             (void)frame->Close();
+                                        (void)NTaskDialogPresenter::Install(previous);
                                     });
                             });
                 }
