@@ -392,9 +392,9 @@ bool WriteWorkspaceTree(const std::string& path)
     return std::fclose(file) == 0;
 }
 
-/// Answers every box of an exit that the session's end asked for with its first button (the
-/// exit, saving what a question offers to save) unseen, and notes it on standard error: nobody
-/// is there to answer, and the desktop waits for the program to end.
+/// Answers every box of an exit asked for while a dialog ran (a log-out) with its first button
+/// (the exit, saving what a question offers to save) unseen, and notes it on standard error:
+/// nobody is there to answer, and the desktop waits for the program to end.
 class SessionEndAnswers : public NTaskDialogPresenter
 {
 public:
@@ -443,29 +443,32 @@ public:
                     if (sigwait(&signals, &signal) != 0 || signal == SIGUSR2)
                         return;
                     if (wxTheApp != nullptr)
-                        wxTheApp->CallAfter(
-                            []
-                            {
-                                // Not from inside a dialog run or a pop-up menu, whose
-                                // windows the close destroys: those are cancelled first.
-                                XNestedRuns::RunAtTopLevel(
-                                    []
-                                    {
-                                        // Only for this exit: a refused one leaves the
-                                        // program as it was.
-                                        static SessionEndAnswers answers;
-                                        NTaskDialogPresenter* previous =
-                                            NTaskDialogPresenter::Install(&answers);
-                                        if (XMainFrame* frame = XMainFrame::Get())
-                                            (void)frame->Close();
-                                        (void)NTaskDialogPresenter::Install(previous);
-                                    });
-                            });
+                        wxTheApp->CallAfter([] { Terminate(); });
                 }
             });
     }
 
 private:
+    /// Closes the main frame, not from inside a dialog run or a pop-up menu, whose windows the
+    /// close destroys: those are cancelled first. Asked while one runs, as a log-out does, the
+    /// exit asks nothing; else it asks as the user's own exit does.
+    static void Terminate()
+    {
+        const bool unattended = XNestedRuns::IsNested();
+        XNestedRuns::RunAtTopLevel(
+            [unattended]
+            {
+                static SessionEndAnswers answers;
+                // Only for this exit: a refused one leaves the program as it was.
+                NTaskDialogPresenter* previous =
+                    unattended ? NTaskDialogPresenter::Install(&answers) : nullptr;
+                if (XMainFrame* frame = XMainFrame::Get())
+                    (void)frame->Close();
+                if (unattended)
+                    (void)NTaskDialogPresenter::Install(previous);
+            });
+    }
+
     static void Signals(sigset_t& signals)
     {
         (void)sigemptyset(&signals);

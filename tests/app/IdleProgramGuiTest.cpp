@@ -111,6 +111,14 @@ TEST(IdleProgram, TakesUnderOnePercentOfACoreWhenNothingChanges)
             ASSERT_TRUE(WaitForWindowGone("New Project", 30s));
             EXPECT_LT(IdleShare(pid, kLimit), kLimit) << "with the dialog closed";
         }
+        if (c.withRun)
+        {
+            // Terminating now would ask whether to exit.
+            (void)kill(pid, SIGKILL);
+            (void)ProgramRun::WaitForExit(pid, 10s);
+            continue;
+        }
+        // Terminated with the start-up dialog open, as at a log-out, it ends unasked.
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
     }
