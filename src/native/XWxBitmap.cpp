@@ -61,10 +61,10 @@ bool DrawPixelsDirect(wxDC& dc, const XPixelBuffer& buffer, const wxRect& box)
     const int stride = buffer.GetWidth() * 4;
     if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, box.width) > stride)
         return false;
-    auto* first = reinterpret_cast<unsigned char*>(
-        const_cast<std::uint32_t*>(buffer.GetRow(box.y) + box.x));
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        first, CAIRO_FORMAT_RGB24, box.width, box.height, stride);
+    auto* first =
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(buffer.GetRow(box.y) + box.x));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(first, CAIRO_FORMAT_RGB24,
+                                                                   box.width, box.height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
     {
         cairo_surface_destroy(surface);

@@ -30,8 +30,7 @@ std::chrono::milliseconds CpuTime(pid_t pid)
     unsigned long long user = 0;
     unsigned long long system = 0;
     if (std::sscanf(stat.c_str() + close + 1,
-                    " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
-                    &system) != 2)
+                    " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
         return std::chrono::milliseconds(-1);
     return std::chrono::milliseconds((user + system) * 1000 / sysconf(_SC_CLK_TCK));
 }
@@ -97,9 +96,8 @@ TEST(IdleProgram, TakesUnderOnePercentOfACoreWhenNothingChanges)
         ASSERT_TRUE(WriteRampRun(run, 1200, 900));
         ProgramRun program(SPX_PROGRAM, home.Path());
         program.LeaveOutHook();
-        const pid_t pid = program.Start(c.withRun ? std::vector<std::string>{run}
-                                                  : std::vector<std::string>{},
-                                        1);
+        const pid_t pid = program.Start(
+            c.withRun ? std::vector<std::string>{run} : std::vector<std::string>{}, 1);
         ASSERT_GT(pid, 0);
         // A fresh home has no project: the start-up offer asks for a new one.
         const std::string dialog = WaitForWindow("New Project", 60s);

@@ -74,7 +74,8 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
         }
         std::this_thread::sleep_for(1s);
         // The exit writes the preference files again.
-        const std::filesystem::path config = std::filesystem::path(home.Path()) / "config" / "Spexia";
+        const std::filesystem::path config =
+            std::filesystem::path(home.Path()) / "config" / "Spexia";
         for (const char* name : {"Spexia3.xml", "UserSpexia30.xml"})
             std::filesystem::remove(config / name);
         const std::size_t before = program.HookLines().size();
