@@ -148,6 +148,8 @@ namespace
 constexpr const char* kInstanceKey = "{FAE5407A-1C2C-43dc-BF49-F445EC217B66}";
 constexpr int kSplashMs = 4000;
 constexpr int kWorkAreaMargin = 80;
+// The longest the start-up offer waits for the first frames of the runs named at start-up.
+constexpr int kStartupOfferWaitMs = 5000;
 
 /// The frame as the shell above the toolkit uses it.
 class FrameAdapter : public MainFrameGalvora::Frame
@@ -235,6 +237,8 @@ private:
 /// "boxcontent <text>" when it has a text under the main one), which it answers itself: "Yes"
 /// with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is "no";
 /// after a later start's hand-over, the sheet shown;
+/// "drawn <monotonic ns> <process CPU ns>" once, when a paint first put the frame of an MS-Run
+/// pane on screen;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
 /// index's worker thread). With the hook, $SPEXIA_NO_ROW_INDEX=1 reads every file without one.
 /// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file,
@@ -390,8 +394,23 @@ bool WriteWorkspaceTree(const std::string& path)
     return std::fclose(file) == 0;
 }
 
+/// Answers every box of an exit asked for while a dialog ran (a log-out) with its first button
+/// (the exit, saving what a question offers to save) unseen, and notes it on standard error:
+/// nobody is there to answer, and the desktop waits for the program to end.
+class SessionEndAnswers : public NTaskDialogPresenter
+{
+public:
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        std::fprintf(stderr, "%s: ending with the session: \"%s\" answered \"%s\"\n",
+                     GetProductName().GetText(), dialog.mainText.GetText(),
+                     dialog.buttons.GetCount() > 0 ? dialog.buttons[0]->GetText() : "OK");
+        return kFirstButton;
+    }
+};
+
 /// Ends the program through its exit sequence when it is asked to terminate: a thread waits
-/// for the signal and hands the close to the user-interface thread.
+/// for the signal and hands the close to the user-interface thread, where no box asks.
 class TerminationWatch
 {
 public:
@@ -426,23 +445,32 @@ public:
                     if (sigwait(&signals, &signal) != 0 || signal == SIGUSR2)
                         return;
                     if (wxTheApp != nullptr)
-                        wxTheApp->CallAfter(
-                            []
-                            {
-                                // Not from inside a dialog run or a pop-up menu, whose
-                                // windows the close destroys: those are cancelled first.
-                                XNestedRuns::RunAtTopLevel(
-                                    []
-                                    {
-                                        if (XMainFrame* frame = XMainFrame::Get())
-                                            (void)frame->Close();
-                                    });
-                            });
+                        wxTheApp->CallAfter([] { Terminate(); });
                 }
             });
     }
 
 private:
+    /// Closes the main frame, not from inside a dialog run or a pop-up menu, whose windows the
+    /// close destroys: those are cancelled first. Asked while one runs, as a log-out does, the
+    /// exit asks nothing; else it asks as the user's own exit does.
+    static void Terminate()
+    {
+        const bool unattended = XNestedRuns::IsNested();
+        XNestedRuns::RunAtTopLevel(
+            [unattended]
+            {
+                static SessionEndAnswers answers;
+                // Only for this exit: a refused one leaves the program as it was.
+                NTaskDialogPresenter* previous =
+                    unattended ? NTaskDialogPresenter::Install(&answers) : nullptr;
+                if (XMainFrame* frame = XMainFrame::Get())
+                    (void)frame->Close();
+                if (unattended)
+                    (void)NTaskDialogPresenter::Install(previous);
+            });
+    }
+
     static void Signals(sigset_t& signals)
     {
         (void)sigemptyset(&signals);
@@ -458,6 +486,36 @@ std::uint64_t MonotonicNanoseconds()
     timespec now{};
     (void)clock_gettime(CLOCK_MONOTONIC, &now);
     return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+/// True while an MS-Run pane of the current sheet has no frame to show yet.
+bool AwaitsRunFrame()
+{
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return false;
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        if (auto* pane = dynamic_cast<GelPaneMS*>(panes[i]);
+            pane != nullptr && pane->GetDisplayImage() == nullptr)
+            return true;
+    return false;
+}
+
+/// True when root holds an MS-Run pane of the current sheet that has a frame to show.
+bool ShowsRunFrame(QRootPane& root)
+{
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return false;
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        if (auto* pane = dynamic_cast<GelPaneMS*>(panes[i]);
+            pane != nullptr && pane->GetDisplayImage() != nullptr && pane->GetRootPane() == &root)
+            return true;
+    return false;
 }
 
 /// The program: its start-up sequence, and the objects that live as long as its loop.
@@ -1940,6 +1998,18 @@ void RaiseImportWindow()
         imports->Show();
 }
 
+/// The start-up offer's dialogs, run from the idle work once the main loop runs.
+class StartupOffer : public DelayedCallback
+{
+public:
+    void Run() override
+    {
+        if (Application* running = Application::Get())
+            running->OfferStartupProject();
+        RaiseImportWindow();
+    }
+};
+
 class SpexiaApp : public XApplication
 {
 public:
@@ -1953,6 +2023,8 @@ public:
 
 private:
     void CreateFrame();
+    /// Queues the start-up offer unless it was queued before.
+    void PostStartupOffer();
     void OnFrameIdle();
     /// A later instance's command line: the frame comes to the front and opens its files.
     void HandOver(const NString& commandLine);
@@ -1974,6 +2046,10 @@ private:
     bool m_updateCheckStarted = false;
     std::unique_ptr<StartupUpdateCheck> m_updateCheck;
     std::unique_ptr<UpdatePopupPresenter> m_hookPopup;
+    StartupOffer m_startupOffer;
+    bool m_startupOfferPosted = false;
+    bool m_startupOfferWaits = false; // for the frames of the runs shown at start-up
+    wxTimer m_startupOfferTimer;      // posts the offer when a frame never comes
 };
 
 bool SpexiaApp::OnInit()
@@ -1991,6 +2067,18 @@ bool SpexiaApp::OnInit()
         MSImageFile::SetRowIndexCompleteListener(
             [hook = m_testHook](const NFilePath& path)
             { hook->Write(std::string("index ") + path.GetText()); });
+        XRootPane::SetPaintListener(
+            [hook = m_testHook, told = false](QRootPane& painted) mutable
+            {
+                if (told || !ShowsRunFrame(painted))
+                    return;
+                told = true;
+                timespec cpu{};
+                (void)clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                hook->Write("drawn " + std::to_string(MonotonicNanoseconds()) + " " +
+                            std::to_string(std::uint64_t(cpu.tv_sec) * 1000000000u +
+                                           std::uint64_t(cpu.tv_nsec)));
+            });
     }
     // Every command exists before any window does.
     BuildCommandTable();
@@ -2007,7 +2095,17 @@ bool SpexiaApp::OnInit()
     Application& application = *m_shell->GetApplication();
     m_frame->AttachTo(application);
     QApplication::Hooks hooks = application.GetHooks();
-    hooks.installFinishedFrames = [&refresh] { refresh.InstallFinishedFrames(); };
+    hooks.installFinishedFrames = [this, &refresh]
+    {
+        refresh.InstallFinishedFrames();
+        if (m_startupOfferWaits && !AwaitsRunFrame())
+        {
+            // The runs shown at start-up are on screen before any question.
+            if (m_frame != nullptr)
+                m_frame->Update();
+            PostStartupOffer();
+        }
+    };
     hooks.stopRefresh = [&refresh] { refresh.Shutdown(); };
     application.SetHooks(std::move(hooks));
     // New MS-Run panes take the user's orientation of the MS display.
@@ -2036,20 +2134,27 @@ bool SpexiaApp::OnInit()
     application.SetState(QApplication::State::Normal);
     // "Undo" and "Redo" pick their steps in the undo dialog.
     InstallUndoDialogChooser();
-    // The start-up offer's dialogs run once the main loop runs.
-    class StartupOffer : public DelayedCallback
+    // The start-up offer's dialogs run once the main loop runs, after the first frames of the
+    // runs the command line named, or after a while when they do not come.
+    if (AwaitsRunFrame())
     {
-    public:
-        void Run() override
-        {
-            if (Application* running = Application::Get())
-                running->OfferStartupProject();
-            RaiseImportWindow();
-        }
-    };
-    static StartupOffer offer;
-    DelayedCallback::Post(&offer);
+        m_startupOfferWaits = true;
+        m_startupOfferTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PostStartupOffer(); });
+        (void)m_startupOfferTimer.StartOnce(kStartupOfferWaitMs);
+    }
+    else
+        PostStartupOffer();
     return true;
+}
+
+void SpexiaApp::PostStartupOffer()
+{
+    m_startupOfferWaits = false;
+    m_startupOfferTimer.Stop();
+    if (m_startupOfferPosted)
+        return;
+    m_startupOfferPosted = true;
+    DelayedCallback::Post(&m_startupOffer);
 }
 
 void SpexiaApp::CreateFrame()
@@ -2177,6 +2282,7 @@ int SpexiaApp::OnExit()
     if (m_testHook != nullptr)
     {
         MSImageFile::SetRowIndexCompleteListener(nullptr);
+        XRootPane::SetPaintListener(nullptr);
         m_testHook->Write("exit");
         (void)ProjectDialogsPresenter::Install(nullptr);
         (void)NTaskDialogPresenter::Install(m_previousPresenter);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -72,9 +73,23 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
             ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 90 147 click 3"));
         }
         std::this_thread::sleep_for(1s);
+        // The exit writes the preference files again.
+        const std::filesystem::path config =
+            std::filesystem::path(home.Path()) / "config" / "Spexia";
+        for (const char* name : {"Spexia3.xml", "UserSpexia30.xml"})
+            std::filesystem::remove(config / name);
+        const std::size_t before = program.HookLines().size();
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
         const auto lines = program.HookLines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "exit"), 1);
+        // Nobody is there to answer at the session's end: no box asks, not even whether to
+        // exit.
+        for (std::size_t i = before; i < lines.size(); ++i)
+            EXPECT_NE(lines[i].rfind("box ", 0), 0u) << lines[i];
+        EXPECT_NE(ReadFile(program.ErrorPath(1)).find("\"Do you really want to exit?\" answered"),
+                  std::string::npos);
+        for (const char* name : {"Spexia3.xml", "UserSpexia30.xml"})
+            EXPECT_TRUE(std::filesystem::exists(config / name)) << name;
     }
 }
