@@ -56,19 +56,12 @@ const QFont& LabelControl::GetFont()
 
 void LabelControl::SetText(bool isAligned)
 {
-    const NString shown = GetShownText();
-    const QRect before = m_bounds;
     m_source = m_cell.GetSubtitle();
     m_text = m_source;
     m_isAligned = isAligned;
+    // A new text has its old and new places drawn again (" [loading]" goes when the pane's
+    // first frame is in).
     Layout();
-    // The label shows over the pane, which draws it: a new text needs its place drawn again
-    // (" [loading]" goes when the pane's first frame is in).
-    if (std::string(GetShownText().GetText()) == shown.GetText() && m_bounds == before)
-        return;
-    for (const QRect& place : {before, m_bounds})
-        if (!place.IsEmpty())
-            m_cell.InvalidateRect(place);
 }
 
 void LabelControl::SetPosition(const QPoint& point, bool framed)
