@@ -29,6 +29,7 @@
 #include "view/NPlotterAxe.h"
 
 #include "GelPaneWorld.h"
+#include "LinearWarp.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "TestOutput.h"
@@ -418,4 +419,76 @@ TEST(Data1dPlotGui, TickLabelsAndUnitNamesNeverOverlapAtAnyWidth)
     (void)PaneAnnotationLayer::InstallFactory(nullptr);
     (void)AnnotationOverlayHost::Install(nullptr);
     DestroyCategoryRegistry();
+}
+
+// A new plot starts on the part of the run's image its pane shows, read through the run's axes
+// (scan s at 60 + 2 s seconds, column c at 400 + 0.5 c): also in a pane aligned to a reference
+// whose grid lies 500 scans further on, and the whole run when the pane shows all of it.
+TEST(Data1dPlotGui, ANewPlotStartsOnThePartOfItsRunThePaneShows)
+{
+    ShownApplication shown;
+    IdlePump pump;
+    TempFolder folder;
+    WriteIms(folder / "known.ims", kWidth, kScans, Value);
+    Ptr<Gel> gel = OpenRun(folder / "known.ims");
+    auto axes = std::make_unique<MSImageAxes>();
+    auto axis = [](double origin, double step, int size, int unit)
+    {
+        auto a = std::make_unique<ImageAxes::AxisWithArrayImplementation>();
+        for (int i = 0; i < size; ++i)
+            (void)a->GetValues().Add(origin + step * i);
+        a->SetUnit(unit);
+        return a;
+    };
+    axes->SetXAxis(axis(400.0, 0.5, kWidth, 8));
+    axes->SetYAxis(axis(60.0, 2.0, kScans, 7));
+    gel->SetAxes(std::move(axes));
+    struct Case
+    {
+        const char* name;
+        int shift; // the reference's grid, in scans after the run's; 0: not aligned
+        float zoom;
+        QPoint offset;
+        int kind;
+        double low;
+        double high;
+    };
+    // A 128 x 96 pane: 96 scans at zoom 1, 48 at zoom 2 (from scan 500 in the zoomed cases).
+    const Case cases[] = {
+        {"Plain", 0, 1.0f, QPoint(0, 0), Data1d::kChromatogram, 60.0, 250.0},
+        {"PlainZoomed", 0, 2.0f, QPoint(0, -1000), Data1d::kChromatogram, 1060.0, 1154.0},
+        {"Aligned", 500, 1.0f, QPoint(0, -500), Data1d::kChromatogram, 60.0, 250.0},
+        {"AlignedZoomed", 500, 2.0f, QPoint(0, -2000), Data1d::kChromatogram, 1060.0, 1154.0},
+        {"AlignedWhole", 500, 0.05f, QPoint(0, 0), Data1d::kChromatogram, 60.0, 2058.0},
+        {"AlignedSpectrum", 500, 1.0f, QPoint(0, -500), Data1d::kMassSpectrum, 400.0, 419.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClipView clip{QPoint(128, 96)};
+        auto pane = std::make_unique<GelPane>(*gel, nullptr);
+        pane->SetParent(&clip);
+        pane->ChangeState(NVisualObject::kVisibleNotSelected);
+        if (c.shift != 0)
+            pane->SetWarp(
+                std::make_unique<LinearWarp>(1, 0, 1, c.shift, gel->GetImageRect()), nullptr);
+        pane->SetZoomAndOffset(ZoomScale{c.zoom, c.zoom}, c.offset);
+        pane->RequestFrame();
+        pump.Pump();
+        pump.WaitForWorker({pane.get()});
+        pump.Pump();
+        double low = 0;
+        double high = 0;
+        int abscissa = 0;
+        int ordinate = 0;
+        int merged = 0;
+        Data1dPlotReport::GetDefaultRange(gel.Get(), pane.get(), c.kind, low, high, abscissa,
+                                          ordinate, merged);
+        // Within a scan at either end.
+        EXPECT_NEAR(low, c.low, 2.0);
+        EXPECT_NEAR(high, c.high, 2.0);
+        EXPECT_EQ(abscissa, c.kind == Data1d::kChromatogram ? 7 : 8);
+        EXPECT_EQ(merged, c.kind == Data1d::kChromatogram ? 8 : 7);
+    }
+    gel.Release();
 }
