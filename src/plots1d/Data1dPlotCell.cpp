@@ -102,8 +102,7 @@ void Data1dPlotCell::Draw(QDrawContext& context, const QRect& rect)
     QRect downBox;
     GetTitleRects(acrossBox, downBox);
     context.SetFont(NPlotterAxe::GetLabelFont());
-    context.DrawText(QPoint(acrossBox.left, acrossBox.top), across, kTextColor, kTextBackground,
-                     0);
+    context.DrawText(QPoint(acrossBox.left, acrossBox.top), across, kTextColor, kTextBackground, 0);
     context.DrawRotatedText(QPoint(downBox.left, downBox.bottom + 1), 90, down, kTextColor);
     context.ReleaseFont();
 }

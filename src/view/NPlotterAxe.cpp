@@ -355,11 +355,10 @@ void NPlotterAxe::DrawLabel(QDrawContext& context, int i, const NBaseString& tex
 {
     const QRect box = LabelBox(i, text);
     context.SetFont(GetLabelFont());
-    context.DrawTextRGB(QPoint(box.left, box.top),
-                        QPoint(box.right - box.left + 1, box.bottom - box.top + 1), text,
-                        GlobalColorTable::Get(kLineColor),
-                        labelsInside ? m_labelBackground : GlobalColorTable::Get(kTransparentEntry),
-                        0);
+    context.DrawTextRGB(
+        QPoint(box.left, box.top), QPoint(box.right - box.left + 1, box.bottom - box.top + 1), text,
+        GlobalColorTable::Get(kLineColor),
+        labelsInside ? m_labelBackground : GlobalColorTable::Get(kTransparentEntry), 0);
 }
 
 QPoint NPlotterAxe::LabelShift() const

@@ -18,8 +18,8 @@
 #include "plots1d/Data1dPlotCell.h"
 #include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
-#include "prefs/SharedCategoryData.h"
 #include "plots1d/ScrollData1dPlotWithTextRootView.h"
+#include "prefs/SharedCategoryData.h"
 #include "reports/PaneWithGrid.h"
 #include "ui/QDockingManager.h"
 #include "ui/QMessage.h"
@@ -29,9 +29,9 @@
 #include "view/NPlotterAxe.h"
 
 #include "GelPaneWorld.h"
-#include "LinearWarp.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "LinearWarp.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -351,8 +351,8 @@ TEST(Data1dPlotGui, TickLabelsAndUnitNamesNeverOverlapAtAnyWidth)
                           new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2))
                     : new MassSpectrumPlotReport(nullptr, NStr("Mass Spectrum"), 2);
             auto curves = std::make_unique<Data1dManager>(
-                kind, nullptr, kind == Data1d::kChromatogram ? 7 : 8,
-                Data1dManager::kIntensityUnit, kind == Data1d::kChromatogram ? 8 : 7);
+                kind, nullptr, kind == Data1d::kChromatogram ? 7 : 8, Data1dManager::kIntensityUnit,
+                kind == Data1d::kChromatogram ? 8 : 7);
             // A merge function given: the spectrum's band is many scans thick.
             (void)curves->AddCurveForOverlay(object, 0);
             report->SetCurves(std::move(curves));
@@ -403,8 +403,8 @@ TEST(Data1dPlotGui, TickLabelsAndUnitNamesNeverOverlapAtAnyWidth)
                             << boxes[k].first << " " << text(boxes[k].second);
                 if (width == 200 && switched)
                 {
-                    const std::string name = kind == Data1d::kChromatogram ? "chromatogram"
-                                                                           : "spectrum";
+                    const std::string name =
+                        kind == Data1d::kChromatogram ? "chromatogram" : "spectrum";
                     const std::filesystem::path shot =
                         OutputFolder() / ("plot1d-narrow-" + name + ".png");
                     EXPECT_TRUE(ExportViewAsPNG(shot.string().c_str(), grid,
@@ -470,8 +470,8 @@ TEST(Data1dPlotGui, ANewPlotStartsOnThePartOfItsRunThePaneShows)
         pane->SetParent(&clip);
         pane->ChangeState(NVisualObject::kVisibleNotSelected);
         if (c.shift != 0)
-            pane->SetWarp(
-                std::make_unique<LinearWarp>(1, 0, 1, c.shift, gel->GetImageRect()), nullptr);
+            pane->SetWarp(std::make_unique<LinearWarp>(1, 0, 1, c.shift, gel->GetImageRect()),
+                          nullptr);
         pane->SetZoomAndOffset(ZoomScale{c.zoom, c.zoom}, c.offset);
         pane->RequestFrame();
         pump.Pump();

@@ -297,8 +297,8 @@ TEST_P(NPlotterAxeLabels, StandApartAndKeepOffReservedRectangles)
         int height = 0;
         NPlotterAxe::GetLabelFont().GetTextSize(width, height, axis.GetLabel(i));
         // Centred on its tick, kept inside the axis; 4 pixels under the pane's bottom.
-        const int left = std::clamp(axis.TickPixel(i) - (width - 3) / 2, 0,
-                                    GetParam().width - 1 - (width - 3));
+        const int left =
+            std::clamp(axis.TickPixel(i) - (width - 3) / 2, 0, GetParam().width - 1 - (width - 3));
         all.push_back(QRect(left, 104, left + width - 1, 104 + height - 1));
     }
     QRect reserved = kEmptyRect;
@@ -318,8 +318,8 @@ TEST_P(NPlotterAxeLabels, StandApartAndKeepOffReservedRectangles)
         EXPECT_TRUE(QRect::Intersected(box, reserved).IsEmpty()) << box.left;
     }
     for (std::size_t k = 1; k < shown.size(); ++k)
-        EXPECT_GE(shown[k].left - shown[k - 1].right, 5) << "labels " << kept[k - 1] << ", "
-                                                         << kept[k];
+        EXPECT_GE(shown[k].left - shown[k - 1].right, 5)
+            << "labels " << kept[k - 1] << ", " << kept[k];
     // Evenly spaced from the first label on.
     EXPECT_EQ(kept.front(), 0);
     const int stride = kept.size() > 1 ? kept[1] - kept[0] : 1;
@@ -327,17 +327,17 @@ TEST_P(NPlotterAxeLabels, StandApartAndKeepOffReservedRectangles)
         EXPECT_EQ(i % stride, 0) << i;
     if (GetParam().keepOutAtRight)
     {
-        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&reserved](const QRect& box)
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+                                [&reserved](const QRect& box)
                                 { return !QRect::Intersected(box, reserved).IsEmpty(); }))
             << "the reserved rectangle covers a label's place";
     }
     delete pane;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Axes, NPlotterAxeLabels,
-    ::testing::Values(LabelCase{"WideShortLabels", 900, 10, false},
-                      LabelCase{"NarrowLongLabels", 200, 100000, false},
-                      LabelCase{"NarrowWithAReservedEnd", 200, 100000, true},
-                      LabelCase{"WideWithAReservedEnd", 900, 1000, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Axes, NPlotterAxeLabels,
+                         ::testing::Values(LabelCase{"WideShortLabels", 900, 10, false},
+                                           LabelCase{"NarrowLongLabels", 200, 100000, false},
+                                           LabelCase{"NarrowWithAReservedEnd", 200, 100000, true},
+                                           LabelCase{"WideWithAReservedEnd", 900, 1000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
