@@ -1167,7 +1167,10 @@ private:
                        (plotter != nullptr && plotter->IsDataHorizontal() ? "1" : "0") + " pane " +
                        (pane != nullptr ? RectText(pane->MapRectToScreen(pane->GetLocalBounds()))
                                         : std::string("0 0 0 0")) +
-                       " curves " + std::to_string(count) + "\t" + title.GetText());
+                       " curves " + std::to_string(count) + " tool " +
+                       std::to_string(plot->GetTool()) + " points " +
+                       (plot->DrawsPoints() ? "1" : "0") + " zoomtool " + ToolRect(plot, 39301) +
+                       " options " + ToolRect(plot, 39105) + "\t" + title.GetText());
             const Data1dOverlayManager* layers = plot->GetLayers();
             for (int i = 0; i < count; ++i)
             {
