@@ -718,8 +718,9 @@ private:
 ///                           "stack <title> names ... pages ...", "page <stack> <index> ...
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
 ///                           [hbar ... <start> <end> corner ...] at ..." (the pane itself,
-///                           which a scroll drag moves), "reading <file> <0|1>" per pane (its
-///                           frame is still being read: it shows a preview)
+///                           which a scroll drag moves), "panestate <file> reading <0|1>
+///                           selected <0|1>" per pane (reading: its frame is still being read,
+///                           it shows a preview)
 ///   capture                 "capture <0|1> [<x> <y>]": whether the pointer is held (a drag
 ///                           has begun, past the wait for a double click), with the screen
 ///                           point of the running mouse task's last step once it took one
@@ -1554,8 +1555,9 @@ private:
             }
             line += " at " + RectText(pane->MapRectToScreen(pane->GetLocalBounds()));
             Answer(token, line);
-            Answer(token, "reading " + FileName(*pane) +
-                              (pane->IsFrameExtractionPending() ? " 1" : " 0"));
+            Answer(token, "panestate " + FileName(*pane) + " reading " +
+                              (pane->IsFrameExtractionPending() ? "1" : "0") + " selected " +
+                              (pane->IsSelected() ? "1" : "0"));
         }
     }
 

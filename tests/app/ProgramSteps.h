@@ -110,9 +110,9 @@ inline bool WaitForPanesRead(ProgramRun& program, std::chrono::milliseconds limi
         bool any = false;
         if (layout.has_value())
             for (const std::string& line : *layout)
-                if (line.rfind("reading ", 0) == 0)
+                if (line.rfind("panestate ", 0) == 0)
                 {
-                    if (line.back() != '0')
+                    if (line.find(" reading 0 ") == std::string::npos)
                         return false;
                     any = true;
                 }
