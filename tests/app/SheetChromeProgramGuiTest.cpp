@@ -90,6 +90,22 @@ Answer WaitForCurrentTab(ProgramRun& program, int index)
                          [index](const Answer& layout) { return TabsOf(layout).current == index; });
 }
 
+/// The layout once the tab at index is current and the sheet's places have settled: the same
+/// in two answers one after the other (a sheet shown lays its strips and cells out in its own
+/// time).
+Answer WaitForSettledTab(ProgramRun& program, int index)
+{
+    Answer previous;
+    return WaitForLayout(program,
+                         [index, &previous](const Answer& layout)
+                         {
+                             const bool settled = TabsOf(layout).current == index &&
+                                                  layout.has_value() && layout == previous;
+                             previous = layout;
+                             return settled;
+                         });
+}
+
 /// The sheets without the panes' views once they hold text; the last ones when the time is up.
 std::string WaitForSheets(ProgramRun& program, const std::string& text)
 {
@@ -238,7 +254,7 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     const int one = tabOf("One");
     ASSERT_LT(one, 3);
     Click(tabs.rects[std::size_t(one)]);
-    layout = WaitForCurrentTab(program, one);
+    layout = WaitForSettledTab(program, one);
     ASSERT_EQ(TabsOf(layout).current, one);
     std::string before = Sheets(program);
     EXPECT_NE(before.find("[S alpha beta gamma]"), std::string::npos) << before;
@@ -255,7 +271,7 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     // Sheet Two, its labels on the cells.
     const int two = tabOf("Two");
     Click(tabs.rects[std::size_t(two)]);
-    layout = WaitForCurrentTab(program, two);
+    layout = WaitForSettledTab(program, two);
     ASSERT_EQ(TabsOf(layout).current, two);
     EXPECT_NE(Sheets(program).find("[P alpha] [Q beta gamma]"), std::string::npos);
     EXPECT_FALSE(ScreenRect::After(Line(layout, "pane gamma "), "label").IsEmpty());
@@ -304,9 +320,9 @@ void DragAndDrop(ProgramRun& program, const ScreenRect& from, int toX, int toY)
 {
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(from.CenterX()) + " " +
                         std::to_string(from.CenterY())));
-    // A title tip left by the hover holds the pointer until the move takes it away.
+    // A title tip left by the hover holds the pointer until the move takes it away; the press
+    // follows at once, before a new tip can show.
     ASSERT_TRUE(program.WaitForCapture(false, 30s));
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Xdotool("mousedown 1"));
     std::this_thread::sleep_for(200ms);
     constexpr int kSteps = 8;
@@ -397,7 +413,7 @@ TEST(SheetChromeProgram, TheCurrentTabAndACellLabelAreDraggedWithThePointer)
     // gamma's label, in stack Q, dropped on the name of beta in P's page strip: gamma joins P
     // at beta's place and Q, left empty, goes.
     ASSERT_NE(sheets.find("[P alpha beta] [Q gamma]"), std::string::npos) << sheets;
-    auto layout = program.Request({"layout"}, 10s);
+    auto layout = WaitForSettledTab(program, 0);
     const ScreenRect label = ScreenRect::After(Line(layout, "pane gamma "), "label");
     const ScreenRect betaName = ScreenRect::After(Line(layout, "page P 1 "), "");
     ASSERT_FALSE(label.IsEmpty()) << Line(layout, "pane gamma ");
