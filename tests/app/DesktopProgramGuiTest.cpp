@@ -261,8 +261,8 @@ TEST(DesktopProgram, TheProgramRestoresTheStateKeptByAnotherProcess)
               "| Raw 0 1 [A single g1] [B g2] | Image Pool 3 0 [Files single] [Group g1 g2]")
         << restored;
     // The window at its stored place and size.
-    const ScreenRect window = WaitForGeometry([](const ScreenRect& r)
-                                              { return r.x == 120 && r.y == 90 && r.w == 900; });
+    const ScreenRect window =
+        WaitForGeometry([](const ScreenRect& r) { return r.x == 120 && r.y == 90 && r.w == 900; });
     EXPECT_EQ(window.x, 120);
     EXPECT_EQ(window.y, 90);
     EXPECT_EQ(window.w, 900);
@@ -284,9 +284,9 @@ TEST(DesktopProgram, TheProgramRestoresTheStateKeptByAnotherProcess)
         return !frame.empty() && frame.back() == '1';
     };
     EXPECT_TRUE(maximisedFrame(program.RequestUntil({"layout"}, maximisedFrame, 30s)));
-    const ScreenRect maximised = WaitForGeometry(
-        [&screen](const ScreenRect& r)
-        { return r.w >= screen.w * 9 / 10 && r.h >= screen.h * 8 / 10; });
+    const ScreenRect maximised =
+        WaitForGeometry([&screen](const ScreenRect& r)
+                        { return r.w >= screen.w * 9 / 10 && r.h >= screen.h * 8 / 10; });
     EXPECT_GE(maximised.w, screen.w * 9 / 10);
     EXPECT_GE(maximised.h, screen.h * 8 / 10);
     Leave(program, pid, 2);
@@ -323,13 +323,11 @@ TEST(DesktopProgram, TheImportedRunsSheetIsExportedPrintedAndCopied)
     EXPECT_EQ(ProgramRun::Find(program.Request({"importstart"}, 10s), "import "), "started");
     ASSERT_NE(program.WaitForLine("imported", 90s), "") << ReadFile(program.ErrorPath(1));
     const std::string sheets = ProgramRun::Find(
-        program.RequestUntil({"sheets"},
-                             [](const std::optional<std::vector<std::string>>& answer)
-                             {
-                                 return ProgramRun::Find(answer, "sheets").find("A1-0_A1") !=
-                                        std::string::npos;
-                             },
-                             60s),
+        program.RequestUntil(
+            {"sheets"},
+            [](const std::optional<std::vector<std::string>>& answer)
+            { return ProgramRun::Find(answer, "sheets").find("A1-0_A1") != std::string::npos; },
+            60s),
         "sheets");
     ASSERT_NE(sheets.find("| Image Pool 3 1 [Files A1-0_A1 "), std::string::npos) << sheets;
     // The run's pane laid out, and the sheet and the image area settled: the same in two answers
@@ -342,9 +340,9 @@ TEST(DesktopProgram, TheImportedRunsSheetIsExportedPrintedAndCopied)
             const std::string place = ProgramRun::Find(answer, "sheet ") + " / " +
                                       ProgramRun::Find(answer, "area ") + " / " +
                                       ProgramRun::Find(answer, "pane A1-0_A1 ");
-            const bool same = place == settled &&
-                              !ScreenRect::After(ProgramRun::Find(answer, "pane A1-0_A1 "), "at")
-                                   .IsEmpty();
+            const bool same =
+                place == settled &&
+                !ScreenRect::After(ProgramRun::Find(answer, "pane A1-0_A1 "), "at").IsEmpty();
             settled = place;
             return same;
         },

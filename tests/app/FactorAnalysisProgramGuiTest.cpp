@@ -99,7 +99,8 @@ protected:
             [&]
             {
                 state = Report(name);
-                return !state.title.empty() && state.title.find(" Updating...") == std::string::npos;
+                return !state.title.empty() &&
+                       state.title.find(" Updating...") == std::string::npos;
             },
             60s);
         return state;
@@ -206,8 +207,7 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
         const auto pressed = [](const std::optional<std::vector<std::string>>& answer)
         { return ProgramRun::Find(answer, "") == "modal pressed"; };
         for (const std::string& control : controls)
-            EXPECT_TRUE(pressed(program.RequestUntil({"modal", control}, pressed, 30s)))
-                << control;
+            EXPECT_TRUE(pressed(program.RequestUntil({"modal", control}, pressed, 30s))) << control;
         EXPECT_TRUE(pressed(program.RequestUntil({"modal", "1"}, pressed, 30s))); // OK
         ASSERT_NE(program.WaitForLine("done " + token, 20s), "");
     };

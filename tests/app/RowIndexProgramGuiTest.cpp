@@ -197,8 +197,7 @@ bool MovePointer(wxUIActionSimulator& mouse, const wxPoint& place)
     const std::string wanted =
         "X=" + std::to_string(place.x) + "\nY=" + std::to_string(place.y) + "\n";
     return WaitUntil(
-        [&wanted]
-        { return CommandOutput("xdotool getmouselocation --shell").find(wanted) == 0; },
+        [&wanted] { return CommandOutput("xdotool getmouselocation --shell").find(wanted) == 0; },
         30s);
 }
 

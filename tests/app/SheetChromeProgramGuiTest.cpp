@@ -111,8 +111,9 @@ std::string WaitForSheets(ProgramRun& program, const std::string& text)
 {
     const Answer answer = program.RequestUntil(
         {"sheets"},
-        [&text](const Answer& sheets)
-        { return SheetsWithoutViews(ProgramRun::Find(sheets, "")).find(text) != std::string::npos; },
+        [&text](const Answer& sheets) {
+            return SheetsWithoutViews(ProgramRun::Find(sheets, "")).find(text) != std::string::npos;
+        },
         30s);
     return SheetsWithoutViews(ProgramRun::Find(answer, ""));
 }
@@ -147,9 +148,11 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     pid_t pid = program.Start(runs, 1);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    auto layout = WaitForLayout(program, [](const Answer& l)
-                                { return !ScreenRect::After(Line(l, "area "), "").IsEmpty() &&
-                                         !TabsOf(l).captions.empty(); });
+    auto layout = WaitForLayout(program,
+                                [](const Answer& l) {
+                                    return !ScreenRect::After(Line(l, "area "), "").IsEmpty() &&
+                                           !TabsOf(l).captions.empty();
+                                });
     Tabs tabs = TabsOf(layout);
     ASSERT_EQ(tabs.captions, std::vector<std::string>({"Image Pool"}));
     const ScreenRect area = ScreenRect::After(Line(layout, "area "), "");
@@ -200,13 +203,13 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     // tab selects its sheet and gives the bar the focus. The keys go through the toolkit's
     // routing: the frame's shortcuts, then the window with the focus.
     Click(tabs.rects[0]);
-    layout = WaitForLayout(program,
-                           [&tabs](const Answer& l)
-                           {
-                               return TabsOf(l).current == 0 &&
-                                      ScreenRect::After(Line(l, "focus "), "").y ==
-                                          tabs.rects[0].y - 1;
-                           });
+    layout =
+        WaitForLayout(program,
+                      [&tabs](const Answer& l)
+                      {
+                          return TabsOf(l).current == 0 &&
+                                 ScreenRect::After(Line(l, "focus "), "").y == tabs.rects[0].y - 1;
+                      });
     EXPECT_EQ(TabsOf(layout).current, 0);
     EXPECT_EQ(ScreenRect::After(Line(layout, "focus "), "").y, tabs.rects[0].y - 1)
         << "the bar has the focus";
@@ -234,8 +237,7 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     };
     ASSERT_TRUE(allSelected(WaitForLayout(program, allSelected))) << "the click selects the panes";
     const std::string undoBefore = UndoOf(program, "alpha");
-    EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Right", "ctrl"}, 10s), "key "),
-              "shortcut");
+    EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Right", "ctrl"}, 10s), "key "), "shortcut");
     EXPECT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, last);
     std::string undoAfter;
     (void)WaitUntil(
@@ -398,12 +400,11 @@ TEST(SheetChromeProgram, TheCurrentTabAndACellLabelAreDraggedWithThePointer)
     // The current tab dragged to the first place stays current; the sheets follow its order.
     // The hover's title tip over the tabs must not take the drag's pointer away.
     Drag(program, tabs.rects[2], tabs.rects[0].x + 4, tabs.rects[0].CenterY());
-    tabs = TabsOf(WaitForLayout(program,
-                                [](const Answer& l)
-                                {
-                                    return TabsOf(l).captions ==
-                                           std::vector<std::string>({"Two", "Image Pool", "One"});
-                                }));
+    tabs = TabsOf(WaitForLayout(
+        program,
+        [](const Answer& l) {
+            return TabsOf(l).captions == std::vector<std::string>({"Two", "Image Pool", "One"});
+        }));
     EXPECT_EQ(tabs.captions, std::vector<std::string>({"Two", "Image Pool", "One"}));
     EXPECT_EQ(tabs.current, 0);
     const std::string sheets = Sheets(program);

@@ -217,8 +217,8 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(bar.CenterX()) + " " +
                         std::to_string(bar.CenterY())));
     ASSERT_TRUE(Xdotool("mousedown 1"));
-    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(bar.x + 2) + " " +
-                        std::to_string(bar.CenterY())));
+    ASSERT_TRUE(
+        Xdotool("mousemove " + std::to_string(bar.x + 2) + " " + std::to_string(bar.CenterY())));
     ASSERT_TRUE(Xdotool("mouseup 1"));
     const auto slid = [](const Controls& controls)
     { return controls.lines.count(1108) == 1 && controls.Value(1108) == "0"; };

@@ -436,8 +436,8 @@ TEST(Gel3DReportWindow, TheSpeedSliderShowsOnARedGround)
             pixels = Grab(slider, size);
             red = 0;
             for (const std::uint32_t pixel : pixels)
-                red += (pixel >> 16 & 0xFF) >= 200 && (pixel >> 8 & 0xFF) < 60 &&
-                       (pixel & 0xFF) < 60;
+                red +=
+                    (pixel >> 16 & 0xFF) >= 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60;
             return !pixels.empty() && red * 4 > pixels.size();
         },
         30s);

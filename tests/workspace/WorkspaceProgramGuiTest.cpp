@@ -4,21 +4,21 @@
 #include "GuiLoop.h"
 #include "MessageRecorder.h"
 #include "PoolImport.h"
-#include "ProgramSteps.h"
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "ShellWindow.h"
 #include "TestOutput.h"
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
-#include "base/NStr.h"
 #include "app/Application.h"
+#include "base/NStr.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingListDialogNew.h"
+#include "native/XRootPane.h"
+#include "native/XTreeCtrl.h"
 #include "prefs/NUserPreferences.h"
 #include "project/ImportFileManager.h"
 #include "project/NWorkspace.h"
-#include "native/XRootPane.h"
-#include "native/XTreeCtrl.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/ImagePool.h"
@@ -257,9 +257,7 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
         (void)input.MouseClick();
         if (ctrl)
             (void)input.KeyUp(WXK_CONTROL);
-        EXPECT_TRUE(RunLoopUntil(
-            [&] { return found->IsSelected(); }, 30s))
-            << labels.back();
+        EXPECT_TRUE(RunLoopUntil([&] { return found->IsSelected(); }, 30s)) << labels.back();
     };
     click({"Alpha", "M", "Match", "S1", "Aa2"}, false);
     click({"Alpha", "M", "Match", "S2", "Ab2"}, true);
@@ -267,8 +265,7 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
     QMessage command(NWorkspaceWindow::kExpandedViewCommand);
     ASSERT_TRUE(window->DoCommand(command));
     QTableRowModel& rows = window->GetTable()->GetRows();
-    (void)RunLoopUntil([&] { return window->IsExpandedView() && rows.GetRecordCount() == 2; },
-                       30s);
+    (void)RunLoopUntil([&] { return window->IsExpandedView() && rows.GetRecordCount() == 2; }, 30s);
     EXPECT_TRUE(window->IsExpandedView());
     ASSERT_EQ(rows.GetRecordCount(), 2);
     EXPECT_EQ(rows.GetColumnCount(), 9);
@@ -339,8 +336,8 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
         // The class tree's one top-level class, the group with its four MS-Runs.
         EXPECT_EQ(panes.GetCount(), 4);
         EXPECT_EQ(stacks, std::set<std::string>{"G"});
-        EXPECT_TRUE(RunLoopUntil(
-            [&] { return native.IsBold(wxTreeItemId(classes->GetHandle())); }, 30s));
+        EXPECT_TRUE(
+            RunLoopUntil([&] { return native.IsBold(wxTreeItemId(classes->GetHandle())); }, 30s));
         CollectExpandedLabels(*tree, nullptr, "", expandedBefore);
         ASSERT_TRUE(shell.shell->Close());
     }
