@@ -771,13 +771,16 @@ private:
 ///   menu N                  the command N as if chosen from its menu
 ///   sheets                  DescribeSheets
 ///   rawsheet NAME (STACK FILE)...   a raw-data sheet of those MS-Run files, made current
-///   layout                  screen rectangles ("x y w h"): "frame ... <maximised>", "focus" (the
+///   layout                  "splash <0|1>" (the splash picture shows), screen rectangles
+///                           ("x y w h"): "frame ... <maximised>", "focus" (the
 ///                           window with the keyboard focus, when one has it), "area" (the
 ///                           image area), "sheet", "tab <index> ... <current> <caption>",
 ///                           "stack <title> names ... pages ...", "page <stack> <index> ...
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
 ///                           [hbar ... <start> <end> corner ...] at ..." (the pane itself,
-///                           which a scroll drag moves)
+///                           which a scroll drag moves), "panestate <file> reading <0|1>
+///                           selected <0|1>" per pane (reading: its frame is still being read,
+///                           it shows a preview)
 ///   capture                 "capture <0|1> [<x> <y>]": whether the pointer is held (a drag
 ///                           has begun, past the wait for a double click), with the screen
 ///                           point of the running mouse task's last step once it took one
@@ -1567,6 +1570,7 @@ private:
     {
         Answer(token, "frame " + RectText(m_frame.GetScreenRect()) + " " +
                           (m_frame.IsMaximized() ? "1" : "0"));
+        Answer(token, std::string("splash ") + (XSplashScreen::IsShown() ? "1" : "0"));
         if (const wxWindow* focus = wxWindow::FindFocus())
             Answer(token, "focus " + RectText(focus->GetScreenRect()));
         SheetsManager* manager = GetSheetsManager();
@@ -1631,6 +1635,9 @@ private:
             }
             line += " at " + RectText(pane->MapRectToScreen(pane->GetLocalBounds()));
             Answer(token, line);
+            Answer(token, "panestate " + FileName(*pane) + " reading " +
+                              (pane->IsFrameExtractionPending() ? "1" : "0") + " selected " +
+                              (pane->IsSelected() ? "1" : "0"));
         }
     }
 

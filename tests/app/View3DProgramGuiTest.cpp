@@ -53,21 +53,13 @@ std::string FiveScans(const std::string& sample, const std::string& path)
 
 /// "Reports > 3D View" chosen with the pointer and keys: the menu opens on the "Reports" title
 /// (the frame's fonts and size are fixed); the third entry past the two plot pop-ups is it.
-void ChooseReports3DView()
+void ChooseReports3DView(ProgramRun& program)
 {
-    const std::string found =
-        CommandOutput("xdotool search --onlyvisible --name '^Spexia$' | head -1");
-    ASSERT_FALSE(found.empty()) << "no main window";
-    const std::string id = found.substr(0, found.find('\n'));
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 160 11 click 1").c_str()), 0);
-    std::this_thread::sleep_for(700ms);
-    for (int i = 0; i < 3; ++i)
-    {
-        ASSERT_EQ(std::system("xdotool key Down"), 0);
-        std::this_thread::sleep_for(200ms);
-    }
-    ASSERT_EQ(std::system("xdotool key Return"), 0);
-    std::this_thread::sleep_for(1000ms);
+    // The splash picture would go with the click and hide the menu's window from the count.
+    ASSERT_TRUE(WaitForSplashGone(program, 30s));
+    const std::string id = WaitForWindow("Spexia", 30s);
+    ASSERT_FALSE(id.empty()) << "no main window";
+    ASSERT_TRUE(ChooseInMenu(id, 1, 160, 11, {"Down", "Down", "Down", "Return"}));
 }
 
 /// The lines of the program's answer to request that start with prefix.
@@ -140,13 +132,14 @@ std::vector<std::string> ImportFiveScanRuns(const TempFolder& home)
 
 std::vector<std::string> SettledViews(ProgramRun& program)
 {
-    std::vector<std::string> views = Views(program);
-    for (int i = 0; i < 100 && views.size() == 1 && views[0].find("Updating") != std::string::npos;
-         ++i)
-    {
-        std::this_thread::sleep_for(100ms);
-        views = Views(program);
-    }
+    std::vector<std::string> views;
+    (void)WaitUntil(
+        [&]
+        {
+            views = Views(program);
+            return views.size() != 1 || views[0].find("Updating") == std::string::npos;
+        },
+        60s);
     return views;
 }
 } // namespace
@@ -225,13 +218,14 @@ TEST(View3DProgram, TwoRunsLoadAndRunningItAgainBringsTheWindowToTheFront)
 
     ASSERT_TRUE(program.Request({"selectionbox"}, 10s).has_value());
     ASSERT_TRUE(program.Request({"menu", "40373"}, 10s).has_value());
-    std::vector<std::string> views = SettledViews(program);
-    for (int i = 0; i < 50 && views.size() == 1 && views[0].find(" runs 2 ") == std::string::npos;
-         ++i)
-    {
-        std::this_thread::sleep_for(100ms);
-        views = SettledViews(program);
-    }
+    std::vector<std::string> views;
+    (void)WaitUntil(
+        [&]
+        {
+            views = SettledViews(program);
+            return views.size() != 1 || views[0].find(" runs 2 ") != std::string::npos;
+        },
+        60s);
     ASSERT_EQ(views.size(), 1u);
     // Two runs: Stack and Transparent Mode enabled; Next and Animate wait for stacked display.
     EXPECT_EQ(views[0], "view3d 3D View\t1 combo 0 runs 2 39202:e 39239:e 39249:e 39204:d "
@@ -247,8 +241,10 @@ TEST(View3DProgram, TwoRunsLoadAndRunningItAgainBringsTheWindowToTheFront)
     ASSERT_TRUE(program.Request({"autohide3d"}, 10s).has_value());
     EXPECT_EQ(Lines(program, "front3d", "front3d "), std::vector<std::string>{"front3d 0"});
     ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
-    ASSERT_NO_FATAL_FAILURE(ChooseReports3DView());
-    EXPECT_EQ(Lines(program, "front3d", "front3d "), std::vector<std::string>{"front3d 1"});
+    ASSERT_NO_FATAL_FAILURE(ChooseReports3DView(program));
+    const std::vector<std::string> front = {"front3d 1"};
+    EXPECT_TRUE(WaitUntil([&] { return Lines(program, "front3d", "front3d ") == front; }, 30s))
+        << ::testing::PrintToString(Lines(program, "front3d", "front3d "));
     views = Views(program);
     ASSERT_EQ(views.size(), 1u);
     EXPECT_NE(views[0].find("runs 2 "), std::string::npos) << views[0];
