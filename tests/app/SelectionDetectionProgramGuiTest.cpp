@@ -37,16 +37,32 @@ constexpr int kRuns = 3;
 constexpr int kOwnPeaks = 2;
 constexpr int kWidth = 1800;
 constexpr int kHeight = 1200;
+/// Retention-time shift of the peaks from one run to the next, in scans.
+constexpr int kShift = 3;
 
-/// Round peaks on a grid every 20 pixels over a low ramp; run shifts them a little so that the
-/// runs differ. Big enough that detecting one run takes a noticeable time.
+/// The peak of the 40 x 40 cell (i, j) in the first run: somewhere inside it, differently in
+/// each cell, so that no peak looks like its neighbours' place.
+QPoint PeakOfCell(int i, int j)
+{
+    const unsigned h = unsigned(i) * 73856093u ^ unsigned(j) * 19349663u;
+    return QPoint(40 * i + 10 + int(h % 20u), 40 * j + 10 + int((h / 20u) % 20u));
+}
+
+/// One round peak per 40 x 40 cell (PeakOfCell) over a low ramp; each run after the first has
+/// them kShift scans later along retention time. Big enough that detecting one run takes a
+/// noticeable time.
 std::int32_t PeakImage(int run, int x, int y)
 {
-    const double base = 100.0 + 0.2 * x + 0.1 * y;
-    const int cx = ((x + 10) / 20) * 20 + run;
-    const int cy = ((y + 10) / 20) * 20 + run;
-    const double d2 = double(x - cx) * (x - cx) + double(y - cy) * (y - cy);
-    return std::int32_t(base + 20000.0 * std::exp(-d2 / 18.0));
+    double value = 100.0 + 0.2 * x + 0.1 * y;
+    for (int j = y / 40 - 1; j <= y / 40 + 1; ++j)
+        for (int i = x / 40 - 1; i <= x / 40 + 1; ++i)
+        {
+            const QPoint c = PeakOfCell(i, j) + QPoint(0, kShift * (run - 1));
+            const double d2 = double(x - c.x) * (x - c.x) + double(y - c.y) * (y - c.y);
+            if (d2 < 100.0)
+                value += 20000.0 * std::exp(-d2 / 18.0);
+        }
+    return std::int32_t(value);
 }
 
 /// Project "Lab" with match set "M" of the runs r1 .. r3 (r1 the reference), each with
@@ -209,6 +225,32 @@ protected:
         ASSERT_FALSE(program.Post({"answer", "Detect Peaks", "0"}, 10s).empty());
     }
 
+    /// StartDetection, then waits for its end: detection, then deisotoping, each under its
+    /// window (requests are taken meanwhile).
+    void Detect()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartDetection());
+        ASSERT_NE(program.WaitForLine("answered Detect Peaks", 60s), "")
+            << ReadFile(program.HookPath());
+        const auto end = std::chrono::steady_clock::now() + 300s;
+        std::vector<std::string> phases;
+        while (std::chrono::steady_clock::now() < end &&
+               ((phases = ProgressAfter("answered Detect Peaks")).empty() ||
+                std::find(phases.begin(), phases.end(), "show Peaks deisotoping") ==
+                    phases.end() ||
+                phases.back() != "hide"))
+            std::this_thread::sleep_for(100ms);
+    }
+    /// "Match MS-Runs..." with the offered tolerances; its report.
+    std::string Match()
+    {
+        if (!program.Request({"answer", "Matching parameters", "0.05"}, 10s).has_value() ||
+            !program.Request({"menu", "7003"}, 120s).has_value() ||
+            program.WaitForLine("box Matching MS-Runs is finished", 60s).empty())
+            return "";
+        return program.WaitForLine("boxcontent ", 10s);
+    }
+
     TempFolder home;
     ProgramRun program{SPX_PROGRAM, home.Path()};
     pid_t pid = -1;
@@ -223,17 +265,7 @@ TEST_F(SelectionDetectionProgram, OneDetectionOverTheSelectionThenOneMatching)
     for (const auto& [run, count] : own)
         EXPECT_EQ(count, kOwnPeaks) << run;
 
-    ASSERT_NO_FATAL_FAILURE(StartDetection());
-    ASSERT_NE(program.WaitForLine("answered Detect Peaks", 60s), "")
-        << ReadFile(program.HookPath());
-    // Detection, then deisotoping, each under its window; requests are taken meanwhile.
-    const auto end = std::chrono::steady_clock::now() + 300s;
-    std::vector<std::string> phases;
-    while (std::chrono::steady_clock::now() < end &&
-           ((phases = ProgressAfter("answered Detect Peaks")).empty() ||
-            std::find(phases.begin(), phases.end(), "show Peaks deisotoping") == phases.end() ||
-            phases.back() != "hide"))
-        std::this_thread::sleep_for(100ms);
+    ASSERT_NO_FATAL_FAILURE(Detect());
     // The detection phase shows one window from the first run to the last, naming each in
     // turn (deisotoping follows under a window of its own).
     const std::vector<std::string> progress = ProgressAfter("answered Detect Peaks");
@@ -255,11 +287,7 @@ TEST_F(SelectionDetectionProgram, OneDetectionOverTheSelectionThenOneMatching)
 
     // "Match MS-Runs..." matches the two runs besides the reference at once, under at most one
     // progress window.
-    ASSERT_TRUE(program.Request({"answer", "Matching parameters", "0.05"}, 10s).has_value());
-    ASSERT_TRUE(program.Request({"menu", "7003"}, 120s).has_value());
-    ASSERT_NE(program.WaitForLine("box Matching MS-Runs is finished", 60s), "")
-        << ReadFile(program.HookPath());
-    const std::string report = program.WaitForLine("boxcontent ", 10s);
+    const std::string report = Match();
     EXPECT_NE(report.find(" matches have been created to 2 MS-Runs"), std::string::npos)
         << ReadFile(program.HookPath());
     // The matching window stays up over both runs: the refinement of each run shows in it,
@@ -293,4 +321,110 @@ TEST_F(SelectionDetectionProgram, EscStopsTheDetectionAndEveryRunKeepsItsPeaks)
     // The run is taken back as a whole: every run has its own peaks again, none of them lost.
     EXPECT_EQ(Peaks(), own) << ReadFile(program.HookPath());
     ASSERT_TRUE(ShootScreen("selection-detection-cancelled.png"));
+}
+
+TEST_F(SelectionDetectionProgram, AlignedRunsShowTheReferencesViewWithTheFeatureInPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMatchSet());
+    // Detected and matched, the runs' peaks make the warp onto the reference r1.
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    ASSERT_NE(Match().find(" matches have been created to 2 MS-Runs"), std::string::npos)
+        << ReadFile(program.HookPath());
+    // Only the reference r1 stays selected and is zoomed in twice; r2 and r3 keep their whole
+    // image in view.
+    const std::map<std::string, ScreenRect> labels = Labels();
+    ASSERT_EQ(labels.size(), std::size_t(kRuns));
+    for (const char* run : {"r2", "r3"})
+    {
+        const ScreenRect& label = labels.at(run);
+        ASSERT_TRUE(Xdotool("keydown ctrl mousemove " + std::to_string(label.x + 3) + " " +
+                            std::to_string(label.CenterY()) + " click 1 keyup ctrl"));
+    }
+    ASSERT_EQ(WaitForRunCount("MS-Runs 1"), "MS-Runs 1");
+    const std::string whole = ZoomOf("r2");
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(program.Request({"menu", "6279"}, 30s).has_value());
+    ASSERT_TRUE(program.Request({"menu", "6279"}, 30s).has_value());
+    const std::string zoomed = ZoomOf("r1");
+    ASSERT_NE(zoomed, whole);
+    EXPECT_EQ(ZoomOf("r2"), whole);
+
+    // The pointer rests on the peak of r1 nearest to the middle of its cell.
+    const std::map<std::string, ScreenRect> cells = Cells();
+    ASSERT_EQ(cells.size(), std::size_t(kRuns));
+    const ScreenRect& cell = cells.at("r1");
+    // The feature: the peak of the cell in the middle of r1's pane, from its zoom and offset,
+    // once its frame shows it.
+    double zoomX = 0;
+    double zoomY = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+    {
+        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        std::istringstream in(line.substr(line.find(" r1 ") + 4));
+        in >> zoomX >> zoomY >> offsetX >> offsetY;
+    }
+    ASSERT_GT(zoomX, 0);
+    ASSERT_GT(zoomY, 0);
+    const QPoint feature = PeakOfCell(
+        std::clamp(int((cell.w / 2 - offsetX) / zoomX) / 40, 1, kWidth / 40 - 2),
+        std::clamp(int((cell.h / 2 - offsetY) / zoomY) / 40, 1, kHeight / 40 - 2));
+    QPoint under;
+    const auto inside = [&]
+    {
+        under = PixelInCell("r1", feature.x, feature.y, cell);
+        return under.x >= 0 && under.x < cell.w && under.y >= 0 && under.y < cell.h;
+    };
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         !inside() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(inside()) << feature.x << " " << feature.y << " at " << under.x << " " << under.y;
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(cell.x + under.x) + " " +
+                        std::to_string(cell.y + under.y)));
+
+    // "Align Image": r2 and r3 take r1's zoom and offset, which place the reference's grid in an
+    // aligned pane, so that the feature (in r2 and r3 their own peak, kShift scans later, which
+    // the warp brings onto it) stands at the same pixel of each pane; in r1 it stays under the
+    // pointer.
+    ASSERT_TRUE(program.Request({"menu", "6901"}, 60s).has_value());
+    std::map<std::string, QPoint> shown;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    bool same = false;
+    do
+    {
+        std::this_thread::sleep_for(100ms);
+        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        for (int i = 1; i <= kRuns; ++i)
+        {
+            const std::string run = "r" + std::to_string(i);
+            const std::size_t at = line.find(" " + run + " ");
+            if (at == std::string::npos)
+                continue;
+            std::istringstream in(line.substr(at + run.size() + 2));
+            double zx = 0;
+            double zy = 0;
+            int ox = 0;
+            int oy = 0;
+            in >> zx >> zy >> ox >> oy;
+            shown[run] = QPoint(int(std::lround(ox + (feature.x + 0.5) * zx)),
+                                int(std::lround(oy + (feature.y + 0.5) * zy)));
+        }
+        same = shown.size() == std::size_t(kRuns);
+        for (const auto& [run, at] : shown)
+            same = same && std::abs(at.x - shown["r1"].x) <= 1 &&
+                   std::abs(at.y - shown["r1"].y) <= 1;
+    } while (!same && std::chrono::steady_clock::now() < end);
+    ASSERT_TRUE(ShootScreen("selection-aligned.png"));
+    ASSERT_EQ(shown.size(), std::size_t(kRuns));
+    for (const auto& [run, at] : shown)
+    {
+        SCOPED_TRACE(run);
+        EXPECT_NEAR(at.x, shown["r1"].x, 1);
+        EXPECT_NEAR(at.y, shown["r1"].y, 1);
+    }
+    EXPECT_EQ(ZoomOf("r2"), ZoomOf("r1"));
+    EXPECT_EQ(ZoomOf("r3"), ZoomOf("r1"));
+    const QPoint stays = PixelInCell("r1", feature.x, feature.y, Cells().at("r1"));
+    EXPECT_NEAR(stays.x, under.x, 1);
+    EXPECT_NEAR(stays.y, under.y, 1);
 }
