@@ -65,27 +65,27 @@ std::int32_t PeakImage(int run, int x, int y)
     return std::int32_t(value);
 }
 
-/// Project "Lab" with match set "M" of the runs r1 .. r3 (r1 the reference), each with
-/// kOwnPeaks peaks of its own.
-bool BuildRuns(const TempFolder& home)
+/// Project "Lab" with match set "M" of the runs r1 .. r3 (r1 the reference), each of width x
+/// height with kOwnPeaks peaks of its own.
+bool BuildRuns(const TempFolder& home, int width, int height)
 {
     return lab_workspace::BuildLabProject(
         home,
-        [](NPopulation& root, const std::string& raw)
+        [width, height](NPopulation& root, const std::string& raw)
         {
             for (int i = 1; i <= kRuns; ++i)
             {
                 const Ptr<Gel> gel = MakeRunOf(
-                    raw + "/r" + std::to_string(i) + ".ims", kWidth, kHeight,
+                    raw + "/r" + std::to_string(i) + ".ims", width, height,
                     [i](int x, int y) { return PeakImage(i, x, y); }, 400.0, 0.01, 0.0, 1.0);
                 if (!gel.IsValid())
                     return false;
                 // An m/z axis: detection skips runs without one.
                 auto axes = std::make_unique<MSImageAxes>();
                 auto mz = std::make_unique<MSAxis>();
-                mz->SetRegular(kAxisMz, kWidth, 400.0, 0.01);
+                mz->SetRegular(kAxisMz, width, 400.0, 0.01);
                 auto time = std::make_unique<MSAxis>();
-                time->SetRegular(kAxisMinutes, kHeight, 0.0, 0.05);
+                time->SetRegular(kAxisMinutes, height, 0.0, 0.05);
                 axes->SetXAxis(std::move(mz));
                 axes->SetYAxis(std::move(time));
                 gel->SetAxes(std::move(axes));
@@ -105,11 +105,14 @@ bool BuildRuns(const TempFolder& home)
 class SelectionDetectionProgram : public ::testing::Test
 {
 protected:
+    /// The runs' width.
+    virtual int Width() const { return kWidth; }
+
     void SetUp() override
     {
         ASSERT_EQ(std::system("which xdotool >/dev/null"), 0)
             << "scripts/setup.sh installs xdotool";
-        ASSERT_TRUE(BuildRuns(home));
+        ASSERT_TRUE(BuildRuns(home, Width(), kHeight));
         pid = program.Start({}, 1);
         ASSERT_GT(pid, 0);
         ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
@@ -305,7 +308,16 @@ TEST_F(SelectionDetectionProgram, OneDetectionOverTheSelectionThenOneMatching)
         << ReadFile(program.HookPath());
 }
 
-TEST_F(SelectionDetectionProgram, EscStopsTheDetectionAndEveryRunKeepsItsPeaks)
+/// Runs wide enough that detecting one takes long after the test sees it begin (about a
+/// second, more on a loaded machine), so that the Esc pressed then comes before the last run
+/// ends.
+class SlowDetectionProgram : public SelectionDetectionProgram
+{
+protected:
+    int Width() const override { return 3 * kWidth; }
+};
+
+TEST_F(SlowDetectionProgram, EscStopsTheDetectionAndEveryRunKeepsItsPeaks)
 {
     ASSERT_NO_FATAL_FAILURE(OpenMatchSet());
     const std::map<std::string, int> own = Peaks();
