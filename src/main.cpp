@@ -18,6 +18,7 @@
 #include "display/SelectionBox.h"
 #include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
+#include "msrun/SpotsManager.h"
 #include "native/XApplication.h"
 #include "native/XDockingManager.h"
 #include "native/XCommandIds.h"
@@ -134,6 +135,7 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -201,19 +203,44 @@ private:
 };
 
 /// Progress scopes of the progress-window kind show in the one progress window, built when the
-/// first such scope shows.
+/// first such scope shows. Under the test hook the window's showing, hiding and messages are
+/// told (see SetTeller).
 class ProgressWindowDisplay : public ProgressDisplayer
 {
 public:
+    /// tell takes "progress show <title>" when the window comes up, "progress message <text>"
+    /// for each message it shows and "progress hide" when it goes away.
+    void SetTeller(std::function<void(const std::string&)> tell) { m_tell = std::move(tell); }
+
     void Show() override
     {
         if (GetScope() != nullptr)
             ProgressDisplayer::Attach(Window(), *GetScope());
         Window().Show();
+        if (!m_shown && m_tell)
+        {
+            m_tell(std::string("progress show ") +
+                   (GetScope() != nullptr ? GetScope()->GetTitle().GetText() : ""));
+            if (GetScope() != nullptr && !GetScope()->GetMessage().IsEmpty())
+                m_tell(std::string("progress message ") + GetScope()->GetMessage().GetText());
+        }
+        m_shown = true;
     }
-    void Hide() override { Window().Hide(); }
+    void Hide() override
+    {
+        Window().Hide();
+        if (m_shown && m_tell)
+            m_tell("progress hide");
+        m_shown = false;
+    }
     void SetTitle(const NBaseString& text, bool now) override { Window().SetTitle(text, now); }
-    void SetMessage(const NBaseString& text, bool now) override { Window().SetMessage(text, now); }
+    void SetMessage(const NBaseString& text, bool now) override
+    {
+        Window().SetMessage(text, now);
+        // Attach sets the message before Show tells it.
+        if (m_shown && now && m_tell)
+            m_tell(std::string("progress message ") + text.GetText());
+    }
     void ShowEscapeHint(bool show, bool now) override { Window().ShowEscapeHint(show, now); }
     void ShowCounter(bool show, bool now) override { Window().ShowCounter(show, now); }
     void SetRange(int low, int high, bool now) override { Window().SetRange(low, high, now); }
@@ -227,6 +254,9 @@ public:
 
 private:
     static QProgressWindow& Window() { return *QProgressWindow::GetInstance(); }
+
+    std::function<void(const std::string&)> m_tell;
+    bool m_shown = false;
 };
 
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
@@ -846,7 +876,8 @@ private:
 ///                           "imported" when the window's import has ended
 ///   answer KEY TEXT         queues an answer: the next box whose main text is KEY presses the
 ///                           button named TEXT; the next modal dialog titled KEY (or, with none
-///                           running, a shown window of the current sheet so titled) takes TEXT
+///                           running, a shown window of the current sheet, else of the
+///                           application, so titled) takes TEXT
 ///                           (a selector its row of that first-column text, other dialogs their
 ///                           radio button captioned TEXT is checked or check box switched, else
 ///                           their first text field takes it) and is confirmed with OK, told as
@@ -861,6 +892,7 @@ private:
 ///                           mass step since the start>"
 ///   plotimage INDEX PATH    the grid view of the INDEX-th open 1D plot (in the order of plots)
 ///                           as a PNG at PATH: "image <width> <height>", or "image none"
+///   peaks                   "peaks <file> <count>" per pane of the current sheet
 ///   annotations             per annotation of the current sheet's panes "annotation <file> <id>
 ///                           <left> <top> <right> <bottom> selected <0|1>", per label "label
 ///                           <file> <id> <category> <screen rect or none>\t<value>"
@@ -1021,6 +1053,8 @@ private:
             WritePlots(token);
         else if (verb == "plotimage" && fields.size() > 3)
             WritePlotImage(token, std::atoi(fields[2].c_str()), fields[3]);
+        else if (verb == "peaks")
+            WritePeaks(token);
         else if (verb == "annotations")
             WriteAnnotations(token);
         else if (verb == "imagerect" && fields.size() > 6)
@@ -1060,19 +1094,25 @@ private:
         NDynamicArray<QDialog*>& dialogs = ModalPopUpContext::GetModalDialogs();
         if (dialogs.GetCount() > 0)
             window = dialogs.GetLast();
-        else if (Sheet* sheet = GetCurrentSheet())
+        else
         {
             m_toldDialog = nullptr; // a later dialog may take the same place
-            for (QBaseWindow* shown : sheet->GetWindows().GetWindows())
-            {
-                NString title;
-                shown->GetTitle(title);
-                if (shown->IsVisible() && m_hook.HasAnswer(title.GetText()))
+            // The current sheet's windows first, then the application's (the "Detect Peaks"
+            // window).
+            std::vector<QWindowContainer*> containers;
+            if (Sheet* sheet = GetCurrentSheet())
+                containers.push_back(&sheet->GetWindows());
+            if (QWindowContainer* application = QWindowContainer::GetApplicationContainer())
+                containers.push_back(application);
+            for (QWindowContainer* container : containers)
+                for (QBaseWindow* shown : container->GetWindows())
                 {
-                    window = shown;
-                    break;
+                    NString title;
+                    shown->GetTitle(title);
+                    if (window == nullptr && shown->IsVisible() &&
+                        m_hook.HasAnswer(title.GetText()))
+                        window = shown;
                 }
-            }
         }
         if (window == nullptr || !window->IsVisible())
             return;
@@ -1235,6 +1275,21 @@ private:
             ExportViewAsPNG(path.c_str(), *grid, QRect(0, 0, size.x - 1, size.y - 1));
         Answer(token, written ? "image " + std::to_string(size.x) + " " + std::to_string(size.y)
                               : std::string("image none"));
+    }
+
+    void WritePeaks(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return;
+        NDynamicArray<GelPane*> panes;
+        current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+        {
+            const SpotsManager* peaks = pane->GetGel().GetSpotsManager();
+            Answer(token, "peaks " + FileName(*pane) + " " +
+                              std::to_string(peaks != nullptr ? peaks->GetCount() : 0));
+        }
     }
 
     void WriteAnnotations(const std::string& token)
@@ -2089,6 +2144,8 @@ bool SpexiaApp::OnInit()
                             std::to_string(std::uint64_t(cpu.tv_sec) * 1000000000u +
                                            std::uint64_t(cpu.tv_nsec)));
             });
+        m_progressWindow.SetTeller([hook = m_testHook](const std::string& line)
+                                   { hook->Write(line); });
     }
     // Every command exists before any window does.
     BuildCommandTable();

@@ -221,6 +221,20 @@ void GelPaneMS::RequestFrame()
     RefreshMSImageManager::Get().RequestFrame(*this, m_paneZoom, m_offset, true);
 }
 
+void GelPaneMS::DropFrame()
+{
+    {
+        std::scoped_lock lock(m_frameLock);
+        m_extractedRect = kEmptyRect;
+        m_extractedSize = QPoint();
+        m_extractedOrigin = QPoint();
+    }
+    m_displayImage.reset();
+    m_installedRect = kEmptyRect;
+    m_installedSize = QPoint();
+    PublishShown();
+}
+
 GelPaneMS::FrameGeometry GelPaneMS::ComputeFrameGeometry(const ZoomScale& zoom,
                                                          const QPoint& offset) const
 {
