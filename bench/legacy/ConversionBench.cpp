@@ -1,6 +1,7 @@
 // Converting a second-generation project of 40 MS-Runs of about 10 MB each, with two old match
 // sets and their pairs files, into a fresh destination; the baseline copies the same 40 files
-// with std::filesystem::copy_file. The old project is written once and kept under $TMPDIR.
+// with std::filesystem::copy_file, and BM_CopyFilesFlushed also flushes them to disk, as the
+// conversion does. The old project is written once and kept under $TMPDIR.
 
 #include "../SyntheticMSRun.h"
 #include "OldProjectWorld.h"
