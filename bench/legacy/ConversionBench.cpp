@@ -1,9 +1,11 @@
 // Converting a second-generation project of 40 MS-Runs of about 10 MB each, with two old match
 // sets and their pairs files, into a fresh destination; the baseline copies the same 40 files
-// with std::filesystem::copy_file. The old project is written once and kept under $TMPDIR.
+// with std::filesystem::copy_file, and BM_CopyFilesFlushed also flushes them to disk, as the
+// conversion does. The old project is written once and kept under $TMPDIR.
 
 #include "../SyntheticMSRun.h"
 #include "OldProjectWorld.h"
+#include "base/NewFilesSync.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,7 +122,37 @@ void BM_CopyFilesBaseline(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(fs::file_size(old.runs[0])) * kRuns);
 }
 
+/// The same copies, each flushed to disk as the conversion flushes its copies: the disk's share.
+void BM_CopyFilesFlushed(benchmark::State& state)
+{
+    TempFolder temp;
+    const OldProject& old = CachedProject();
+    int index = 0;
+    for (auto _ : state)
+    {
+        const fs::path destination = temp / ("dest" + std::to_string(index++));
+        fs::create_directories(destination);
+        NewFilesSync written;
+        for (const std::string& run : old.runs)
+        {
+            const fs::path target = destination / fs::path(run).filename();
+            fs::copy_file(run, target);
+            written.Written(PathOf(target.string()));
+        }
+        if (!written.Finish())
+        {
+            state.SkipWithError("flush failed");
+            break;
+        }
+        state.PauseTiming();
+        fs::remove_all(destination);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(fs::file_size(old.runs[0])) * kRuns);
+}
+
 } // namespace
 
 BENCHMARK(BM_ConvertSecondGeneration)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CopyFilesBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyFilesFlushed)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,6 @@
 #include "legacy/ProjectConvertor.h"
 
+#include "base/FileReplacement.h"
 #include "base/MessageBox.h"
 #include "base/NFile.h"
 #include "base/NFolder.h"
@@ -145,7 +146,8 @@ bool RemoveTree(const fs::path& path)
 }
 
 /// Copies source to target through a new temporary file in target's folder, renamed when the
-/// copy is complete; target must not exist.
+/// copy is complete; target must not exist. The copy is on disk when the current NewFilesSync
+/// finishes, or at once when there is none.
 bool CopyFileSafely(const std::string& source, const std::string& target)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -200,12 +202,23 @@ bool CopyFileSafely(const std::string& source, const std::string& target)
             break;
     }
     ::close(in);
+    NewFilesSync* deferred = NewFilesSync::GetCurrent();
+    // A deferred copy starts its writeback now, so that the one flush at the end finds it
+    // mostly done; that flush tells whether it failed.
+    if (ok && deferred != nullptr)
+        (void)::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    else if (ok)
+        ok = ::fsync(out) == 0;
     ok = (::fchmod(out, 0644) == 0) && ok;
     ok = (::close(out) == 0) && ok;
     // link() refuses an existing target: a name taken meanwhile is never replaced.
     if (ok && ::link(temp.c_str(), target.c_str()) != 0)
         ok = false;
     ::unlink(temp.c_str());
+    if (ok && deferred != nullptr)
+        deferred->Written(PathFrom(target));
+    else if (ok)
+        SyncFolderOf(PathFrom(target));
     return ok;
 }
 
@@ -834,11 +847,15 @@ ShowProgress ConversionProgress(int stepCount)
                         stepCount, false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
 }
 
-/// Saves the converted project, flushes every file the conversion wrote, and shows the
-/// project in the workspace; newPath is its file then.
+/// Saves the converted project, and shows it in the workspace; newPath is its file then. Every
+/// file the conversion wrote is flushed before the project file that leads to them is written.
 bool SaveConverted(NProject& project, NewFilesSync& written, NFilePath& newPath)
 {
-    if (!project.Save() || !written.Finish())
+    bool saved = true;
+    for (int i = 0; i < project.GetContainer().GetCount(); ++i)
+        saved = project.GetContainer().GetAt(i)->Save() && saved;
+    // Outside the deferred flushes, the project file is flushed as it is put in place.
+    if (!written.Finish() || !saved || !project.Save())
         return false;
     newPath = project.GetProjectID().GetPath();
     RefreshWorkspaceView();
