@@ -31,26 +31,79 @@ bool CPairvectAlg::StopRequested() const
     return m_owner && m_owner->IsStopRequested();
 }
 
+namespace
+{
+
+template <typename T>
+void PutAside(std::vector<std::unique_ptr<CRawImg<T>>>& spares, std::unique_ptr<CRawImg<T>>& image)
+{
+    if (image)
+        spares.push_back(std::move(image));
+    image.reset();
+}
+
+template <typename T>
+void PutAside(std::vector<std::unique_ptr<CRawImg<T>>>& spares,
+              std::vector<std::unique_ptr<CRawImg<T>>>& images)
+{
+    for (auto& image : images)
+        PutAside(spares, image);
+    images.clear();
+}
+
+/// A spare of rows x columns pixels, cleared, or a fresh image.
+template <typename T>
+std::unique_ptr<CRawImg<T>> TakeFrom(std::vector<std::unique_ptr<CRawImg<T>>>& spares, int rows,
+                                     int columns)
+{
+    const std::size_t count = std::size_t(std::max(rows, 0)) * std::size_t(std::max(columns, 0));
+    for (auto spare = spares.rbegin(); spare != spares.rend(); ++spare)
+    {
+        if ((*spare)->PixelCount() != count)
+            continue;
+        std::unique_ptr<CRawImg<T>> image = std::move(*spare);
+        spares.erase(std::next(spare).base());
+        image->Resize(rows, columns); // keeps the buffer
+        image->Fill(T(0));
+        return image;
+    }
+    return std::make_unique<CRawImg<T>>(rows, columns);
+}
+
+} // namespace
+
 void CPairvectAlg::ReleaseImages(bool all)
 {
     std::scoped_lock lock(m_lock);
     m_imageChains.clear();
     m_jointChain.reset();
-    m_smoothedImages.clear();
-    m_edgeImages.clear();
-    m_maxImage.reset();
-    m_smoothedMaxImage.reset();
+    PutAside(m_spareShortImages, m_smoothedImages);
+    PutAside(m_spareFloatImages, m_edgeImages);
+    PutAside(m_spareFloatImages, m_maxImage);
+    PutAside(m_spareFloatImages, m_smoothedMaxImage);
     m_labelImage.reset();
-    m_labelStore.reset();
-    m_meanImage.reset();
-    m_smoothedMeanImage.reset();
+    PutAside(m_spareShortImages, m_labelStore);
+    PutAside(m_spareShortImages, m_meanImage);
+    PutAside(m_spareShortImages, m_smoothedMeanImage);
     if (!all)
         return;
     m_quantifySteps.clear();
     m_spotLists.clear();
-    m_inputImages.clear();
+    PutAside(m_spareShortImages, m_inputImages);
     m_seedImage.reset();
-    m_seedStore.reset();
+    PutAside(m_spareShortImages, m_seedStore);
+}
+
+std::unique_ptr<CRawImg<unsigned short>> CPairvectAlg::TakeShortImage(int rows, int columns)
+{
+    std::scoped_lock lock(m_lock);
+    return TakeFrom(m_spareShortImages, rows, columns);
+}
+
+std::unique_ptr<CRawImg<float>> CPairvectAlg::TakeFloatImage(int rows, int columns)
+{
+    std::scoped_lock lock(m_lock);
+    return TakeFrom(m_spareFloatImages, rows, columns);
 }
 
 int CPairvectAlg::BuildChain(const std::vector<DetectionImage>& images, IPairvectJob* owner,
@@ -69,6 +122,17 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
                                  IPairvectJob* owner, short estimate)
 {
     ReleaseImages(true);
+    // Spares this build leaves are of another size or beyond the group's needs.
+    struct DropSpares
+    {
+        CPairvectAlg& alg;
+        ~DropSpares()
+        {
+            std::scoped_lock lock(alg.m_lock);
+            alg.m_spareShortImages.clear();
+            alg.m_spareFloatImages.clear();
+        }
+    } dropSpares{*this};
     m_owner = owner;
     const std::size_t count = images.size();
     if (count < 1)
@@ -87,10 +151,10 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
         for (std::size_t i = 0; i < count; ++i)
         {
             const DetectionImage& image = images[i];
-            auto input = std::make_unique<CRawImg<unsigned short>>(image.height, image.width);
+            auto input = TakeShortImage(image.height, image.width);
             copy(i, *input);
-            auto smoothed = std::make_unique<CRawImg<unsigned short>>(image.height, image.width);
-            auto edges = std::make_unique<CRawImg<float>>(image.height, image.width);
+            auto smoothed = TakeShortImage(image.height, image.width);
+            auto edges = TakeFloatImage(image.height, image.width);
             // A filter step that cannot be made is 8, unlike the other allocations.
             std::unique_ptr<CprocessEvent> chain;
             try
@@ -110,14 +174,14 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
                 return 10;
         }
 
-        m_maxImage = std::make_unique<CRawImg<float>>(rows, columns);
-        m_smoothedMaxImage = std::make_unique<CRawImg<float>>(rows, columns);
-        m_seedStore = std::make_unique<CRawImg<unsigned short>>(rows, columns);
+        m_maxImage = TakeFloatImage(rows, columns);
+        m_smoothedMaxImage = TakeFloatImage(rows, columns);
+        m_seedStore = TakeShortImage(rows, columns);
         m_seedImage = std::make_unique<CSegImg>(rows, columns, 0, 0, m_seedStore.get(), 0);
-        m_labelStore = std::make_unique<CRawImg<unsigned short>>(rows, columns);
+        m_labelStore = TakeShortImage(rows, columns);
         m_labelImage = std::make_unique<CSegImg>(rows, columns, 0, 0, m_labelStore.get(), 0);
-        m_meanImage = std::make_unique<CRawImg<unsigned short>>(rows, columns);
-        m_smoothedMeanImage = std::make_unique<CRawImg<unsigned short>>(rows, columns);
+        m_meanImage = TakeShortImage(rows, columns);
+        m_smoothedMeanImage = TakeShortImage(rows, columns);
 
         std::vector<CBaseImg*> edges;
         std::vector<CBaseImg*> inputs;
