@@ -79,7 +79,6 @@ void CPairvectAlg::ReleaseImages(bool all)
     m_jointChain.reset();
     PutAside(m_spareShortImages, m_smoothedImages);
     PutAside(m_spareFloatImages, m_edgeImages);
-    PutAside(m_spareFloatImages, m_maxImage);
     PutAside(m_spareFloatImages, m_smoothedMaxImage);
     m_labelImage.reset();
     PutAside(m_spareShortImages, m_labelStore);
@@ -174,14 +173,29 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
                 return 10;
         }
 
-        m_maxImage = TakeFloatImage(rows, columns);
-        m_smoothedMaxImage = TakeFloatImage(rows, columns);
+        // The maximum is taken row by row over the first edge image and smoothed into the
+        // second: no edge image is read again once the maximum is taken.
+        CRawImg<float>* maxImage = m_edgeImages[0].get();
+        if (count < 2)
+            m_smoothedMaxImage = TakeFloatImage(rows, columns);
+        CRawImg<float>* smoothedMaxImage =
+            count < 2 ? m_smoothedMaxImage.get() : m_edgeImages[1].get();
+        // Likewise the smoothed images once the edges are made (the quantification keeps but
+        // never reads them): the labels, the mean and the smoothed mean, which their steps
+        // clear or write whole, go over them as far as there are enough.
+        std::size_t overwritten = 0;
+        const auto overSmoothed = [&](std::unique_ptr<CRawImg<unsigned short>>& own) {
+            if (overwritten < count)
+                return m_smoothedImages[overwritten++].get();
+            own = TakeShortImage(rows, columns);
+            return own.get();
+        };
         m_seedStore = TakeShortImage(rows, columns);
         m_seedImage = std::make_unique<CSegImg>(rows, columns, 0, 0, m_seedStore.get(), 0);
-        m_labelStore = TakeShortImage(rows, columns);
-        m_labelImage = std::make_unique<CSegImg>(rows, columns, 0, 0, m_labelStore.get(), 0);
-        m_meanImage = TakeShortImage(rows, columns);
-        m_smoothedMeanImage = TakeShortImage(rows, columns);
+        CRawImg<unsigned short>* labelStore = overSmoothed(m_labelStore);
+        m_labelImage = std::make_unique<CSegImg>(rows, columns, 0, 0, labelStore, 0);
+        CRawImg<unsigned short>* meanImage = overSmoothed(m_meanImage);
+        CRawImg<unsigned short>* smoothedMeanImage = overSmoothed(m_smoothedMeanImage);
 
         std::vector<CBaseImg*> edges;
         std::vector<CBaseImg*> inputs;
@@ -190,10 +204,10 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
             edges.push_back(m_edgeImages[i].get());
             inputs.push_back(m_inputImages[i].get());
         }
-        m_jointChain = std::make_unique<CpeCoJoinMaxImages>(edges, m_maxImage.get());
+        m_jointChain = std::make_unique<CpeCoJoinMaxImages>(edges, maxImage);
         m_jointChain->Append(
-            std::make_unique<CpeGaussianFilter>(m_maxImage.get(), m_smoothedMaxImage.get(), owner));
-        auto threshold = std::make_unique<CpeThreshold>(m_smoothedMaxImage.get(), m_seedImage.get(),
+            std::make_unique<CpeGaussianFilter>(maxImage, smoothedMaxImage, owner));
+        auto threshold = std::make_unique<CpeThreshold>(smoothedMaxImage, m_seedImage.get(),
                                                         estimate == 0);
         CpeThreshold* thresholdStep = threshold.get();
         m_jointChain->Append(std::move(threshold));
@@ -201,11 +215,11 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
             std::make_unique<CpeLableSegments>(m_seedImage.get(), m_labelImage.get()));
         m_jointChain->Append(std::make_unique<CpeCheckNoOfSpots>(
             m_labelImage.get(), static_cast<unsigned short>(estimate), thresholdStep, owner));
-        m_jointChain->Append(std::make_unique<CpeCoJoinImages>(inputs, m_meanImage.get(), owner));
-        m_jointChain->Append(std::make_unique<CpeGaussianFilter>(m_meanImage.get(),
-                                                                 m_smoothedMeanImage.get(), owner));
+        m_jointChain->Append(std::make_unique<CpeCoJoinImages>(inputs, meanImage, owner));
+        m_jointChain->Append(
+            std::make_unique<CpeGaussianFilter>(meanImage, smoothedMeanImage, owner));
         m_jointChain->Append(std::make_unique<CpeGrassFire>(
-            m_smoothedMeanImage.get(), m_smoothedMaxImage.get(), m_seedImage.get(),
+            smoothedMeanImage, smoothedMaxImage, m_seedImage.get(),
             m_labelImage.get(), thresholdStep, owner));
 
         for (std::size_t i = 0; i < count; ++i)

@@ -112,10 +112,10 @@ private:
     std::vector<std::unique_ptr<CpeQuantifySpots>> m_quantifySteps;
     std::vector<std::unique_ptr<CpeSpot>> m_spotLists;
     std::unique_ptr<CprocessEvent> m_jointChain;
-    std::unique_ptr<CRawImg<float>> m_maxImage;
-    std::unique_ptr<CRawImg<float>> m_smoothedMaxImage;
+    std::unique_ptr<CRawImg<float>> m_smoothedMaxImage; // of a single image only
     std::unique_ptr<CRawImg<unsigned short>> m_seedStore;
     std::unique_ptr<CSegImg> m_seedImage;
+    // The label, mean and smoothed mean images where the smoothed images do not suffice.
     std::unique_ptr<CRawImg<unsigned short>> m_labelStore;
     std::unique_ptr<CSegImg> m_labelImage;
     std::unique_ptr<CRawImg<unsigned short>> m_meanImage;
