@@ -39,7 +39,6 @@ void PutAside(std::vector<std::unique_ptr<CRawImg<T>>>& spares, std::unique_ptr<
 {
     if (image)
         spares.push_back(std::move(image));
-    image.reset();
 }
 
 template <typename T>
