@@ -31,26 +31,77 @@ bool CPairvectAlg::StopRequested() const
     return m_owner && m_owner->IsStopRequested();
 }
 
+namespace
+{
+
+template <typename T>
+void PutAside(std::vector<std::unique_ptr<CRawImg<T>>>& spares, std::unique_ptr<CRawImg<T>>& image)
+{
+    if (image)
+        spares.push_back(std::move(image));
+}
+
+template <typename T>
+void PutAside(std::vector<std::unique_ptr<CRawImg<T>>>& spares,
+              std::vector<std::unique_ptr<CRawImg<T>>>& images)
+{
+    for (auto& image : images)
+        PutAside(spares, image);
+    images.clear();
+}
+
+/// A spare of rows x columns pixels, cleared, or a fresh image.
+template <typename T>
+std::unique_ptr<CRawImg<T>> TakeFrom(std::vector<std::unique_ptr<CRawImg<T>>>& spares, int rows,
+                                     int columns)
+{
+    const std::size_t count = std::size_t(std::max(rows, 0)) * std::size_t(std::max(columns, 0));
+    for (auto spare = spares.rbegin(); spare != spares.rend(); ++spare)
+    {
+        if ((*spare)->PixelCount() != count)
+            continue;
+        std::unique_ptr<CRawImg<T>> image = std::move(*spare);
+        spares.erase(std::next(spare).base());
+        image->Resize(rows, columns); // keeps the buffer
+        image->Fill(T(0));
+        return image;
+    }
+    return std::make_unique<CRawImg<T>>(rows, columns);
+}
+
+} // namespace
+
 void CPairvectAlg::ReleaseImages(bool all)
 {
     std::scoped_lock lock(m_lock);
     m_imageChains.clear();
     m_jointChain.reset();
-    m_smoothedImages.clear();
-    m_edgeImages.clear();
-    m_maxImage.reset();
-    m_smoothedMaxImage.reset();
+    PutAside(m_spareShortImages, m_smoothedImages);
+    PutAside(m_spareFloatImages, m_edgeImages);
+    PutAside(m_spareFloatImages, m_smoothedMaxImage);
     m_labelImage.reset();
-    m_labelStore.reset();
-    m_meanImage.reset();
-    m_smoothedMeanImage.reset();
+    PutAside(m_spareShortImages, m_labelStore);
+    PutAside(m_spareShortImages, m_meanImage);
+    PutAside(m_spareShortImages, m_smoothedMeanImage);
     if (!all)
         return;
     m_quantifySteps.clear();
     m_spotLists.clear();
-    m_inputImages.clear();
+    PutAside(m_spareShortImages, m_inputImages);
     m_seedImage.reset();
-    m_seedStore.reset();
+    PutAside(m_spareShortImages, m_seedStore);
+}
+
+std::unique_ptr<CRawImg<unsigned short>> CPairvectAlg::TakeShortImage(int rows, int columns)
+{
+    std::scoped_lock lock(m_lock);
+    return TakeFrom(m_spareShortImages, rows, columns);
+}
+
+std::unique_ptr<CRawImg<float>> CPairvectAlg::TakeFloatImage(int rows, int columns)
+{
+    std::scoped_lock lock(m_lock);
+    return TakeFrom(m_spareFloatImages, rows, columns);
 }
 
 int CPairvectAlg::BuildChain(const std::vector<DetectionImage>& images, IPairvectJob* owner,
@@ -69,6 +120,17 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
                                  IPairvectJob* owner, short estimate)
 {
     ReleaseImages(true);
+    // Spares this build leaves are of another size or beyond the group's needs.
+    struct DropSpares
+    {
+        CPairvectAlg& alg;
+        ~DropSpares()
+        {
+            std::scoped_lock lock(alg.m_lock);
+            alg.m_spareShortImages.clear();
+            alg.m_spareFloatImages.clear();
+        }
+    } dropSpares{*this};
     m_owner = owner;
     const std::size_t count = images.size();
     if (count < 1)
@@ -87,10 +149,10 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
         for (std::size_t i = 0; i < count; ++i)
         {
             const DetectionImage& image = images[i];
-            auto input = std::make_unique<CRawImg<unsigned short>>(image.height, image.width);
+            auto input = TakeShortImage(image.height, image.width);
             copy(i, *input);
-            auto smoothed = std::make_unique<CRawImg<unsigned short>>(image.height, image.width);
-            auto edges = std::make_unique<CRawImg<float>>(image.height, image.width);
+            auto smoothed = TakeShortImage(image.height, image.width);
+            auto edges = TakeFloatImage(image.height, image.width);
             // A filter step that cannot be made is 8, unlike the other allocations.
             std::unique_ptr<CprocessEvent> chain;
             try
@@ -110,14 +172,29 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
                 return 10;
         }
 
-        m_maxImage = std::make_unique<CRawImg<float>>(rows, columns);
-        m_smoothedMaxImage = std::make_unique<CRawImg<float>>(rows, columns);
-        m_seedStore = std::make_unique<CRawImg<unsigned short>>(rows, columns);
+        // The maximum is taken row by row over the first edge image and smoothed into the
+        // second: no edge image is read again once the maximum is taken.
+        CRawImg<float>* maxImage = m_edgeImages[0].get();
+        if (count < 2)
+            m_smoothedMaxImage = TakeFloatImage(rows, columns);
+        CRawImg<float>* smoothedMaxImage =
+            count < 2 ? m_smoothedMaxImage.get() : m_edgeImages[1].get();
+        // Likewise the smoothed images once the edges are made (the quantification keeps but
+        // never reads them): the labels, the mean and the smoothed mean, which their steps
+        // clear or write whole, go over them as far as there are enough.
+        std::size_t overwritten = 0;
+        const auto overSmoothed = [&](std::unique_ptr<CRawImg<unsigned short>>& own) {
+            if (overwritten < count)
+                return m_smoothedImages[overwritten++].get();
+            own = TakeShortImage(rows, columns);
+            return own.get();
+        };
+        m_seedStore = TakeShortImage(rows, columns);
         m_seedImage = std::make_unique<CSegImg>(rows, columns, 0, 0, m_seedStore.get(), 0);
-        m_labelStore = std::make_unique<CRawImg<unsigned short>>(rows, columns);
-        m_labelImage = std::make_unique<CSegImg>(rows, columns, 0, 0, m_labelStore.get(), 0);
-        m_meanImage = std::make_unique<CRawImg<unsigned short>>(rows, columns);
-        m_smoothedMeanImage = std::make_unique<CRawImg<unsigned short>>(rows, columns);
+        CRawImg<unsigned short>* labelStore = overSmoothed(m_labelStore);
+        m_labelImage = std::make_unique<CSegImg>(rows, columns, 0, 0, labelStore, 0);
+        CRawImg<unsigned short>* meanImage = overSmoothed(m_meanImage);
+        CRawImg<unsigned short>* smoothedMeanImage = overSmoothed(m_smoothedMeanImage);
 
         std::vector<CBaseImg*> edges;
         std::vector<CBaseImg*> inputs;
@@ -126,10 +203,10 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
             edges.push_back(m_edgeImages[i].get());
             inputs.push_back(m_inputImages[i].get());
         }
-        m_jointChain = std::make_unique<CpeCoJoinMaxImages>(edges, m_maxImage.get());
+        m_jointChain = std::make_unique<CpeCoJoinMaxImages>(edges, maxImage);
         m_jointChain->Append(
-            std::make_unique<CpeGaussianFilter>(m_maxImage.get(), m_smoothedMaxImage.get(), owner));
-        auto threshold = std::make_unique<CpeThreshold>(m_smoothedMaxImage.get(), m_seedImage.get(),
+            std::make_unique<CpeGaussianFilter>(maxImage, smoothedMaxImage, owner));
+        auto threshold = std::make_unique<CpeThreshold>(smoothedMaxImage, m_seedImage.get(),
                                                         estimate == 0);
         CpeThreshold* thresholdStep = threshold.get();
         m_jointChain->Append(std::move(threshold));
@@ -137,11 +214,11 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
             std::make_unique<CpeLableSegments>(m_seedImage.get(), m_labelImage.get()));
         m_jointChain->Append(std::make_unique<CpeCheckNoOfSpots>(
             m_labelImage.get(), static_cast<unsigned short>(estimate), thresholdStep, owner));
-        m_jointChain->Append(std::make_unique<CpeCoJoinImages>(inputs, m_meanImage.get(), owner));
-        m_jointChain->Append(std::make_unique<CpeGaussianFilter>(m_meanImage.get(),
-                                                                 m_smoothedMeanImage.get(), owner));
+        m_jointChain->Append(std::make_unique<CpeCoJoinImages>(inputs, meanImage, owner));
+        m_jointChain->Append(
+            std::make_unique<CpeGaussianFilter>(meanImage, smoothedMeanImage, owner));
         m_jointChain->Append(std::make_unique<CpeGrassFire>(
-            m_smoothedMeanImage.get(), m_smoothedMaxImage.get(), m_seedImage.get(),
+            smoothedMeanImage, smoothedMaxImage, m_seedImage.get(),
             m_labelImage.get(), thresholdStep, owner));
 
         for (std::size_t i = 0; i < count; ++i)

@@ -82,8 +82,8 @@ public:
     /// contour cannot be allocated or a map is missing or refuses a spot; 8 when the set or the
     /// group refuses. What was added before a failure stays.
     int RetrieveSpots(CCoSpotMapGroup& group);
-    /// Releases the working images and chains; with all also the records, the input copies and
-    /// the spot segments.
+    /// Releases the chains and puts the working images aside for the next run; with all also
+    /// the records, the input copies and the spot segments.
     void ReleaseImages(bool all);
 
     /// The spot segments after Run (label = the spot set's spot number), or null.
@@ -95,6 +95,9 @@ private:
     /// BuildChain over images of the given sizes, each input image filled by copy.
     int BuildChainFrom(const std::vector<DetectionImage>& sizes, const PixelCopy& copy,
                        IPairvectJob* owner, short estimate);
+    /// A zeroed rows x columns image, one put aside by an earlier run where one fits.
+    std::unique_ptr<CRawImg<unsigned short>> TakeShortImage(int rows, int columns);
+    std::unique_ptr<CRawImg<float>> TakeFloatImage(int rows, int columns);
     int RunPhase(const std::vector<CprocessEvent*>& steps);
     void Work(CprocessEvent* step);
     bool StopRequested() const;
@@ -109,12 +112,17 @@ private:
     std::vector<std::unique_ptr<CpeQuantifySpots>> m_quantifySteps;
     std::vector<std::unique_ptr<CpeSpot>> m_spotLists;
     std::unique_ptr<CprocessEvent> m_jointChain;
-    std::unique_ptr<CRawImg<float>> m_maxImage;
-    std::unique_ptr<CRawImg<float>> m_smoothedMaxImage;
+    std::unique_ptr<CRawImg<float>> m_smoothedMaxImage; // of a single image only
     std::unique_ptr<CRawImg<unsigned short>> m_seedStore;
     std::unique_ptr<CSegImg> m_seedImage;
+    // The label, mean and smoothed mean images where the smoothed images do not suffice.
     std::unique_ptr<CRawImg<unsigned short>> m_labelStore;
     std::unique_ptr<CSegImg> m_labelImage;
     std::unique_ptr<CRawImg<unsigned short>> m_meanImage;
     std::unique_ptr<CRawImg<unsigned short>> m_smoothedMeanImage;
+    // The working images of the last run, kept for the next one: fresh memory costs a page
+    // fault and a clearing by the system for every page, a kept image only the clearing. What
+    // a build does not take again is freed.
+    std::vector<std::unique_ptr<CRawImg<unsigned short>>> m_spareShortImages;
+    std::vector<std::unique_ptr<CRawImg<float>>> m_spareFloatImages;
 };

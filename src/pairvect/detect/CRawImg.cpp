@@ -4,28 +4,53 @@
 #include <cstdint>
 #include <new>
 #include <sys/mman.h>
+#include <utility>
 
 namespace
 {
 
-template <typename T> T* ZeroedPixels(std::size_t count)
+/// Zeroed memory for count pixels, with the bytes of its own mapping or 0 for calloc's.
+template <typename T> std::pair<T*, std::size_t> ZeroedPixels(std::size_t count)
 {
     static_assert(std::is_trivially_copyable_v<T>, "pixels are raw memory");
-    void* pixels = std::calloc(std::max<std::size_t>(count, 1), sizeof(T));
+    const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(T);
+#if !defined(__SANITIZE_ADDRESS__)
+    // A large image gets a mapping of its own: calloc clears a block that the heap reuses in a
+    // pass of its own, where fresh mapped pages come zero from the system. Under the address
+    // sanitizer calloc stays, whose blocks it guards.
+    constexpr std::size_t kOwnMapping = std::size_t(1) << 20;
+    if (bytes >= kOwnMapping)
+    {
+        void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                            -1, 0);
+        if (pixels == MAP_FAILED)
+            throw std::bad_alloc();
+        // Large images fault in 2 MB pages where the system allows it: a fraction of the
+        // faults. Advice only; a refusal changes nothing.
+        constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
+        const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1);
+        const std::uintptr_t to = (start + bytes) & ~(kHuge - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        return {static_cast<T*>(pixels), bytes};
+    }
+#endif
+    void* pixels = std::calloc(bytes / sizeof(T), sizeof(T));
     if (!pixels)
         throw std::bad_alloc();
-    // Large images fault in 2 MB pages where the system allows it: a fraction of the faults.
-    // Advice only; a refusal changes nothing.
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(pixels);
-    const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = (start + count * sizeof(T)) & ~(kHuge - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    return static_cast<T*>(pixels);
+    return {static_cast<T*>(pixels), 0};
 }
 
 } // namespace
+
+void pairvect_detail::FreePixels::operator()(void* pixels) const noexcept
+{
+    if (mapped)
+        munmap(pixels, mapped);
+    else
+        std::free(pixels);
+}
 
 template <typename T> CRawImg<T>::CRawImg() : CBaseImg(0, 0, 0, 0, nullptr, 0) {}
 
@@ -40,7 +65,9 @@ CRawImg<T>::CRawImg(int rows, int columns, T* pixels)
     }
     else
     {
-        m_owned.reset(ZeroedPixels<T>(PixelCount()));
+        const auto [pixels, mapped] = ZeroedPixels<T>(PixelCount());
+        m_owned.reset(pixels);
+        m_owned.get_deleter().mapped = mapped;
         m_pixels = m_owned.get();
     }
 }
@@ -50,7 +77,11 @@ template <typename T> void CRawImg<T>::Resize(int rows, int columns)
     const std::size_t count = std::size_t(std::max(rows, 0)) * std::size_t(std::max(columns, 0));
     // A borrowed buffer is never taken over: the image would free what it does not own.
     if (!m_owned || count != PixelCount())
-        m_owned.reset(ZeroedPixels<T>(count));
+    {
+        const auto [pixels, mapped] = ZeroedPixels<T>(count);
+        m_owned.reset(pixels);
+        m_owned.get_deleter().mapped = mapped;
+    }
     m_pixels = m_owned.get();
     m_parent = nullptr;
     m_xOffset = 0;

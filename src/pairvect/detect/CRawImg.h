@@ -10,11 +10,13 @@
 
 namespace pairvect_detail
 {
-/// Frees an owned pixel buffer, which comes from calloc: fresh pages from the system are zero
-/// already and are first touched by the step that writes them, not by a clearing pass.
+/// Frees an owned pixel buffer: a mapping of mapped bytes of its own, else one from calloc.
+/// Either way fresh pages from the system are zero already and are first touched by the step
+/// that writes them, not by a clearing pass.
 struct FreePixels
 {
-    void operator()(void* pixels) const noexcept { std::free(pixels); }
+    std::size_t mapped = 0;
+    void operator()(void* pixels) const noexcept;
 };
 } // namespace pairvect_detail
 

@@ -3,6 +3,7 @@
 #include "pairvect/detect/CSegImg.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 CpeGrassFire::CpeGrassFire(CRawImg<unsigned short>* intensity, CRawImg<float>* response,
@@ -243,7 +244,10 @@ void CpeGrassFire::KeepLargestParts(int seedCount)
     const int columns = m_columns;
     unsigned short* labels = m_labels->WholeLabels();
     // Provisional labels from 1; each with its seed label, class and pixel count.
-    std::vector<int> provisional(std::size_t(rows) * std::size_t(columns), 0);
+    // Every pixel is written in the scan below before it is read: no clearing pass.
+    const std::unique_ptr<int[]> provisional(
+        new int[std::max(std::size_t(rows) * std::size_t(columns), std::size_t(1))]);
+    const std::size_t pixels = std::size_t(rows) * std::size_t(columns);
     std::vector<unsigned short> seedOf(1, 0);
     std::vector<int> classOf(1, 0);
     std::vector<long long> count(1, 0);
@@ -266,6 +270,7 @@ void CpeGrassFire::KeepLargestParts(int seedCount)
             {
                 run = 0;
                 previousValue = 0;
+                provisional[std::size_t(p)] = 0;
                 continue;
             }
             if (y == 0)
@@ -315,7 +320,7 @@ void CpeGrassFire::KeepLargestParts(int seedCount)
             chosen[seed] = int(l);
         }
     }
-    for (std::size_t p = 0; p < provisional.size(); ++p)
+    for (std::size_t p = 0; p < pixels; ++p)
     {
         const int l = provisional[p];
         if (l == 0)

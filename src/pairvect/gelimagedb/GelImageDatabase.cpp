@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -109,8 +110,11 @@ public:
         if (mode != 1)
             return E_INVALIDARG;
         sqlite3_stmt* statement = nullptr;
+        // The pixels' type and length come from the record's header; the pixels themselves are
+        // read below straight into the image's buffer, without a copy held by the statement.
         if (sqlite3_prepare_v2(m_db,
-                               "SELECT width, height, min_dynamics, max_dynamics, pixels "
+                               "SELECT width, height, min_dynamics, max_dynamics, "
+                               "typeof(pixels) = 'blob', length(pixels) "
                                "FROM images WHERE file_key = ?1",
                                -1, &statement, nullptr)
                 != SQLITE_OK
@@ -121,6 +125,8 @@ public:
         }
         const int step = sqlite3_step(statement);
         HRESULT hr = step == SQLITE_ROW || step == SQLITE_DONE ? S_OK : E_FAIL;
+        bool readPixels = false;
+        std::int64_t bytes = 0;
         if (step == SQLITE_ROW)
         {
             m_image.open = true;
@@ -129,24 +135,32 @@ public:
             m_image.minDynamics = Integer(statement, 2);
             m_image.maxDynamics = Integer(statement, 3);
             // The pixels are kept only when they are exactly the stored size.
-            const int bytes = sqlite3_column_bytes(statement, 4);
-            if (SidesValid() && sqlite3_column_type(statement, 4) == SQLITE_BLOB
-                && std::int64_t(bytes) == 2 * m_image.width * m_image.height)
-            {
-                const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, 4));
-                try
-                {
-                    m_image.pixels.assign(data, data + bytes);
-                    m_image.pixelsValid = true;
-                }
-                catch (const std::bad_alloc&)
-                {
-                    hr = E_OUTOFMEMORY;
-                }
-            }
-            *found = SUCCEEDED(hr) ? 1 : 0;
+            bytes = Integer(statement, 5);
+            readPixels = SidesValid() && Integer(statement, 4) == 1
+                         && bytes == 2 * m_image.width * m_image.height;
         }
         sqlite3_finalize(statement);
+        if (readPixels)
+        {
+            sqlite3_blob* blob = nullptr;
+            std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]);
+            if (!pixels)
+                hr = E_OUTOFMEMORY;
+            else if (sqlite3_blob_open(m_db, "main", "images", "pixels", fileKey, 0, &blob)
+                         != SQLITE_OK
+                     || sqlite3_blob_bytes(blob) != bytes
+                     || sqlite3_blob_read(blob, pixels.get(), int(bytes), 0) != SQLITE_OK)
+                hr = E_FAIL;
+            else
+            {
+                m_image.pixels = std::move(pixels);
+                m_image.pixelBytes = std::size_t(bytes);
+                m_image.pixelsValid = true;
+            }
+            sqlite3_blob_close(blob);
+        }
+        if (step == SQLITE_ROW)
+            *found = SUCCEEDED(hr) ? 1 : 0;
         return hr;
     }
 
@@ -160,7 +174,7 @@ public:
         std::scoped_lock lock(m_mutex);
         if (!m_image.pixelsValid)
             return S_OK;
-        const std::size_t values = m_image.pixels.size() / 2;
+        const std::size_t values = m_image.pixelBytes / 2;
         auto* out = static_cast<USHORT*>(CoTaskMemAlloc(values * sizeof(USHORT)));
         if (!out)
             return E_OUTOFMEMORY;
@@ -195,7 +209,8 @@ private:
         std::int64_t minDynamics = 0;
         std::int64_t maxDynamics = 0;
         bool pixelsValid = false;
-        std::vector<std::uint8_t> pixels; // as stored: 16-bit little-endian
+        std::unique_ptr<std::uint8_t[]> pixels; // as stored: 16-bit little-endian
+        std::size_t pixelBytes = 0;
     };
 
     // Columns are typed, so a value of another type can only come from a damaged file.

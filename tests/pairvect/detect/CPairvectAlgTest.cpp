@@ -124,6 +124,60 @@ INSTANTIATE_TEST_SUITE_P(Groups, DetectSyntheticGroup,
                                            GroupCase{"OneImage512", 1, 512, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+void ExpectSameSpotSets(const std::vector<DetectedSpotSet>& found,
+                        const std::vector<DetectedSpotSet>& expected)
+{
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t k = 0; k < found.size(); ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(found[k].x, expected[k].x);
+        EXPECT_EQ(found[k].y, expected[k].y);
+        EXPECT_EQ(found[k].area, expected[k].area);
+        EXPECT_EQ(found[k].chainCode, expected[k].chainCode);
+        ASSERT_EQ(found[k].spots.size(), expected[k].spots.size());
+        for (std::size_t i = 0; i < found[k].spots.size(); ++i)
+        {
+            EXPECT_EQ(found[k].spots[i].peakHeight, expected[k].spots[i].peakHeight);
+            EXPECT_EQ(found[k].spots[i].volume, expected[k].spots[i].volume);
+        }
+    }
+}
+
+// One detection runs group after group on the working images of the runs before: nothing of an
+// earlier group (its pixels, seeds or labels) reaches a later one, whatever the sizes, and an
+// image without pixels is read as 0, not as the last group's image.
+TEST(CPairvectAlg, RunAfterRunFindsWhatAFreshDetectionFinds)
+{
+    const SyntheticGelGroup first = MakeSyntheticGelGroup(3, 400, 400, 64, 11);
+    const SyntheticGelGroup second = MakeSyntheticGelGroup(3, 400, 400, 36, 12);
+    const SyntheticGelGroup other = MakeSyntheticGelGroup(2, 360, 260, 16, 13);
+    std::vector<DetectionImage> withoutPixels = ImagesOf(second);
+    withoutPixels[1].pixels = nullptr;
+    const std::vector<std::pair<const char*, std::vector<DetectionImage>>> runs = {
+        {"first", ImagesOf(first)},
+        {"second", ImagesOf(second)},
+        {"other size", ImagesOf(other)},
+        {"second again", ImagesOf(second)},
+        {"one image without pixels", withoutPixels},
+        {"first again", ImagesOf(first)}};
+    TestJob job;
+    CPairvectAlg alg;
+    for (const auto& [name, images] : runs)
+    {
+        SCOPED_TRACE(name);
+        const short estimate = short(images.size() == 2 ? 16 : 50);
+        std::vector<DetectedSpotSet> reused;
+        ASSERT_EQ(alg.BuildChain(images, &job, estimate), 0);
+        ASSERT_EQ(alg.Run(), 0);
+        ASSERT_EQ(alg.RetrieveSpotSets(reused), 0);
+        const Detection fresh = Detect(images, estimate, job);
+        ASSERT_EQ(fresh.run, 0);
+        EXPECT_FALSE(fresh.spotSets.empty());
+        ExpectSameSpotSets(reused, fresh.spotSets);
+    }
+}
+
 TEST(CPairvectAlg, RefusesAnEmptyGroupAndImagesOfDifferentSizes)
 {
     CPairvectAlg alg;
