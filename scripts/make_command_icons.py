@@ -245,6 +245,52 @@ def small_histogram():
         rect(12, 10, 1, 4, ACCENT, "none") + rect(14, 12, 1, 2, ACCENT, "none")
 
 
+def sync_arrows(color=ACCENT):
+    """Two arrows chasing each other round a circle: windows kept in step."""
+    arcs = ("M13.5 7A5.5 5.5 0 0 0 3.2 4.8", "M2.5 9A5.5 5.5 0 0 0 12.8 11.2")
+    return "".join(bold(d, color, 1.5) for d in arcs) + path("M0.5 2.5l4.5 0.5-2.5 4z", color) + \
+        path("M15.5 13.5l-4.5-0.5 2.5-4z", color)
+
+
+def selection_box(x=0.5):
+    return rect(x, 2.5, 10, 8, LIGHT, DARK, ' stroke-dasharray="2 1"')
+
+
+def curve(fill=LIGHT):
+    """A chromatogram: a curve with two peaks over its axes."""
+    return line("M0.5 0.5v15h15") + \
+        path("M1 15C3 15 3.5 5 5 5S6.5 12 8 12 9.5 3 11 3 13 15 15 15z", fill)
+
+
+def interval(x0, x1):
+    """An interval of an axis between two bounds."""
+    return line(f"M{x0} 9.5v6M{x1} 9.5v6", DARK, 1.5) + bold(f"M{x0 + 1.5} 12.5h{x1 - x0 - 3}", ACCENT, 1)
+
+
+def cube(x=0, y=0):
+    """A small 3D box."""
+    return moved(x, y, path("M5 0.5l4.5 2.25-4.5 2.25-4.5-2.25z", LIGHT) +
+                 path("M0.5 2.75v4.5l4.5 2.25v-4.5z", ACCENT) + path("M9.5 2.75v4.5l-4.5 2.25v-4.5z", PAPER))
+
+
+def note():
+    """A page of text."""
+    return page(1.5, 0.5, 11, 14) + lines(3.5, 5.5, 6, 4, 2, GREY)
+
+
+def small_scatter():
+    return rect(8.5, 8.5, 7, 7) + "".join(circle(x, y, 0.9, ACCENT, "none") for x, y in
+                                          ((10.5, 13), (12.5, 11.5), (14, 10), (11, 10.5)))
+
+
+def small_projection():
+    return rect(8.5, 8.5, 7, 7) + line("M10 14l4.5-4.5", ACCENT, 1.2) + line("M10.5 10.5l1.5 1.5")
+
+
+def vertical_arrow(up):
+    return path("M8 0.5l6.5 7h-4v8h-5v-8h-4z" if up else "M8 15.5l6.5-7h-4v-8h-5v8h-4z", ACCENT)
+
+
 # The drawings by icon identifier, with the theme's icon of a standard command.
 
 def layout(*boxes):
@@ -338,15 +384,84 @@ ICONS = {
           path("M0.5 11.5l11-11 4 4-11 11z", LIGHT) + line("M3 9l1.5 1.5M5 7l2.5 2.5M7 5l1.5 1.5M9 3l2.5 2.5")),
     490: ("", "landmark",
           path("M8 15.5c-1-3-5-6-5-9.5a5 5 0 0 1 10 0c0 3.5-4 6.5-5 9.5z", ACCENT) + circle(8, 6, 1.8, PAPER)),
+    498: ("", "activate synchronization",
+          sync_arrows()),
+    499: ("", "suspend synchronization",
+          sync_arrows(LIGHT) + rect(8.5, 8.5, 7, 7, RED) + rect(10.5, 10, 1, 4, PAPER, "none") +
+          rect(12.5, 10, 1, 4, PAPER, "none")),
     570: ("", "add isotopes", isotopes() + plus()),
     571: ("", "remove isotopes", isotopes() + cross()),
+    606: ("", "3D rotation",
+          cube(3, 5) + bold("M2 6A6.5 6.5 0 0 1 13 4", ACCENT, 1) + path("M15.5 2l-0.5 5-4-3z", ACCENT)),
+    607: ("", "3D translation",
+          cube(0.5, 0.5) + bold("M3.5 13.5h6", ACCENT, 1) + path("M13 13.5l-3.5-3v6z", ACCENT) +
+          bold("M13.5 11v-2.5", ACCENT, 1) + path("M13.5 4.5l2.5 3.5h-5z", ACCENT)),
+    608: ("", "3D zoom and contrast",
+          magnifier(path("M6.5 2a4.5 4.5 0 0 1 0 9z", DARK, "none"))),
+    609: ("", "stack",
+          path("M8 8.5l7.5 3-7.5 3.5-7.5-3.5z", ACCENT) + path("M8 5l7.5 3-7.5 3.5-7.5-3.5z", LIGHT) +
+          path("M8 1.5l7.5 3-7.5 3.5-7.5-3.5z", PAPER)),
+    610: ("", "colour palette",
+          rect(0.5, 0.5, 15, 15) + rect(2, 2, 3, 12, DARK, "none") + rect(5, 2, 3, 12, GREY, "none") +
+          rect(8, 2, 3, 12, LIGHT, "none") + rect(11, 2, 3, 12, ACCENT, "none")),
+    611: ("", "previous selection",
+          selection_box(5.5) + mirrored(badge_right())),
+    612: ("", "next selection",
+          selection_box() + badge_right()),
+    613: ("", "settings",
+          rect(0.5, 0.5, 15, 15) + rect(0.5, 0.5, 15, 3, ACCENT) + lines(2.5, 6.5, 5, 4, 2.5) +
+          rect(9.5, 5.5, 4, 2, LIGHT) + rect(9.5, 10.5, 4, 2, LIGHT)),
     614: ("document-new", "new project", folder() + plus()),
+    615: ("", "add or edit a text",
+          note() + pencil()),
+    616: ("", "peak set of the selected rows",
+          table() + rect(1, 7, 12, 2, LIGHT, "none") + plus()),
+    617: ("", "select by value",
+          path("M0.5 1.5h15l-6 6.5v6.5l-3-2v-4.5z", LIGHT) + line("M3 3.5h10", ACCENT)),
+    618: ("", "statistics",
+          line("M0.5 0.5v15h15") + path("M1 15C5 15 5.5 3 8 3S11 15 15 15z", LIGHT) +
+          line("M8 3.5v11", ACCENT) + line("M5 9.5h6")),
     619: ("", "factor analysis",
           line("M0.5 8.5h15M7.5 0.5v15", GREY) + spot(3.5, 4, 2, 1.6) + spot(12, 5, 2, 1.6) +
           spot(4, 12, 2, 1.6) + bold("M7.5 8.5L13 2.5", ACCENT, 1.5)),
+    620: ("", "factor projection",
+          line("M0.5 0.5v15h15") + bold("M2 14L14 3", ACCENT, 1) + line("M5 6.5l2.5 2.5M11 11.5l-1.5-2", GREY) +
+          spot(4.5, 6, 1.6, 1.6, PAPER) + spot(11.5, 12, 1.6, 1.6, PAPER)),
+    624: ("", "move plot",
+          curve() + bold("M4 8.5h8", DARK, 1) + path("M0.5 8.5l3.5-3v6z", ACCENT) + path("M15.5 8.5l-3.5-3v6z", ACCENT)),
+    625: ("", "zoom plot",
+          magnifier(path("M2.5 9.5C4 9.5 4.5 4 6 4S8 9.5 10.5 9.5", "none", ACCENT))),
+    626: ("", "plot selection",
+          rect(5, 0.5, 6, 15, LIGHT, "none") + curve("none") + line("M5 1v14M11 1v14")),
+    628: ("", "plot origin",
+          line("M4.5 0.5v15M0.5 11.5h15", DARK, 1.5) + circle(4.5, 11.5, 2.5, ACCENT) +
+          path("M4.5 0.5l-2 3h4z", DARK, "none") + path("M15.5 11.5l-3-2v4z", DARK, "none")),
+    629: ("", "plot marker",
+          curve() + line("M8 2v13", RED, 1.5) + path("M5 0.5h6l-3 3z", RED)),
+    630: ("", "displayed data",
+          rect(0.5, 0.5, 15, 15) + line("M2 4h4", ACCENT, 2) + line("M2 8h4", ORANGE, 2) + line("M2 12h4", DARK, 2) +
+          lines(8, 4, 6, 3, 4)),
+    631: ("", "interval to images",
+          interval(0.5, 7.5) + image(4.5, 0.5, 11, 8) + bold("M5 9.5l3-3", ACCENT, 1)),
+    632: ("", "interval from image",
+          image(0.5, 0.5, 11, 8) + interval(8.5, 15.5) + bold("M11 6.5l3 3", ACCENT, 1)),
+    # The theme's arrows are light grey outlines that read as disabled buttons.
+    633: ("", "move up",
+          vertical_arrow(True)),
+    634: ("", "move down",
+          vertical_arrow(False)),
     637: ("list-remove", "remove", rect(1.5, 6.5, 13, 3, RED)),
-    638: ("media-playback-start", "start", path("M3.5 1.5l10 6.5-10 6.5z", GREEN)),
-    639: ("media-playback-stop", "stop", rect(2.5, 2.5, 11, 11, RED)),
+    # The theme's play and stop are light grey outlines that read as disabled buttons.
+    638: ("", "start", path("M3.5 1.5l10 6.5-10 6.5z", GREEN)),
+    639: ("", "stop", rect(2.5, 2.5, 11, 11, RED)),
+    640: ("", "factor projection table",
+          table() + small_projection()),
+    641: ("", "scatter table",
+          table() + small_scatter()),
+    642: ("", "3D display options",
+          cube(0.5, 0.5) + rect(0.5, 11.5, 15, 3, GREY) + rect(9.5, 10, 3, 6, ACCENT) + line("M11 1.5h4M11 4.5h4M11 7.5h4", GREY)),
+    643: ("", "3D tools",
+          cube(5.5, 6) + path("M0.5 0.5v10l2.5-2.5 2 4 2-1-2-4h3.5z", PAPER)),
     647: ("", "cursor information",
           circle(7, 7, 5.5, "none") + line("M7 0v4M7 10v4M0 7h4M10 7h4", DARK, 1.5) + small_image()),
     648: ("", "image to clipboard", clipboard(spot(7.5, 9, 2.5, 2))),

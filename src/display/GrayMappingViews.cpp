@@ -118,8 +118,11 @@ void HistogramView::RecomputeBins()
     std::int32_t m = 1;
     for (int i = 1; i + 1 < m_bins.GetCount(); ++i)
         m = std::max(m, m_bins[i]);
+    // Counts on a logarithmic axis: an image's background fills a few bins with nearly all
+    // of its pixels, and on a linear axis every other bin would round to nothing.
+    const double scale = double(height) / std::log1p(double(m));
     for (int i = 0; i < m_bins.GetCount(); ++i)
-        m_bins[i] = Round(double(height) * m_bins[i] / m);
+        m_bins[i] = Round(scale * std::log1p(double(std::max(m_bins[i], 0))));
 }
 
 void HistogramView::GetWindowColumns(int& xl, int& xr) const

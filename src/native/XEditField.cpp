@@ -29,6 +29,8 @@ XEditField::XEditField(wxTextCtrl* edit, bool keyField) : XWidgetPeer(edit), m_k
     edit->Bind(wxEVT_TEXT, &XEditField::OnText, this);
     edit->Bind(wxEVT_KILL_FOCUS, &XEditField::OnKillFocus, this);
     edit->Bind(wxEVT_KEY_DOWN, &XEditField::OnKeyDown, this);
+    // The window's key handling takes Enter before the field sees it as a key.
+    edit->Bind(wxEVT_CHAR_HOOK, &XEditField::OnCharHook, this);
     for (const wxEventTypeTag<wxMouseEvent>& type :
          {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_AUX1_DOWN, wxEVT_AUX2_DOWN,
           wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DCLICK, wxEVT_MIDDLE_DCLICK, wxEVT_AUX1_DCLICK,
@@ -92,6 +94,19 @@ void XEditField::OnKillFocus(wxFocusEvent& event)
     event.Skip();
     if (QControl* control = GetLiveControl())
         control->NotifyAction(false);
+}
+
+void XEditField::OnCharHook(wxKeyEvent& event)
+{
+    event.Skip();
+    const int key = event.GetKeyCode();
+    if (m_keyField || event.HasAnyModifiers() || (key != WXK_RETURN && key != WXK_NUMPAD_ENTER))
+        return;
+    wxTextCtrl* edit = GetWidget();
+    if (edit != nullptr && edit->HasCapture())
+        return; // in-place editing ends on the key itself
+    if (auto* field = dynamic_cast<QEditField*>(GetLiveControl()))
+        field->ConfirmEdit();
 }
 
 void XEditField::OnKeyDown(wxKeyEvent& event)

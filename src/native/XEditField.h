@@ -35,6 +35,8 @@ public:
 private:
     void OnText(wxCommandEvent& event);
     void OnKillFocus(wxFocusEvent& event);
+    /// Enter in a field that takes confirmations runs its end-of-edit callback.
+    void OnCharHook(wxKeyEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnMouseDown(wxMouseEvent& event);
     void OnMouseUp(wxMouseEvent& event);

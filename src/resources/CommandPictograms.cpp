@@ -519,6 +519,33 @@ constexpr CommandPictogram kPictograms[] = {
      R"svg(<circle cx="8" cy="6" r="1.8" fill="#ffffff"/>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
+    // activate synchronization
+    {498, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M13.5 7A5.5 5.5 0 0 0 3.2 4.8" fill="none" stroke-width="3.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M13.5 7A5.5 5.5 0 0 0 3.2 4.8" fill="none" stroke="#3465a4" stroke-width="1.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M2.5 9A5.5 5.5 0 0 0 12.8 11.2" fill="none" stroke-width="3.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M2.5 9A5.5 5.5 0 0 0 12.8 11.2" fill="none" stroke="#3465a4" stroke-width="1.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M0.5 2.5l4.5 0.5-2.5 4z" fill="#3465a4"/>)svg"
+     R"svg(<path d="M15.5 13.5l-4.5-0.5 2.5-4z" fill="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // suspend synchronization
+    {499, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M13.5 7A5.5 5.5 0 0 0 3.2 4.8" fill="none" stroke-width="3.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M13.5 7A5.5 5.5 0 0 0 3.2 4.8" fill="none" stroke="#9fbfe6" stroke-width="1.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M2.5 9A5.5 5.5 0 0 0 12.8 11.2" fill="none" stroke-width="3.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M2.5 9A5.5 5.5 0 0 0 12.8 11.2" fill="none" stroke="#9fbfe6" stroke-width="1.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M0.5 2.5l4.5 0.5-2.5 4z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M15.5 13.5l-4.5-0.5 2.5-4z" fill="#9fbfe6"/>)svg"
+     R"svg(<rect x="8.5" y="8.5" width="7" height="7" fill="#cc0000"/>)svg"
+     R"svg(<rect x="10.5" y="10" width="1" height="4" fill="#ffffff" stroke="none"/>)svg"
+     R"svg(<rect x="12.5" y="10" width="1" height="4" fill="#ffffff" stroke="none"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
     // add isotopes
     {570, "",
      R"svg(<svg viewBox="0 0 16 16">)svg"
@@ -542,12 +569,148 @@ constexpr CommandPictogram kPictograms[] = {
      R"svg(<path d="M10 10l4 4M14 10l-4 4" fill="none" stroke="#cc0000" stroke-width="1.5" stroke-linecap="square"/>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
+    // 3D rotation
+    {606, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<g transform="translate(3 5)">)svg"
+     R"svg(<path d="M5 0.5l4.5 2.25-4.5 2.25-4.5-2.25z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M0.5 2.75v4.5l4.5 2.25v-4.5z" fill="#3465a4"/>)svg"
+     R"svg(<path d="M9.5 2.75v4.5l-4.5 2.25v-4.5z" fill="#ffffff"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(<path d="M2 6A6.5 6.5 0 0 1 13 4" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M2 6A6.5 6.5 0 0 1 13 4" fill="none" stroke="#3465a4" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M15.5 2l-0.5 5-4-3z" fill="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // 3D translation
+    {607, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<g transform="translate(0.5 0.5)">)svg"
+     R"svg(<path d="M5 0.5l4.5 2.25-4.5 2.25-4.5-2.25z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M0.5 2.75v4.5l4.5 2.25v-4.5z" fill="#3465a4"/>)svg"
+     R"svg(<path d="M9.5 2.75v4.5l-4.5 2.25v-4.5z" fill="#ffffff"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(<path d="M3.5 13.5h6" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M3.5 13.5h6" fill="none" stroke="#3465a4" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M13 13.5l-3.5-3v6z" fill="#3465a4"/>)svg"
+     R"svg(<path d="M13.5 11v-2.5" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M13.5 11v-2.5" fill="none" stroke="#3465a4" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M13.5 4.5l2.5 3.5h-5z" fill="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // 3D zoom and contrast
+    {608, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M10.5 10.5L14 14" fill="none" stroke-width="3.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M10.5 10.5L14 14" fill="none" stroke-width="1.5" stroke-linecap="square"/>)svg"
+     R"svg(<circle cx="6.5" cy="6.5" r="5.5" fill="#ffffff"/>)svg"
+     R"svg(<path d="M6.5 2a4.5 4.5 0 0 1 0 9z" fill="#2e3436" stroke="none"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // stack
+    {609, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M8 8.5l7.5 3-7.5 3.5-7.5-3.5z" fill="#3465a4"/>)svg"
+     R"svg(<path d="M8 5l7.5 3-7.5 3.5-7.5-3.5z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M8 1.5l7.5 3-7.5 3.5-7.5-3.5z" fill="#ffffff"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // colour palette
+    {610, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="0.5" width="15" height="15" fill="#ffffff"/>)svg"
+     R"svg(<rect x="2" y="2" width="3" height="12" fill="#2e3436" stroke="none"/>)svg"
+     R"svg(<rect x="5" y="2" width="3" height="12" fill="#babdb6" stroke="none"/>)svg"
+     R"svg(<rect x="8" y="2" width="3" height="12" fill="#9fbfe6" stroke="none"/>)svg"
+     R"svg(<rect x="11" y="2" width="3" height="12" fill="#3465a4" stroke="none"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // previous selection
+    {611, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="5.5" y="2.5" width="10" height="8" fill="#9fbfe6" stroke-dasharray="2 1"/>)svg"
+     R"svg(<g transform="matrix(-1 0 0 1 16 0)">)svg"
+     R"svg(<path d="M8.5 10.5h3v-2l4 3.5-4 3.5v-2h-3z" fill="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // next selection
+    {612, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="2.5" width="10" height="8" fill="#9fbfe6" stroke-dasharray="2 1"/>)svg"
+     R"svg(<path d="M8.5 10.5h3v-2l4 3.5-4 3.5v-2h-3z" fill="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // settings
+    {613, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="0.5" width="15" height="15" fill="#ffffff"/>)svg"
+     R"svg(<rect x="0.5" y="0.5" width="15" height="3" fill="#3465a4"/>)svg"
+     R"svg(<path d="M2.5 6.5h5" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M2.5 9.0h5" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M2.5 11.5h5" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M2.5 14.0h5" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<rect x="9.5" y="5.5" width="4" height="2" fill="#9fbfe6"/>)svg"
+     R"svg(<rect x="9.5" y="10.5" width="4" height="2" fill="#9fbfe6"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
     // new project
     {614, "document-new",
      R"svg(<svg viewBox="0 0 16 16">)svg"
      R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
      R"svg(<path d="M0.5 2.5h5l1.5 1.5h6.5v9h-13z" fill="#9fbfe6"/>)svg"
      R"svg(<path d="M10.5 8.5h3v2h2v3h-2v2h-3v-2h-2v-3h2z" fill="#4e9a06"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // add or edit a text
+    {615, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M1.5 0.5h8l3 3v11h-11z" fill="#ffffff"/>)svg"
+     R"svg(<path d="M9.5 0.5v3h3" fill="none"/>)svg"
+     R"svg(<path d="M3.5 5.5h6" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M3.5 7.5h6" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M3.5 9.5h6" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M3.5 11.5h6" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M9 15.5l0.5-2.5 5-5 2 2-5 5z" fill="#f57900"/>)svg"
+     R"svg(<path d="M9 15.5l0.5-2.5 2 2z" fill="none" stroke-width="1"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // peak set of the selected rows
+    {616, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="0.5" width="13" height="12" fill="#ffffff"/>)svg"
+     R"svg(<rect x="0.5" y="0.5" width="13" height="3" fill="#3465a4"/>)svg"
+     R"svg(<path d="M1 6.5h12M1 9.5h12M5.5 4v8M9.5 4v8" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<rect x="1" y="7" width="12" height="2" fill="#9fbfe6" stroke="none"/>)svg"
+     R"svg(<path d="M10.5 8.5h3v2h2v3h-2v2h-3v-2h-2v-3h2z" fill="#4e9a06"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // select by value
+    {617, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M0.5 1.5h15l-6 6.5v6.5l-3-2v-4.5z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M3 3.5h10" fill="none" stroke="#3465a4" stroke-width="1"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // statistics
+    {618, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M0.5 0.5v15h15" fill="none" stroke-width="1"/>)svg"
+     R"svg(<path d="M1 15C5 15 5.5 3 8 3S11 15 15 15z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M8 3.5v11" fill="none" stroke="#3465a4" stroke-width="1"/>)svg"
+     R"svg(<path d="M5 9.5h6" fill="none" stroke-width="1"/>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
     // factor analysis
@@ -562,6 +725,125 @@ constexpr CommandPictogram kPictograms[] = {
      R"svg(<path d="M7.5 8.5L13 2.5" fill="none" stroke="#3465a4" stroke-width="1.5" stroke-linecap="square"/>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
+    // factor projection
+    {620, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M0.5 0.5v15h15" fill="none" stroke-width="1"/>)svg"
+     R"svg(<path d="M2 14L14 3" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M2 14L14 3" fill="none" stroke="#3465a4" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M5 6.5l2.5 2.5M11 11.5l-1.5-2" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<ellipse cx="4.5" cy="6" rx="1.6" ry="1.6" fill="#ffffff"/>)svg"
+     R"svg(<ellipse cx="11.5" cy="12" rx="1.6" ry="1.6" fill="#ffffff"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // move plot
+    {624, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M0.5 0.5v15h15" fill="none" stroke-width="1"/>)svg"
+     R"svg(<path d="M1 15C3 15 3.5 5 5 5S6.5 12 8 12 9.5 3 11 3 13 15 15 15z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M4 8.5h8" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M4 8.5h8" fill="none" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M0.5 8.5l3.5-3v6z" fill="#3465a4"/>)svg"
+     R"svg(<path d="M15.5 8.5l-3.5-3v6z" fill="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // zoom plot
+    {625, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M10.5 10.5L14 14" fill="none" stroke-width="3.5" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M10.5 10.5L14 14" fill="none" stroke-width="1.5" stroke-linecap="square"/>)svg"
+     R"svg(<circle cx="6.5" cy="6.5" r="5.5" fill="#ffffff"/>)svg"
+     R"svg(<path d="M2.5 9.5C4 9.5 4.5 4 6 4S8 9.5 10.5 9.5" fill="none" stroke="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // plot selection
+    {626, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="5" y="0.5" width="6" height="15" fill="#9fbfe6" stroke="none"/>)svg"
+     R"svg(<path d="M0.5 0.5v15h15" fill="none" stroke-width="1"/>)svg"
+     R"svg(<path d="M1 15C3 15 3.5 5 5 5S6.5 12 8 12 9.5 3 11 3 13 15 15 15z" fill="none"/>)svg"
+     R"svg(<path d="M5 1v14M11 1v14" fill="none" stroke-width="1"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // plot origin
+    {628, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M4.5 0.5v15M0.5 11.5h15" fill="none" stroke-width="1.5"/>)svg"
+     R"svg(<circle cx="4.5" cy="11.5" r="2.5" fill="#3465a4"/>)svg"
+     R"svg(<path d="M4.5 0.5l-2 3h4z" fill="#2e3436" stroke="none"/>)svg"
+     R"svg(<path d="M15.5 11.5l-3-2v4z" fill="#2e3436" stroke="none"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // plot marker
+    {629, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M0.5 0.5v15h15" fill="none" stroke-width="1"/>)svg"
+     R"svg(<path d="M1 15C3 15 3.5 5 5 5S6.5 12 8 12 9.5 3 11 3 13 15 15 15z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M8 2v13" fill="none" stroke="#cc0000" stroke-width="1.5"/>)svg"
+     R"svg(<path d="M5 0.5h6l-3 3z" fill="#cc0000"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // displayed data
+    {630, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="0.5" width="15" height="15" fill="#ffffff"/>)svg"
+     R"svg(<path d="M2 4h4" fill="none" stroke="#3465a4" stroke-width="2"/>)svg"
+     R"svg(<path d="M2 8h4" fill="none" stroke="#f57900" stroke-width="2"/>)svg"
+     R"svg(<path d="M2 12h4" fill="none" stroke-width="2"/>)svg"
+     R"svg(<path d="M8 4h6" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M8 8h6" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<path d="M8 12h6" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // interval to images
+    {631, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M0.5 9.5v6M7.5 9.5v6" fill="none" stroke-width="1.5"/>)svg"
+     R"svg(<path d="M2.0 12.5h4.0" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M2.0 12.5h4.0" fill="none" stroke="#3465a4" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(<rect x="4.5" y="0.5" width="11" height="8" fill="#ffffff"/>)svg"
+     R"svg(<ellipse cx="8.68" cy="3.86" rx="2.42" ry="1.6" fill="#3465a4"/>)svg"
+     R"svg(<ellipse cx="12.42" cy="6.1" rx="1.4300000000000002" ry="1.04" fill="#3465a4"/>)svg"
+     R"svg(<path d="M5 9.5l3-3" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M5 9.5l3-3" fill="none" stroke="#3465a4" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // interval from image
+    {632, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="0.5" width="11" height="8" fill="#ffffff"/>)svg"
+     R"svg(<ellipse cx="4.68" cy="3.86" rx="2.42" ry="1.6" fill="#3465a4"/>)svg"
+     R"svg(<ellipse cx="8.42" cy="6.1" rx="1.4300000000000002" ry="1.04" fill="#3465a4"/>)svg"
+     R"svg(<path d="M8.5 9.5v6M15.5 9.5v6" fill="none" stroke-width="1.5"/>)svg"
+     R"svg(<path d="M10.0 12.5h4.0" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M10.0 12.5h4.0" fill="none" stroke="#3465a4" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M11 6.5l3 3" fill="none" stroke-width="3" stroke-linecap="square"/>)svg"
+     R"svg(<path d="M11 6.5l3 3" fill="none" stroke="#3465a4" stroke-width="1" stroke-linecap="square"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // move up
+    {633, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M8 0.5l6.5 7h-4v8h-5v-8h-4z" fill="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // move down
+    {634, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<path d="M8 15.5l6.5-7h-4v-8h-5v8h-4z" fill="#3465a4"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
     // remove
     {637, "list-remove",
      R"svg(<svg viewBox="0 0 16 16">)svg"
@@ -570,17 +852,69 @@ constexpr CommandPictogram kPictograms[] = {
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
     // start
-    {638, "media-playback-start",
+    {638, "",
      R"svg(<svg viewBox="0 0 16 16">)svg"
      R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
      R"svg(<path d="M3.5 1.5l10 6.5-10 6.5z" fill="#4e9a06"/>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
     // stop
-    {639, "media-playback-stop",
+    {639, "",
      R"svg(<svg viewBox="0 0 16 16">)svg"
      R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
      R"svg(<rect x="2.5" y="2.5" width="11" height="11" fill="#cc0000"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // factor projection table
+    {640, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="0.5" width="13" height="12" fill="#ffffff"/>)svg"
+     R"svg(<rect x="0.5" y="0.5" width="13" height="3" fill="#3465a4"/>)svg"
+     R"svg(<path d="M1 6.5h12M1 9.5h12M5.5 4v8M9.5 4v8" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<rect x="8.5" y="8.5" width="7" height="7" fill="#ffffff"/>)svg"
+     R"svg(<path d="M10 14l4.5-4.5" fill="none" stroke="#3465a4" stroke-width="1.2"/>)svg"
+     R"svg(<path d="M10.5 10.5l1.5 1.5" fill="none" stroke-width="1"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // scatter table
+    {641, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<rect x="0.5" y="0.5" width="13" height="12" fill="#ffffff"/>)svg"
+     R"svg(<rect x="0.5" y="0.5" width="13" height="3" fill="#3465a4"/>)svg"
+     R"svg(<path d="M1 6.5h12M1 9.5h12M5.5 4v8M9.5 4v8" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(<rect x="8.5" y="8.5" width="7" height="7" fill="#ffffff"/>)svg"
+     R"svg(<circle cx="10.5" cy="13" r="0.9" fill="#3465a4" stroke="none"/>)svg"
+     R"svg(<circle cx="12.5" cy="11.5" r="0.9" fill="#3465a4" stroke="none"/>)svg"
+     R"svg(<circle cx="14" cy="10" r="0.9" fill="#3465a4" stroke="none"/>)svg"
+     R"svg(<circle cx="11" cy="10.5" r="0.9" fill="#3465a4" stroke="none"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // 3D display options
+    {642, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<g transform="translate(0.5 0.5)">)svg"
+     R"svg(<path d="M5 0.5l4.5 2.25-4.5 2.25-4.5-2.25z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M0.5 2.75v4.5l4.5 2.25v-4.5z" fill="#3465a4"/>)svg"
+     R"svg(<path d="M9.5 2.75v4.5l-4.5 2.25v-4.5z" fill="#ffffff"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(<rect x="0.5" y="11.5" width="15" height="3" fill="#babdb6"/>)svg"
+     R"svg(<rect x="9.5" y="10" width="3" height="6" fill="#3465a4"/>)svg"
+     R"svg(<path d="M11 1.5h4M11 4.5h4M11 7.5h4" fill="none" stroke="#babdb6" stroke-width="1"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(</svg>)svg"},
+    // 3D tools
+    {643, "",
+     R"svg(<svg viewBox="0 0 16 16">)svg"
+     R"svg(<g stroke="#2e3436" stroke-width="1" stroke-linejoin="round">)svg"
+     R"svg(<g transform="translate(5.5 6)">)svg"
+     R"svg(<path d="M5 0.5l4.5 2.25-4.5 2.25-4.5-2.25z" fill="#9fbfe6"/>)svg"
+     R"svg(<path d="M0.5 2.75v4.5l4.5 2.25v-4.5z" fill="#3465a4"/>)svg"
+     R"svg(<path d="M9.5 2.75v4.5l-4.5 2.25v-4.5z" fill="#ffffff"/>)svg"
+     R"svg(</g>)svg"
+     R"svg(<path d="M0.5 0.5v10l2.5-2.5 2 4 2-1-2-4h3.5z" fill="#ffffff"/>)svg"
      R"svg(</g>)svg"
      R"svg(</svg>)svg"},
     // cursor information

@@ -215,19 +215,20 @@ GrayMappingDialog::GrayMappingDialog()
         m_apply->SetDataCallback([](void* dialog, QControl*)
                                  { static_cast<GrayMappingDialog*>(dialog)->Apply(true); },
                                  this);
+    // A typed limit applies when the field is left (its action) or confirmed with Enter.
     for (QEditField* field : {m_minField, m_maxField})
         if (field != nullptr)
-            field->SetDataCallback(
-                [](void* dialog, QControl*)
+        {
+            field->SetDataCallback([](void* dialog, QControl*)
+                                   { static_cast<GrayMappingDialog*>(dialog)->ApplyFields(); },
+                                   this);
+            field->SetEndOfEditCallback(
+                [](QControlsSupervisor* supervisor, QEditField*)
                 {
-                    auto* self = static_cast<GrayMappingDialog*>(dialog);
-                    NString minText;
-                    NString maxText;
-                    self->m_minField->GetText(minText);
-                    self->m_maxField->GetText(maxText);
-                    self->OnFieldsEdited(minText, maxText);
-                },
-                this);
+                    if (auto* self = dynamic_cast<GrayMappingDialog*>(supervisor))
+                        self->ApplyFields();
+                });
+        }
     Anchor(*this, kRunListId, true, true, true, false);
     Anchor(*this, kMinFieldId, false, false, false, true);
     Anchor(*this, kMaxFieldId, false, false, true, true);
@@ -377,6 +378,17 @@ void GrayMappingDialog::WriteFields()
     if (m_maxField != nullptr)
         m_maxField->SetText(FieldText(m_mapping.maxGray, true));
     s_writingFields = false;
+}
+
+void GrayMappingDialog::ApplyFields()
+{
+    if (m_minField == nullptr || m_maxField == nullptr)
+        return;
+    NString minText;
+    NString maxText;
+    m_minField->GetText(minText);
+    m_maxField->GetText(maxText);
+    OnFieldsEdited(minText, maxText);
 }
 
 void GrayMappingDialog::OnFieldsEdited(const NBaseString& minText, const NBaseString& maxText)

@@ -75,6 +75,8 @@ public:
     void Apply(bool toSelection);
     /// The edit handler with the two field texts.
     void OnFieldsEdited(const NBaseString& minText, const NBaseString& maxText);
+    /// OnFieldsEdited with the two fields' texts.
+    void ApplyFields();
     /// The unit list chose unit.
     void SetUnit(int unit);
     /// The track bar moved to b.

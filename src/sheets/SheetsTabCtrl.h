@@ -58,6 +58,8 @@ public:
     [[nodiscard]] QRect GetButtonRect(int button) const;
     /// The tab at point (bar coordinates); -1 for none.
     [[nodiscard]] int TabAt(const QPoint& point) const;
+    /// The layout button's menu.
+    [[nodiscard]] const Menu& GetLayoutMenu() const { return m_layoutMenu; }
 
     // What the user does.
     /// Whether the tab may become selected: its sheet is current or the current sheet lets go.

@@ -67,6 +67,9 @@ public:
     /// In-place editing ended (Enter, Tab or a click elsewhere while the field held the
     /// capture): the end-of-edit callback runs at the next idle pass.
     void ScheduleEndOfEdit();
+    /// Enter confirmed the text: the end-of-edit callback runs at once, before the window
+    /// takes the key (its default button).
+    void ConfirmEdit() { RunEndOfEdit(this); }
 
 private:
     [[nodiscard]] QEditPeer* GetEditPeer() const;

@@ -30,6 +30,7 @@
 #include "native/XRootPane.h"
 #include "native/XWindowPeer.h"
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 #include "numeric/MappingImageToPixmap.h"
 #include "sheets/GrayMappingDialog.h"
 #include "sheets/Sheet.h"
@@ -323,6 +324,67 @@ TEST_F(ContrastZoomWindowsGuiTest, WindowRulesFieldsBendingAndTheDelayedPreview)
     EXPECT_EQ(dialog->GetRootView()->GetHistogram().GetCurve().GetCount(), 0);
     (void)Draw(dialog->GetRootView()->GetRange());
     delayed.RemoveAll(dialog);
+}
+
+// A limit typed into a field applies on Enter and on leaving the field (keys and clicks as a
+// user gives them), and the histogram shows the run's whole range of values.
+TEST_F(ContrastZoomWindowsGuiTest, TypedLimitsApplyOnEnterAndOnLeavingTheField)
+{
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(window.App().HandleMenuCommand(GrayMappingDialog::kContrastCommand));
+    GrayMappingDialog* dialog = GrayMappingDialog::Find();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->GetUnit(), GrayMappingDialog::kPercent);
+    dialog->SetRange(100, 1100, true, true);
+    RunLoopFor(300ms);
+    auto* peer = static_cast<XWindowPeer*>(dialog->GetPeer());
+    wxWindow* minText = peer->FindNativeControl(GrayMappingDialog::kMinFieldId);
+    wxWindow* maxText = peer->FindNativeControl(GrayMappingDialog::kMaxFieldId);
+    ASSERT_NE(minText, nullptr);
+    ASSERT_NE(maxText, nullptr);
+    const auto centre = [](wxWindow* w)
+    { return w->GetScreenRect().GetPosition() + w->GetSize() / 2; };
+    wxUIActionSimulator user;
+
+    // 50 % of 100 .. 1100 typed into the maximum field, then Enter.
+    (void)user.MouseMove(centre(maxText));
+    (void)user.MouseClick();
+    ASSERT_TRUE(RunLoopUntil([&] { return maxText->HasFocus(); }, 5s));
+    static_cast<wxTextCtrl*>(maxText)->SelectAll();
+    (void)user.Text("50");
+    ASSERT_TRUE(RunLoopUntil(
+        [&] { return static_cast<wxTextCtrl*>(maxText)->GetValue() == "50"; }, 5s));
+    EXPECT_EQ(dialog->GetEditedMapping().maxGray, 1100) << "typing alone applies nothing";
+    (void)user.Char(WXK_RETURN);
+    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().maxGray == 600; }, 5s))
+        << dialog->GetEditedMapping().maxGray;
+
+    // 10 % typed into the minimum field, which is then left for the maximum field.
+    (void)user.MouseMove(centre(minText));
+    (void)user.MouseClick();
+    ASSERT_TRUE(RunLoopUntil([&] { return minText->HasFocus(); }, 5s));
+    static_cast<wxTextCtrl*>(minText)->SelectAll();
+    (void)user.Text("10");
+    ASSERT_TRUE(RunLoopUntil(
+        [&] { return static_cast<wxTextCtrl*>(minText)->GetValue() == "10"; }, 5s));
+    (void)user.MouseMove(centre(maxText));
+    (void)user.MouseClick();
+    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().minGray == 200; }, 5s))
+        << dialog->GetEditedMapping().minGray;
+    EXPECT_EQ(dialog->GetEditedMapping().maxGray, 600);
+
+    // Bars over most of the histogram's columns.
+    HistogramView& histogram = dialog->GetRootView()->GetHistogram();
+    const XPixelBuffer drawn = Draw(histogram);
+    const QRect inner = histogram.GetInner();
+    int barColumns = 0;
+    for (int x = inner.left; x <= inner.right; ++x)
+        barColumns += (drawn.GetPixels()[std::size_t(inner.bottom) * std::size_t(drawn.GetWidth()) +
+                                         std::size_t(x)] & 0xFFFFFF) == 0 ? 1 : 0;
+    EXPECT_GT(barColumns, (inner.right - inner.left + 1) * 3 / 4);
+    RunLoopFor(300ms);
+    Shoot("contrast-window-typed.png");
+    QDelayedCallbackManager::Get().RemoveAll(dialog);
 }
 
 TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFactorChanges)

@@ -111,6 +111,30 @@ TEST(GrayMappingViews, HistogramBinsScaleToTheInnerBinsAndTheCurveSpansTheHandle
     EXPECT_LE(view.GetCurve()[49], view.GetInner().left + xr);
 }
 
+// Counts stand on a logarithmic axis: a background bin of a million pixels leaves a bin of
+// ten or of one visible (50 ln(1 + n) / ln(1 + 10^6) rows), and an empty bin empty.
+TEST(GrayMappingViews, HistogramCountsStandOnALogarithmicAxis)
+{
+    Editor editor;
+    editor.histogram.SetRange(0, 999);
+    for (int i = 0; i < 1000000; ++i)
+        editor.histogram.Add(505); // column 50
+    for (int i = 0; i < 10; ++i)
+        editor.histogram.Add(305); // column 30
+    editor.histogram.Add(705);     // column 70
+    Screen screen(QPoint(104, 54));
+    HistogramView view(&screen, editor);
+    view.SetRect(QRect(0, 0, 103, 53));
+    view.OnResized();
+    view.SetRange(0, 999);
+    ASSERT_EQ(view.GetBins().GetCount(), 100);
+    const auto& bins = view.GetBins();
+    EXPECT_EQ(bins[50], 50);
+    EXPECT_EQ(bins[30], 9);
+    EXPECT_EQ(bins[70], 3);
+    EXPECT_EQ(bins[20], 0);
+}
+
 TEST(GrayMappingViews, HandlesOnePixelApartShowOneColourAndADragMovesTheMax)
 {
     TestPalette palette;

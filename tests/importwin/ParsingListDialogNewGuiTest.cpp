@@ -11,7 +11,9 @@
 #include "import/VendorComponents.h"
 #include "importwin/ImageRangeDialog.h"
 #include "importwin/ParsingListDialogNew.h"
+#include "native/XCommandIds.h"
 #include "native/XTableControl.h"
+#include "native/XWindowPeer.h"
 #include "platform/NDesktop.h"
 #include "platform/SystemServices.h"
 #include "prefs/NLCMSPreferences.h"
@@ -25,10 +27,14 @@
 #include "view/DisplayPalettes.h"
 
 #include <gtest/gtest.h>
+#include <wx/aui/auibar.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/panel.h>
 #include <wx/grid.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -393,6 +399,47 @@ TEST(ParsingListDialogNewGuiTest, OpensWideEnoughToShowEveryColumnWithinTheWorkA
         EXPECT_LE(shownCells.GetRight(), window.GetRight());
         EXPECT_TRUE(SaveClientShot(*shown.window, OutputFolder() / "import-window-columns.png"));
     }
+}
+
+// With rows waiting, "Start" is drawn as a button that can be pressed: enabled, in colour
+// (a grey outline reads as disabled), while "Stop" is disabled.
+TEST(ParsingListDialogNewGuiTest, StartIsDrawnPressableWhileRowsWait)
+{
+    ShownWindow shown;
+    NFilePathArray paths;
+    (void)paths.Add(PathOf("/data/run.mzXML"));
+    ASSERT_TRUE(shown.window->AddFilesAndShow(paths, 37));
+    RunLoopFor(300ms);
+    wxPanel* panel = static_cast<XWindowPeer*>(shown.window->GetPeer())->GetClientPanel();
+    wxAuiToolBar* bar = nullptr;
+    for (wxWindow* child : panel->GetChildren())
+        if (bar == nullptr)
+            bar = dynamic_cast<wxAuiToolBar*>(child);
+    ASSERT_NE(bar, nullptr);
+    const int start = XCommandIds::GetId(ParsingListDialogNew::kStartCommand);
+    const int stop = XCommandIds::GetId(ParsingListDialogNew::kStopCommand);
+    EXPECT_TRUE(bar->GetToolEnabled(start));
+    EXPECT_FALSE(bar->GetToolEnabled(stop));
+
+    // The button as the screen shows it: some pixels of strong colour.
+    bar->Update();
+    const wxRect rect = bar->GetToolRect(start);
+    ASSERT_FALSE(rect.IsEmpty());
+    wxBitmap shot(rect.width, rect.height, 24);
+    {
+        wxClientDC source(bar);
+        wxMemoryDC memory(shot);
+        (void)memory.Blit(0, 0, rect.width, rect.height, &source, rect.x, rect.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    int vivid = 0;
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
+    {
+        const unsigned char* p = image.GetData() + 3 * i;
+        vivid += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) >= 80 ? 1 : 0;
+    }
+    EXPECT_GE(vivid, 20) << "Start is drawn grey";
+    EXPECT_TRUE(SaveClientShot(*shown.window, OutputFolder() / "import-window-start.png"));
 }
 
 TEST(ParsingListDialogNewGuiTest, ARefusedFileIsToldWithWhatIsWrong)

@@ -18,6 +18,7 @@
 #include "ui/QTableControl.h"
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -256,4 +257,38 @@ TEST(ProjectListDialogGuiTest, ChooserWantsExactlyOneRow)
     EXPECT_EQ(presenter.boxes[0].mainText, "Please select one and only one file.");
     ASSERT_EQ(chosen.GetCount(), 1);
     EXPECT_EQ(std::string(chosen[0]->GetText()), w.File("Beta"));
+}
+
+// One real click on "Cancel" (the pointer moved there and pressed, as a user does) ends the
+// run at once, with nothing chosen: the dialog's loop takes the first click too.
+TEST(ProjectOpenListDialogGuiTest, OnePointerClickOnCancelClosesIt)
+{
+    ThreeProjects w;
+    NProject* alpha = w.Make("Alpha", "ann", true);
+    w.workspace.AddVisibleProject(alpha, nullptr);
+    ShownApplication shown;
+    bool ended = false;
+    DialogSteps steps({[&](QDialog& dialog)
+                       {
+                           dialog.SetSize(QPoint(700, 400));
+                           dialog.Center(true, true, nullptr);
+                           RunLoopFor(std::chrono::milliseconds(300));
+                           wxWindow* cancel = PeerOf(dialog).FindNativeControl(QDialog::CancelId());
+                           ASSERT_NE(cancel, nullptr);
+                           const wxPoint centre =
+                               cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2;
+                           wxUIActionSimulator pointer;
+                           (void)pointer.MouseMove(centre);
+                           RunLoopFor(std::chrono::milliseconds(200));
+                           (void)pointer.MouseClick();
+                           ended = RunLoopUntil(
+                               [&] { return dialog.GetResult() == QDialog::kCancelled; },
+                               std::chrono::seconds(10));
+                       }});
+    ProjectOpenListDialog dialog(NStr("Open Projects"), NStr("Open"), true);
+    NFilePathArray chosen;
+    EXPECT_FALSE(dialog.ChooseProjects(chosen));
+    EXPECT_TRUE(ended) << "the click did not end the run";
+    EXPECT_FALSE(steps.HadToCancel());
+    EXPECT_EQ(chosen.GetCount(), 0);
 }
