@@ -92,6 +92,27 @@ void Shoot(const std::string& name)
     std::filesystem::remove(shot);
 }
 
+/// Waits until no progress window shows (the hook's last "progress" line is "progress hide")
+/// and none came back for two seconds.
+bool WaitForProgressGone(const ProgramRun& program)
+{
+    const auto end = std::chrono::steady_clock::now() + 600s;
+    auto quiet = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::string last;
+        for (const std::string& line : program.HookLines())
+            if (line.rfind("progress ", 0) == 0)
+                last = line;
+        if (!last.empty() && last != "progress hide")
+            quiet = std::chrono::steady_clock::now();
+        else if (std::chrono::steady_clock::now() - quiet > 2s)
+            return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
 class GuidePictures : public ::testing::Test
 {
 protected:
@@ -181,16 +202,17 @@ TEST_F(GuidePictures, AMatchSetDetectedMatchedAndItsStatistics)
     Shoot("detect-peaks");
     // Its first field keeps its value ("Dilate", 1); the answer presses OK.
     ASSERT_TRUE(program.Request({"answer", "Detect Peaks", "1"}, 60s).has_value());
-    const auto detected = [](const auto& lines)
+    const auto detected = [](const std::optional<std::vector<std::string>>& lines)
     {
         int withPeaks = 0;
         if (lines)
             for (const std::string& line : *lines)
-                withPeaks += line.rfind("undo ", 0) == 0 && line.find(" 0 ") == std::string::npos;
+                withPeaks += line.rfind("peaks ", 0) == 0 && line.substr(line.rfind(' ')) != " 0";
         return withPeaks == 4;
     };
-    ASSERT_TRUE(detected(program.RequestUntil({"undo"}, detected, 600s)))
+    ASSERT_TRUE(detected(program.RequestUntil({"peaks"}, detected, 600s)))
         << ReadFile(program.HookPath());
+    ASSERT_TRUE(WaitForProgressGone(program));
     std::this_thread::sleep_for(2s);
     Shoot("detected");
 
@@ -199,7 +221,7 @@ TEST_F(GuidePictures, AMatchSetDetectedMatchedAndItsStatistics)
     ASSERT_TRUE(program.Request({"menu", "7003"}, 600s).has_value());
     ASSERT_NE(program.WaitForLine("box Matching MS-Runs is finished", 600s), "")
         << ReadFile(program.HookPath());
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(WaitForProgressGone(program));
     Shoot("matched");
 
     // The statistics of the matches.
