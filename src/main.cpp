@@ -15,8 +15,10 @@
 #include "display/GelPaneMS.h"
 #include "display/InfoDialog.h"
 #include "display/RefreshMSImageManager.h"
+#include "display/SelectionBox.h"
 #include "msrun/Gel.h"
 #include "msrun/MSImageFile.h"
+#include "msrun/SpotsManager.h"
 #include "native/XApplication.h"
 #include "native/XDockingManager.h"
 #include "native/XCommandIds.h"
@@ -101,6 +103,7 @@
 #include "view3d/Gel3DPane.h"
 #include "view3d/Gel3DPane_Gel.h"
 #include "view3d/Gel3DReport.h"
+#include "view3d/RenderImage3D_Image.h"
 #include "statistics/StatisticsStartup.h"
 #include "project/ProjectDialogsPresenter.h"
 #include "ui/DelayedCallback.h"
@@ -132,6 +135,7 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
@@ -146,6 +150,8 @@ namespace
 constexpr const char* kInstanceKey = "{FAE5407A-1C2C-43dc-BF49-F445EC217B66}";
 constexpr int kSplashMs = 4000;
 constexpr int kWorkAreaMargin = 80;
+// The longest the start-up offer waits for the first frames of the runs named at start-up.
+constexpr int kStartupOfferWaitMs = 5000;
 
 /// The frame as the shell above the toolkit uses it.
 class FrameAdapter : public MainFrameGalvora::Frame
@@ -197,19 +203,44 @@ private:
 };
 
 /// Progress scopes of the progress-window kind show in the one progress window, built when the
-/// first such scope shows.
+/// first such scope shows. Under the test hook the window's showing, hiding and messages are
+/// told (see SetTeller).
 class ProgressWindowDisplay : public ProgressDisplayer
 {
 public:
+    /// tell takes "progress show <title>" when the window comes up, "progress message <text>"
+    /// for each message it shows and "progress hide" when it goes away.
+    void SetTeller(std::function<void(const std::string&)> tell) { m_tell = std::move(tell); }
+
     void Show() override
     {
         if (GetScope() != nullptr)
             ProgressDisplayer::Attach(Window(), *GetScope());
         Window().Show();
+        if (!m_shown && m_tell)
+        {
+            m_tell(std::string("progress show ") +
+                   (GetScope() != nullptr ? GetScope()->GetTitle().GetText() : ""));
+            if (GetScope() != nullptr && !GetScope()->GetMessage().IsEmpty())
+                m_tell(std::string("progress message ") + GetScope()->GetMessage().GetText());
+        }
+        m_shown = true;
     }
-    void Hide() override { Window().Hide(); }
+    void Hide() override
+    {
+        Window().Hide();
+        if (m_shown && m_tell)
+            m_tell("progress hide");
+        m_shown = false;
+    }
     void SetTitle(const NBaseString& text, bool now) override { Window().SetTitle(text, now); }
-    void SetMessage(const NBaseString& text, bool now) override { Window().SetMessage(text, now); }
+    void SetMessage(const NBaseString& text, bool now) override
+    {
+        Window().SetMessage(text, now);
+        // Attach sets the message before Show tells it.
+        if (m_shown && now && m_tell)
+            m_tell(std::string("progress message ") + text.GetText());
+    }
     void ShowEscapeHint(bool show, bool now) override { Window().ShowEscapeHint(show, now); }
     void ShowCounter(bool show, bool now) override { Window().ShowCounter(show, now); }
     void SetRange(int low, int high, bool now) override { Window().SetRange(low, high, now); }
@@ -223,6 +254,9 @@ public:
 
 private:
     static QProgressWindow& Window() { return *QProgressWindow::GetInstance(); }
+
+    std::function<void(const std::string&)> m_tell;
+    bool m_shown = false;
 };
 
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
@@ -233,6 +267,8 @@ private:
 /// "boxcontent <text>" when it has a text under the main one), which it answers itself: "Yes"
 /// with "Apply to all" ticked, or "No" when $SPEXIA_TEST_ANSWER is "no";
 /// after a later start's hand-over, the sheet shown;
+/// "drawn <monotonic ns> <process CPU ns>" once, when a paint first put the frame of an MS-Run
+/// pane on screen;
 /// "index <path>" when the row index of an open MS image file is complete (written from the
 /// index's worker thread). With the hook, $SPEXIA_NO_ROW_INDEX=1 reads every file without one.
 /// After "ready", "tree <file>" names the workspace tree's dump written beside the hook file,
@@ -388,8 +424,23 @@ bool WriteWorkspaceTree(const std::string& path)
     return std::fclose(file) == 0;
 }
 
+/// Answers every box of an exit asked for while a dialog ran (a log-out) with its first button
+/// (the exit, saving what a question offers to save) unseen, and notes it on standard error:
+/// nobody is there to answer, and the desktop waits for the program to end.
+class SessionEndAnswers : public NTaskDialogPresenter
+{
+public:
+    int RunTaskDialog(const Dialog& dialog) override
+    {
+        std::fprintf(stderr, "%s: ending with the session: \"%s\" answered \"%s\"\n",
+                     GetProductName().GetText(), dialog.mainText.GetText(),
+                     dialog.buttons.GetCount() > 0 ? dialog.buttons[0]->GetText() : "OK");
+        return kFirstButton;
+    }
+};
+
 /// Ends the program through its exit sequence when it is asked to terminate: a thread waits
-/// for the signal and hands the close to the user-interface thread.
+/// for the signal and hands the close to the user-interface thread, where no box asks.
 class TerminationWatch
 {
 public:
@@ -424,23 +475,32 @@ public:
                     if (sigwait(&signals, &signal) != 0 || signal == SIGUSR2)
                         return;
                     if (wxTheApp != nullptr)
-                        wxTheApp->CallAfter(
-                            []
-                            {
-                                // Not from inside a dialog run or a pop-up menu, whose
-                                // windows the close destroys: those are cancelled first.
-                                XNestedRuns::RunAtTopLevel(
-                                    []
-                                    {
-                                        if (XMainFrame* frame = XMainFrame::Get())
-                                            (void)frame->Close();
-                                    });
-                            });
+                        wxTheApp->CallAfter([] { Terminate(); });
                 }
             });
     }
 
 private:
+    /// Closes the main frame, not from inside a dialog run or a pop-up menu, whose windows the
+    /// close destroys: those are cancelled first. Asked while one runs, as a log-out does, the
+    /// exit asks nothing; else it asks as the user's own exit does.
+    static void Terminate()
+    {
+        const bool unattended = XNestedRuns::IsNested();
+        XNestedRuns::RunAtTopLevel(
+            [unattended]
+            {
+                static SessionEndAnswers answers;
+                // Only for this exit: a refused one leaves the program as it was.
+                NTaskDialogPresenter* previous =
+                    unattended ? NTaskDialogPresenter::Install(&answers) : nullptr;
+                if (XMainFrame* frame = XMainFrame::Get())
+                    (void)frame->Close();
+                if (unattended)
+                    (void)NTaskDialogPresenter::Install(previous);
+            });
+    }
+
     static void Signals(sigset_t& signals)
     {
         (void)sigemptyset(&signals);
@@ -456,6 +516,36 @@ std::uint64_t MonotonicNanoseconds()
     timespec now{};
     (void)clock_gettime(CLOCK_MONOTONIC, &now);
     return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+/// True while an MS-Run pane of the current sheet has no frame to show yet.
+bool AwaitsRunFrame()
+{
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return false;
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        if (auto* pane = dynamic_cast<GelPaneMS*>(panes[i]);
+            pane != nullptr && pane->GetDisplayImage() == nullptr)
+            return true;
+    return false;
+}
+
+/// True when root holds an MS-Run pane of the current sheet that has a frame to show.
+bool ShowsRunFrame(QRootPane& root)
+{
+    Sheet* sheet = GetCurrentSheet();
+    if (sheet == nullptr)
+        return false;
+    NDynamicArray<GelPane*> panes;
+    sheet->GetAllPanes(panes);
+    for (int i = 0; i < panes.GetCount(); ++i)
+        if (auto* pane = dynamic_cast<GelPaneMS*>(panes[i]);
+            pane != nullptr && pane->GetDisplayImage() != nullptr && pane->GetRootPane() == &root)
+            return true;
+    return false;
 }
 
 /// The program: its start-up sequence, and the objects that live as long as its loop.
@@ -711,13 +801,16 @@ private:
 ///   menu N                  the command N as if chosen from its menu
 ///   sheets                  DescribeSheets
 ///   rawsheet NAME (STACK FILE)...   a raw-data sheet of those MS-Run files, made current
-///   layout                  screen rectangles ("x y w h"): "frame ... <maximised>", "focus" (the
+///   layout                  "splash <0|1>" (the splash picture shows), screen rectangles
+///                           ("x y w h"): "frame ... <maximised>", "focus" (the
 ///                           window with the keyboard focus, when one has it), "area" (the
 ///                           image area), "sheet", "tab <index> ... <current> <caption>",
 ///                           "stack <title> names ... pages ...", "page <stack> <index> ...
 ///                           <file>" per page-strip name, "pane <file> cell ... label ...
 ///                           [hbar ... <start> <end> corner ...] at ..." (the pane itself,
-///                           which a scroll drag moves)
+///                           which a scroll drag moves), "panestate <file> reading <0|1>
+///                           selected <0|1>" per pane (reading: its frame is still being read,
+///                           it shows a preview)
 ///   capture                 "capture <0|1> [<x> <y>]": whether the pointer is held (a drag
 ///                           has begun, past the wait for a double click), with the screen
 ///                           point of the running mouse task's last step once it took one
@@ -731,6 +824,15 @@ private:
 ///                           sheet
 ///   selectionbox            a selection box over the middle of each pane's image (half its
 ///                           width and height) in the current sheet
+///   boxes                   "box <file> <x y w h>" per pane of the current sheet with a
+///                           selection box: where its corner pixels are drawn on the screen
+///   plate3d                 each "3D View" window of the current sheet seen straight from the
+///                           top: "plate3d <index> <x y w h>" per run, where the corners of its
+///                           plane fall in the pane
+///   pane3d                  "pane3d <x y w h>" per "3D View" window of the current sheet: its
+///                           drawing area on the screen
+///   image3d PATH            the first "3D View" window's pane as a PNG at PATH: "image <width>
+///                           <height>", or "image none"
 ///   runs3d                  "run3d <index> <pane name> current <0|1> reference <0|1>" per run
 ///                           of each "3D View" window of the current sheet
 ///   front3d                 "front3d <0|1>" per "3D View" window of the current sheet: docked,
@@ -774,7 +876,8 @@ private:
 ///                           "imported" when the window's import has ended
 ///   answer KEY TEXT         queues an answer: the next box whose main text is KEY presses the
 ///                           button named TEXT; the next modal dialog titled KEY (or, with none
-///                           running, a shown window of the current sheet so titled) takes TEXT
+///                           running, a shown window of the current sheet, else of the
+///                           application, so titled) takes TEXT
 ///                           (a selector its row of that first-column text, other dialogs their
 ///                           radio button captioned TEXT is checked or check box switched, else
 ///                           their first text field takes it) and is confirmed with OK, told as
@@ -789,6 +892,7 @@ private:
 ///                           mass step since the start>"
 ///   plotimage INDEX PATH    the grid view of the INDEX-th open 1D plot (in the order of plots)
 ///                           as a PNG at PATH: "image <width> <height>", or "image none"
+///   peaks                   "peaks <file> <count>" per pane of the current sheet
 ///   annotations             per annotation of the current sheet's panes "annotation <file> <id>
 ///                           <left> <top> <right> <bottom> selected <0|1>", per label "label
 ///                           <file> <id> <category> <screen rect or none>\t<value>"
@@ -892,6 +996,14 @@ private:
             Write3DViews(token);
         else if (verb == "selectionbox")
             SetSelectionBoxes();
+        else if (verb == "boxes")
+            WriteSelectionBoxes(token);
+        else if (verb == "plate3d")
+            Write3DPlates(token);
+        else if (verb == "pane3d")
+            Write3DPanes(token);
+        else if (verb == "image3d" && fields.size() > 2)
+            Write3DImage(token, fields[2]);
         else if (verb == "runs3d")
             Write3DRuns(token);
         else if (verb == "front3d")
@@ -941,6 +1053,8 @@ private:
             WritePlots(token);
         else if (verb == "plotimage" && fields.size() > 3)
             WritePlotImage(token, std::atoi(fields[2].c_str()), fields[3]);
+        else if (verb == "peaks")
+            WritePeaks(token);
         else if (verb == "annotations")
             WriteAnnotations(token);
         else if (verb == "imagerect" && fields.size() > 6)
@@ -980,19 +1094,25 @@ private:
         NDynamicArray<QDialog*>& dialogs = ModalPopUpContext::GetModalDialogs();
         if (dialogs.GetCount() > 0)
             window = dialogs.GetLast();
-        else if (Sheet* sheet = GetCurrentSheet())
+        else
         {
             m_toldDialog = nullptr; // a later dialog may take the same place
-            for (QBaseWindow* shown : sheet->GetWindows().GetWindows())
-            {
-                NString title;
-                shown->GetTitle(title);
-                if (shown->IsVisible() && m_hook.HasAnswer(title.GetText()))
+            // The current sheet's windows first, then the application's (the "Detect Peaks"
+            // window).
+            std::vector<QWindowContainer*> containers;
+            if (Sheet* sheet = GetCurrentSheet())
+                containers.push_back(&sheet->GetWindows());
+            if (QWindowContainer* application = QWindowContainer::GetApplicationContainer())
+                containers.push_back(application);
+            for (QWindowContainer* container : containers)
+                for (QBaseWindow* shown : container->GetWindows())
                 {
-                    window = shown;
-                    break;
+                    NString title;
+                    shown->GetTitle(title);
+                    if (window == nullptr && shown->IsVisible() &&
+                        m_hook.HasAnswer(title.GetText()))
+                        window = shown;
                 }
-            }
         }
         if (window == nullptr || !window->IsVisible())
             return;
@@ -1090,7 +1210,10 @@ private:
                        (plotter != nullptr && plotter->IsDataHorizontal() ? "1" : "0") + " pane " +
                        (pane != nullptr ? RectText(pane->MapRectToScreen(pane->GetLocalBounds()))
                                         : std::string("0 0 0 0")) +
-                       " curves " + std::to_string(count) + "\t" + title.GetText());
+                       " curves " + std::to_string(count) + " tool " +
+                       std::to_string(plot->GetTool()) + " points " +
+                       (plot->DrawsPoints() ? "1" : "0") + " zoomtool " + ToolRect(plot, 39301) +
+                       " options " + ToolRect(plot, 39105) + "\t" + title.GetText());
             const Data1dOverlayManager* layers = plot->GetLayers();
             for (int i = 0; i < count; ++i)
             {
@@ -1152,6 +1275,21 @@ private:
             ExportViewAsPNG(path.c_str(), *grid, QRect(0, 0, size.x - 1, size.y - 1));
         Answer(token, written ? "image " + std::to_string(size.x) + " " + std::to_string(size.y)
                               : std::string("image none"));
+    }
+
+    void WritePeaks(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        if (current == nullptr)
+            return;
+        NDynamicArray<GelPane*> panes;
+        current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+        {
+            const SpotsManager* peaks = pane->GetGel().GetSpotsManager();
+            Answer(token, "peaks " + FileName(*pane) + " " +
+                              std::to_string(peaks != nullptr ? peaks->GetCount() : 0));
+        }
     }
 
     void WriteAnnotations(const std::string& token)
@@ -1487,6 +1625,7 @@ private:
     {
         Answer(token, "frame " + RectText(m_frame.GetScreenRect()) + " " +
                           (m_frame.IsMaximized() ? "1" : "0"));
+        Answer(token, std::string("splash ") + (XSplashScreen::IsShown() ? "1" : "0"));
         if (const wxWindow* focus = wxWindow::FindFocus())
             Answer(token, "focus " + RectText(focus->GetScreenRect()));
         SheetsManager* manager = GetSheetsManager();
@@ -1551,6 +1690,9 @@ private:
             }
             line += " at " + RectText(pane->MapRectToScreen(pane->GetLocalBounds()));
             Answer(token, line);
+            Answer(token, "panestate " + FileName(*pane) + " reading " +
+                              (pane->IsFrameExtractionPending() ? "1" : "0") + " selected " +
+                              (pane->IsSelected() ? "1" : "0"));
         }
     }
 
@@ -1718,6 +1860,57 @@ private:
                 report->Minimize();
     }
 
+    void Write3DPlates(const std::string& token)
+    {
+        for (Gel3DReport* report : Find3DViews())
+        {
+            Gel3DPane& pane = report->GetPane();
+            pane.SetViewAngles(0, 90);
+            for (int i = 0; i < pane.GetRunCount(); ++i)
+                Answer(token, "plate3d " + std::to_string(i) + " " +
+                                  RectText(pane.GetRun(i)->GetImage()->ProjectPlane(
+                                      pane.GetScene())));
+        }
+    }
+
+    void WriteSelectionBoxes(const std::string& token)
+    {
+        Sheet* current = GetCurrentSheet();
+        NDynamicArray<GelPane*> panes;
+        if (current != nullptr)
+            current->GetAllPanes(panes);
+        for (GelPane* pane : panes)
+            if (pane->HasSelectionBox())
+                Answer(token, "box " + FileName(*pane) + " " +
+                                  RectText(pane->MapRectToScreen(
+                                      pane->ModelToViewRect(pane->GetSelectionBox().GetRect()))));
+    }
+
+    void Write3DPanes(const std::string& token)
+    {
+        for (Gel3DReport* report : Find3DViews())
+        {
+            Gel3DPane& pane = report->GetPane();
+            Answer(token, "pane3d " + RectText(pane.MapRectToScreen(pane.GetLocalBounds())));
+        }
+    }
+
+    void Write3DImage(const std::string& token, const std::string& path)
+    {
+        const std::vector<Gel3DReport*> views = Find3DViews();
+        if (views.empty())
+        {
+            Answer(token, "image none");
+            return;
+        }
+        Gel3DPane& pane = views[0]->GetPane();
+        const QPoint size = pane.GetSize();
+        const bool written = size.x > 0 && size.y > 0 &&
+                             ExportViewAsPNG(path.c_str(), pane, QRect(0, 0, size.x - 1, size.y - 1));
+        Answer(token, written ? "image " + std::to_string(size.x) + " " + std::to_string(size.y)
+                              : std::string("image none"));
+    }
+
     static void SetSelectionBoxes()
     {
         Sheet* current = GetCurrentSheet();
@@ -1870,6 +2063,18 @@ void RaiseImportWindow()
         imports->Show();
 }
 
+/// The start-up offer's dialogs, run from the idle work once the main loop runs.
+class StartupOffer : public DelayedCallback
+{
+public:
+    void Run() override
+    {
+        if (Application* running = Application::Get())
+            running->OfferStartupProject();
+        RaiseImportWindow();
+    }
+};
+
 class SpexiaApp : public XApplication
 {
 public:
@@ -1883,6 +2088,8 @@ public:
 
 private:
     void CreateFrame();
+    /// Queues the start-up offer unless it was queued before.
+    void PostStartupOffer();
     void OnFrameIdle();
     /// A later instance's command line: the frame comes to the front and opens its files.
     void HandOver(const NString& commandLine);
@@ -1904,6 +2111,10 @@ private:
     bool m_updateCheckStarted = false;
     std::unique_ptr<StartupUpdateCheck> m_updateCheck;
     std::unique_ptr<UpdatePopupPresenter> m_hookPopup;
+    StartupOffer m_startupOffer;
+    bool m_startupOfferPosted = false;
+    bool m_startupOfferWaits = false; // for the frames of the runs shown at start-up
+    wxTimer m_startupOfferTimer;      // posts the offer when a frame never comes
 };
 
 bool SpexiaApp::OnInit()
@@ -1921,6 +2132,20 @@ bool SpexiaApp::OnInit()
         MSImageFile::SetRowIndexCompleteListener(
             [hook = m_testHook](const NFilePath& path)
             { hook->Write(std::string("index ") + path.GetText()); });
+        XRootPane::SetPaintListener(
+            [hook = m_testHook, told = false](QRootPane& painted) mutable
+            {
+                if (told || !ShowsRunFrame(painted))
+                    return;
+                told = true;
+                timespec cpu{};
+                (void)clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                hook->Write("drawn " + std::to_string(MonotonicNanoseconds()) + " " +
+                            std::to_string(std::uint64_t(cpu.tv_sec) * 1000000000u +
+                                           std::uint64_t(cpu.tv_nsec)));
+            });
+        m_progressWindow.SetTeller([hook = m_testHook](const std::string& line)
+                                   { hook->Write(line); });
     }
     // Every command exists before any window does.
     BuildCommandTable();
@@ -1937,7 +2162,17 @@ bool SpexiaApp::OnInit()
     Application& application = *m_shell->GetApplication();
     m_frame->AttachTo(application);
     QApplication::Hooks hooks = application.GetHooks();
-    hooks.installFinishedFrames = [&refresh] { refresh.InstallFinishedFrames(); };
+    hooks.installFinishedFrames = [this, &refresh]
+    {
+        refresh.InstallFinishedFrames();
+        if (m_startupOfferWaits && !AwaitsRunFrame())
+        {
+            // The runs shown at start-up are on screen before any question.
+            if (m_frame != nullptr)
+                m_frame->Update();
+            PostStartupOffer();
+        }
+    };
     hooks.stopRefresh = [&refresh] { refresh.Shutdown(); };
     application.SetHooks(std::move(hooks));
     // New MS-Run panes take the user's orientation of the MS display.
@@ -1966,20 +2201,27 @@ bool SpexiaApp::OnInit()
     application.SetState(QApplication::State::Normal);
     // "Undo" and "Redo" pick their steps in the undo dialog.
     InstallUndoDialogChooser();
-    // The start-up offer's dialogs run once the main loop runs.
-    class StartupOffer : public DelayedCallback
+    // The start-up offer's dialogs run once the main loop runs, after the first frames of the
+    // runs the command line named, or after a while when they do not come.
+    if (AwaitsRunFrame())
     {
-    public:
-        void Run() override
-        {
-            if (Application* running = Application::Get())
-                running->OfferStartupProject();
-            RaiseImportWindow();
-        }
-    };
-    static StartupOffer offer;
-    DelayedCallback::Post(&offer);
+        m_startupOfferWaits = true;
+        m_startupOfferTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { PostStartupOffer(); });
+        (void)m_startupOfferTimer.StartOnce(kStartupOfferWaitMs);
+    }
+    else
+        PostStartupOffer();
     return true;
+}
+
+void SpexiaApp::PostStartupOffer()
+{
+    m_startupOfferWaits = false;
+    m_startupOfferTimer.Stop();
+    if (m_startupOfferPosted)
+        return;
+    m_startupOfferPosted = true;
+    DelayedCallback::Post(&m_startupOffer);
 }
 
 void SpexiaApp::CreateFrame()
@@ -2107,6 +2349,7 @@ int SpexiaApp::OnExit()
     if (m_testHook != nullptr)
     {
         MSImageFile::SetRowIndexCompleteListener(nullptr);
+        XRootPane::SetPaintListener(nullptr);
         m_testHook->Write("exit");
         (void)ProjectDialogsPresenter::Install(nullptr);
         (void)NTaskDialogPresenter::Install(m_previousPresenter);

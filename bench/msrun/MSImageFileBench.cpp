@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -124,10 +126,43 @@ void SetCounters(benchmark::State& state, std::int64_t outputPixels)
     state.counters["file_vs_raw"] = run.FileMegabytes() / run.RawMegabytes();
 }
 
+/// Keeps the calling thread on the first processor it may use while it lives: a read and its
+/// baseline then meet the same processor, whatever else the machine runs (unpinned, their
+/// ratio follows where each one happens to run).
+class OnOneProcessor
+{
+public:
+    OnOneProcessor()
+    {
+        CPU_ZERO(&m_allowed);
+        if (sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0)
+            return;
+        int cpu = 0;
+        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &m_allowed))
+            ++cpu;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        m_pinned = cpu < CPU_SETSIZE && sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneProcessor()
+    {
+        if (m_pinned)
+            (void)sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+    }
+    OnOneProcessor(const OnOneProcessor&) = delete;
+    OnOneProcessor& operator=(const OnOneProcessor&) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    bool m_pinned = false;
+};
+
 /// Reads regions of regionWidth x regionHeight into 1920 x 1080 through the data access.
 void ReadRegions(benchmark::State& state, int regionWidth, int regionHeight)
 {
     SyntheticRun& run = Run();
+    const OnOneProcessor pinned;
     // One thread and no kept rows: the figures of the decoding itself (the display benchmark
     // measures threads and the row cache).
     MSImageFile::ReaderInfo::SetReadThreads(1);
@@ -156,6 +191,7 @@ void ReadRegions(benchmark::State& state, int regionWidth, int regionHeight)
 void ReadRawRegions(benchmark::State& state, int regionWidth, int regionHeight)
 {
     SyntheticRun& run = Run();
+    const OnOneProcessor pinned;
     const std::vector<std::uint16_t>& raw = run.Raw();
     RegionSource regions(regionWidth, regionHeight);
     int h = 0;

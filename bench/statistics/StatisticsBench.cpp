@@ -66,6 +66,36 @@ void BM_GroupDatas_BuildAndSetValueTypes_Baseline(benchmark::State& state)
 }
 BENCHMARK(BM_GroupDatas_BuildAndSetValueTypes_Baseline)->Unit(benchmark::kMillisecond);
 
+// The MS-Run analysis of 5,000 matches over 6 MS-Runs: the per-row work against the values'.
+void BM_GroupDatas_BuildSixRuns(benchmark::State& state)
+{
+    const auto rows = MakeRows(5000, 6, 3);
+    NDynamicArray<Gel*> gels;
+    for (int j = 0; j < 6; ++j)
+        gels.Add(nullptr);
+    for (auto _ : state)
+    {
+        GroupDatas datas;
+        datas.BuildFromValues(gels, rows, StatisticSettings(), false);
+        benchmark::DoNotOptimize(datas.GetRowCount());
+    }
+}
+BENCHMARK(BM_GroupDatas_BuildSixRuns)->Unit(benchmark::kMillisecond);
+
+// Sorting the same 5,000 rows of 6 floats.
+void BM_GroupDatas_BuildSixRuns_Baseline(benchmark::State& state)
+{
+    const auto rows = MakeRows(5000, 6, 3);
+    for (auto _ : state)
+    {
+        auto copy = rows;
+        for (auto& row : copy)
+            std::sort(row.begin(), row.end());
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_GroupDatas_BuildSixRuns_Baseline)->Unit(benchmark::kMillisecond);
+
 // The class analysis of 10,000 rows over 5 classes of 10 MS-Runs, then the three tests.
 void BM_ClassDatas_BuildAndTests(benchmark::State& state)
 {

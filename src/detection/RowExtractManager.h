@@ -15,8 +15,9 @@ class MSDataAccess;
 class RowExtractManager
 {
 public:
-    /// The largest band buffer, in bytes.
-    static constexpr std::int64_t kDefaultBandBytes = std::int64_t(128) << 20;
+    /// The largest band buffer, in bytes: a run larger than it reads in bands, each band's
+    /// rows decoded once.
+    static constexpr std::int64_t kDefaultBandBytes = std::int64_t(16) << 20;
 
     explicit RowExtractManager(Gel& msRun);
     RowExtractManager(const RowExtractManager&) = delete;

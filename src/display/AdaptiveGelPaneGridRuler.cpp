@@ -97,17 +97,21 @@ QPoint AdaptiveGelPaneGridRuler::MapValues(const GridRulerAxis& axis, double val
 
 void AdaptiveGelPaneGridRuler::Draw(GelPane& pane, QDrawContext& context, const QRect& area)
 {
-    if (!CanShowGrid(pane) || area.IsEmpty())
+    const QRect shown = GetShownArea(pane, area);
+    if (!CanShowGrid(pane) || shown.IsEmpty())
         return;
-    Refresh(pane, pane.ViewToModelRect(area));
+    // Lines and labels are laid out over the whole shown area, so that a part drawn again
+    // matches the whole; area only clips.
+    Refresh(pane, pane.ViewToModelRect(shown));
     const GelPaneHost::SheetState sheet = GelPaneHost::Get().GetSheetState(pane);
     const bool followWarp = sheet.sheet != nullptr && sheet.aligned &&
                             sheet.reference != &pane && pane.GetGel().GetId().GetKind() == 0;
+    const ClipScope clip(context, area);
     SetPenAndFont(context);
-    DrawAxis(context, area, m_horizontal, false, followWarp);
-    DrawAxis(context, area, m_vertical, false, followWarp);
-    DrawAxis(context, area, m_horizontal, true, followWarp);
-    DrawAxis(context, area, m_vertical, true, followWarp);
+    DrawAxis(context, shown, m_horizontal, false, followWarp);
+    DrawAxis(context, shown, m_vertical, false, followWarp);
+    DrawAxis(context, shown, m_horizontal, true, followWarp);
+    DrawAxis(context, shown, m_vertical, true, followWarp);
 }
 
 void AdaptiveGelPaneGridRuler::DrawAxis(QDrawContext& context, const QRect& area,

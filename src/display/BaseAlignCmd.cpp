@@ -56,8 +56,9 @@ void BaseAlignCmd::ApplyToPanes(const NDynamicArray<GelPane*>& panes, GelPane* s
     if (panes.GetCount() == 0 || (panes.GetCount() == 1 && panes[0] == source))
         return;
     const QBusyState busy;
+    // Shown only once the work has lasted 0.1 s: a quick synchronisation shows no window.
     ShowProgress progress(NStr("Synchronize images"), NStr("Synchronizing images. Please wait..."),
-                          panes.GetCount(), true, 0.1, true, false, -1,
+                          panes.GetCount(), true, 0.1, false, false, -1,
                           ShowProgress::kProgressWindow);
     for (GelPane* pane : panes)
     {

@@ -56,6 +56,25 @@ QRect BaseGelPaneGridRuler::GetVisibleImageRect(const GelPane& pane)
     return pane.ViewToModelRect(pane.GetLocalBounds());
 }
 
+QRect BaseGelPaneGridRuler::GetShownArea(const GelPane& pane, const QRect& area)
+{
+    const QRect shown = pane.GetLocalBounds();
+    const bool inside = !shown.IsEmpty() && area.left >= shown.left && area.top >= shown.top &&
+                        area.right <= shown.right && area.bottom <= shown.bottom;
+    return inside ? shown : area;
+}
+
+BaseGelPaneGridRuler::ClipScope::ClipScope(QDrawContext& context, const QRect& area)
+    : m_context(context), m_saved(context.GetClip())
+{
+    context.SetClip(m_saved.Intersected(QRect::Translated(area, context.GetOrigin())));
+}
+
+BaseGelPaneGridRuler::ClipScope::~ClipScope()
+{
+    m_context.SetClip(m_saved);
+}
+
 const QFont& BaseGelPaneGridRuler::GetFont()
 {
     static const QFont font(QFont::Description{}.face, kFontSize, QFont::kNormal);

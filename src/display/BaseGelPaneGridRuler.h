@@ -64,6 +64,24 @@ public:
 protected:
     explicit BaseGelPaneGridRuler(int kind) : m_kind(kind) {}
 
+    /// The part of the pane a grid is laid out over when area of it is drawn: the pane's shown
+    /// bounds, or area itself when it reaches beyond them (a drawing of more than is shown).
+    [[nodiscard]] static QRect GetShownArea(const GelPane& pane, const QRect& area);
+
+    /// The context's clip narrowed to a view rectangle while it lives.
+    class ClipScope
+    {
+    public:
+        ClipScope(QDrawContext& context, const QRect& area);
+        ~ClipScope();
+        ClipScope(const ClipScope&) = delete;
+        ClipScope& operator=(const ClipScope&) = delete;
+
+    private:
+        QDrawContext& m_context;
+        QRect m_saved;
+    };
+
     /// The dotted pen and the ruler font.
     static void SetPenAndFont(QDrawContext& context);
     /// text at point in its own extent, in the label colours; nothing for an empty text.

@@ -38,20 +38,23 @@ std::vector<int> FixedGelPaneGridRuler::LinePositions(int start, int length, int
 
 void FixedGelPaneGridRuler::Draw(GelPane& pane, QDrawContext& context, const QRect& area)
 {
-    if (!CanShowGrid(pane) || area.IsEmpty())
+    const QRect shown = GetShownArea(pane, area);
+    if (!CanShowGrid(pane) || shown.IsEmpty())
         return;
-    Refresh(pane, pane.ViewToModelRect(area));
+    // The shown area is divided, whatever part of it is drawn; area only clips.
+    Refresh(pane, pane.ViewToModelRect(shown));
+    const ClipScope clip(context, area);
     SetPenAndFont(context);
-    const QPoint size = area.GetSize();
+    const QPoint size = shown.GetSize();
     const int labelWidth = context.GetTextSize(NNumberStr(m_rect.right, 0)).x;
     const int labelHeight = context.GetTextSize(NNumberStr(m_rect.bottom, 0)).y;
     const std::vector<int> columns =
-        LinePositions(area.left, size.x, labelWidth, m_horizontalSubdivisions);
-    const std::vector<int> rows = LinePositions(area.top, size.y, labelHeight, m_verticalSubdivisions);
+        LinePositions(shown.left, size.x, labelWidth, m_horizontalSubdivisions);
+    const std::vector<int> rows = LinePositions(shown.top, size.y, labelHeight, m_verticalSubdivisions);
     for (const int x : columns)
-        context.DrawLine(QPoint(x, area.top), QPoint(x, area.bottom + 1));
+        context.DrawLine(QPoint(x, shown.top), QPoint(x, shown.bottom + 1));
     for (const int y : rows)
-        context.DrawLine(QPoint(area.left, y), QPoint(area.right + 1, y));
+        context.DrawLine(QPoint(shown.left, y), QPoint(shown.right + 1, y));
 
     const int unit = PaneStatusHost::Get().GetCoordinateUnit();
     const bool inverted = pane.IsAxisInverted();
@@ -82,7 +85,7 @@ void FixedGelPaneGridRuler::Draw(GelPane& pane, QDrawContext& context, const QRe
         DrawLabel(context, at, text);
     };
     for (const int x : columns)
-        label(QPoint(x, area.top), true);
+        label(QPoint(x, shown.top), true);
     for (const int y : rows)
-        label(QPoint(area.left, y), false);
+        label(QPoint(shown.left, y), false);
 }

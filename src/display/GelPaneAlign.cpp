@@ -37,6 +37,14 @@ bool GelPane::AlignImages(GelPane* reference, bool synchronize)
 {
     if (reference == nullptr)
         return UnalignImages(synchronize);
+    // The point kept in view: the visible centre, at the place in the parent where it shows
+    // before the warp changes (a pane not laid out yet has none).
+    const ZoomScale zoom = GetPaneZoom();
+    const NBaseView* parent = GetParentView();
+    const bool keepPoint = parent != nullptr && !GetLocalBounds().IsEmpty() && zoom.x > 0.0f &&
+                           zoom.y > 0.0f;
+    const QPoint kept = keepPoint ? GetVisibleCenter() : QPoint();
+    const QPoint keptAt = keepPoint ? MapPointTo(ModelToViewPoint(kept), parent) : QPoint();
     std::unique_ptr<WarpingManager> made;
     if (GetWarp() == nullptr || GetWarpReference() != reference)
     {
@@ -71,6 +79,14 @@ bool GelPane::AlignImages(GelPane* reference, bool synchronize)
         ShowMessage(nullptr, NMessageKind::Warning, title, text, NStr(""), FoldoverKey());
     }
 
+    // An aligned pane's zoom and offset place the reference grid: the kept point goes there
+    // through the warp.
+    if (keepPoint)
+    {
+        const WarpingManager* warp = GetWarp();
+        ShowImagePointAt(warp != nullptr ? warp->ImageToReference(kept) : kept, keptAt, zoom);
+    }
+
     if (Sheet* sheet = GetSheet())
     {
         NDynamicArray<GelPane*> panes;
@@ -78,7 +94,8 @@ bool GelPane::AlignImages(GelPane* reference, bool synchronize)
         UnalignPanesOnReference(GetGel(), panes);
     }
     AfterAlignmentChange(synchronize);
-    // The next frame is read for the new geometry.
+    // The unwarped frame goes: the next one is read for the new geometry.
+    DropFrame();
     RequestFrame();
     return true;
 }

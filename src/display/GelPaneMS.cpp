@@ -221,6 +221,20 @@ void GelPaneMS::RequestFrame()
     RefreshMSImageManager::Get().RequestFrame(*this, m_paneZoom, m_offset, true);
 }
 
+void GelPaneMS::DropFrame()
+{
+    {
+        std::scoped_lock lock(m_frameLock);
+        m_extractedRect = kEmptyRect;
+        m_extractedSize = QPoint();
+        m_extractedOrigin = QPoint();
+    }
+    m_displayImage.reset();
+    m_installedRect = kEmptyRect;
+    m_installedSize = QPoint();
+    PublishShown();
+}
+
 GelPaneMS::FrameGeometry GelPaneMS::ComputeFrameGeometry(const ZoomScale& zoom,
                                                          const QPoint& offset) const
 {
@@ -339,11 +353,10 @@ void GelPaneMS::PublishShown()
 
 void GelPaneMS::Preview(const FrameGeometry& g)
 {
+    // An aligned pane's picture lies on the reference's grid, which no scale of it follows: it
+    // stays as it is until the new frame is in, rather than leaving the pane blank meanwhile.
     if (GetWarp() != nullptr)
-    {
-        m_displayImage.reset();
         return;
-    }
     const QPoint parentSize = GetParentSize();
     const QPoint frame(g.size.x != 0 ? g.size.x : parentSize.x,
                        g.size.y != 0 ? g.size.y : parentSize.y);

@@ -94,6 +94,9 @@ public:
     void SetZoomAndOffset(const ZoomScale& zoom, const QPoint& offset);
     /// Asks again for the stored zoom and offset, forced.
     void RequestFrame();
+    /// Forgets the frame shown and the last one read, so that nothing of them is taken for the
+    /// next request's frame (after the geometry changed under the same zoom and offset).
+    void DropFrame();
     [[nodiscard]] FrameGeometry ComputeFrameGeometry(const ZoomScale& zoom,
                                                      const QPoint& offset) const;
     /// The image rectangle; for an aligned pane the box of its warped corners.

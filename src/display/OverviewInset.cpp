@@ -91,6 +91,7 @@ NBaseView* OverviewInset::GetClippingPane() const
 void OverviewInset::ReleasePixmap()
 {
     m_pixmap.reset();
+    m_builtMapping.reset();
 }
 
 QPoint OverviewInset::ImageToInset(const QPoint& point) const
@@ -155,6 +156,8 @@ bool OverviewInset::BuildPixmap(const QPoint& size, bool swapped)
         return false;
     m_pixmap = std::move(pixmap);
     m_builtSwapped = swapped;
+    m_builtMapping = std::make_unique<MappingImageToPixmap>(*mapping);
+    ++m_builds;
     m_scale[0] = float(size.x) / float(built.x);
     m_scale[1] = float(size.y) / float(built.y);
     return true;
@@ -205,8 +208,12 @@ void OverviewInset::Draw(QDrawContext& context)
     {
         const QPoint size = m_pixmap->GetSize();
         // A pixmap holding the whole extent of an axis is kept however the cell is resized.
+        // The thumbnail shows the run as its pane does: through the run's current contrast.
+        const MappingImageToPixmap* mapping = m_pane.GetGel().GetContrastMapping();
+        const bool sameMapping =
+            mapping != nullptr && m_builtMapping != nullptr && m_builtMapping->IsEqual(*mapping);
         if ((t.x != size.x && size.x < image.x) || (t.y != size.y && size.y < image.y) ||
-            m_builtSwapped != swapped)
+            m_builtSwapped != swapped || !sameMapping)
             ReleasePixmap();
     }
     if (m_pixmap == nullptr && !BuildPixmap(t, swapped))

@@ -6,6 +6,7 @@
 #include <memory>
 
 class GelPane;
+class MappingImageToPixmap;
 class NBaseView;
 class QDrawContext;
 class QGrayPixmap;
@@ -59,6 +60,8 @@ public:
     [[nodiscard]] const QPoint& GetFrameCenter() const { return m_center; }
     [[nodiscard]] const QGrayPixmap* GetPixmap() const { return m_pixmap.get(); }
     [[nodiscard]] bool IsBuiltSwapped() const { return m_builtSwapped; }
+    /// How many thumbnails were built so far.
+    [[nodiscard]] int GetBuildCount() const { return m_builds; }
     [[nodiscard]] bool IsDragging() const { return m_dragging; }
 
     // The drag task's.
@@ -77,5 +80,8 @@ private:
     QPoint m_center;
     bool m_dragging = false;
     bool m_builtSwapped = false;
+    int m_builds = 0;
     std::unique_ptr<QGrayPixmap> m_pixmap;
+    /// The contrast mapping the pixmap was built with: another one rebuilds it.
+    std::unique_ptr<MappingImageToPixmap> m_builtMapping;
 };

@@ -255,10 +255,12 @@ bool MatchingTool::MatchNode(NPopulation* node)
     if (!CollectRunsToMatch(title, node, runs, children))
         return true;
     std::unique_ptr<ShowProgress> progress;
+    // Shown at once: the refinement and match updates of each run nest in it, so that one
+    // window stays up from the first run to the last instead of one coming and going per run.
     if (!silent)
         progress = std::make_unique<ShowProgress>(
             title, NString(NStr("Matching "), GetRunsTerm(), NStr(". Please wait...")),
-            int(children.size()), true, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+            int(children.size()), true, 0.1, true, false, -1, ShowProgress::kProgressWindow);
     PopulationPairTable* table = PopulationPairTable::Of(node);
     int withoutPeaks = 0;
     bool ok = true;

@@ -56,6 +56,8 @@ void DecodedRowCache::Insert(std::uint64_t file, int level, int entry, int first
         std::scoped_lock lock(m_lock);
         if (bytes > m_budget)
             return;
+        if (const auto use = m_files.find(file); use != m_files.end() && bytes > use->second.limit)
+            return;
     }
     // The copy is made outside the lock, always into a fresh buffer: a row dropped from the
     // cache may still be read by a reader that found it. The values and their shared count
@@ -78,7 +80,24 @@ void DecodedRowCache::Insert(std::uint64_t file, int level, int entry, int first
     m_order.push_front(Entry{key, Row{first, int(count), std::move(copy)}, bytes});
     m_index.emplace(key, m_order.begin());
     m_bytes += bytes;
+    if (const auto use = m_files.find(key.file); use != m_files.end())
+    {
+        use->second.bytes += bytes;
+        TrimFileLocked(key.file);
+    }
     TrimLocked();
+}
+
+void DecodedRowCache::SetFileLimit(std::uint64_t file, std::size_t bytes)
+{
+    std::scoped_lock lock(m_lock);
+    FileUse& use = m_files[file];
+    use.limit = bytes;
+    use.bytes = 0;
+    for (const Entry& entry : m_order)
+        if (entry.key.file == file)
+            use.bytes += entry.bytes;
+    TrimFileLocked(file);
 }
 
 void DecodedRowCache::Forget(std::uint64_t file)
@@ -91,6 +110,7 @@ void DecodedRowCache::Forget(std::uint64_t file)
             EraseLocked(at);
         at = next;
     }
+    m_files.erase(file);
 }
 
 void DecodedRowCache::SetBudget(std::size_t bytes)
@@ -100,6 +120,8 @@ void DecodedRowCache::SetBudget(std::size_t bytes)
     m_index.clear();
     m_order.clear();
     m_bytes = 0;
+    for (auto& [file, use] : m_files)
+        use.bytes = 0;
 }
 
 std::size_t DecodedRowCache::GetBudget() const
@@ -117,6 +139,8 @@ std::size_t DecodedRowCache::GetBytes() const
 void DecodedRowCache::EraseLocked(Order::iterator at)
 {
     m_bytes -= at->bytes;
+    if (const auto use = m_files.find(at->key.file); use != m_files.end())
+        use->second.bytes -= at->bytes;
     m_index.erase(at->key);
     m_order.erase(at);
 }
@@ -125,4 +149,20 @@ void DecodedRowCache::TrimLocked()
 {
     while (m_bytes > m_budget && !m_order.empty())
         EraseLocked(std::prev(m_order.end()));
+}
+
+void DecodedRowCache::TrimFileLocked(std::uint64_t file)
+{
+    const auto use = m_files.find(file);
+    if (use == m_files.end())
+        return;
+    // The file's least recently used rows leave first; other files' rows stay.
+    for (auto at = m_order.end(); use->second.bytes > use->second.limit && at != m_order.begin();)
+    {
+        --at;
+        if (at->key.file != file)
+            continue;
+        const auto victim = at++;
+        EraseLocked(victim);
+    }
 }

@@ -44,7 +44,10 @@ public:
     /// rows of a read too large for the cache to hold them until they are read again.
     void Insert(std::uint64_t file, int level, int entry, int first, const std::int32_t* values,
                 std::size_t count, bool stream = false);
-    /// Drops every row of the file.
+    /// Caps what the cache keeps of the file at bytes (its rows used least recently leave
+    /// first); without a cap, a file may take the whole budget.
+    void SetFileLimit(std::uint64_t file, std::size_t bytes);
+    /// Drops every row of the file, and its cap.
     void Forget(std::uint64_t file);
     /// Drops every row; a budget of 0 keeps nothing.
     void SetBudget(std::size_t bytes);
@@ -79,10 +82,18 @@ private:
     }
     void EraseLocked(Order::iterator at);
     void TrimLocked();
+    void TrimFileLocked(std::uint64_t file);
+
+    struct FileUse
+    {
+        std::size_t limit = 0;
+        std::size_t bytes = 0;
+    };
 
     mutable std::mutex m_lock;
     std::size_t m_budget = kDefaultBudget;
     std::size_t m_bytes = 0;
     Order m_order;
     std::unordered_map<Key, Order::iterator, KeyHash> m_index;
+    std::unordered_map<std::uint64_t, FileUse> m_files; // the files with a cap
 };

@@ -37,6 +37,8 @@ constexpr std::size_t kMaxWrite = std::size_t(1) << 30;
 /// Top rows cached when the pyramid leaves at most this many, of at most kMaxCacheValues values.
 constexpr int kMaxCachedRows = 64;
 constexpr std::int64_t kMaxCacheValues = std::int64_t(1) << 24;
+/// The decoded-row cache keeps at least this much of a run larger than it.
+constexpr std::size_t kRowCacheFloor = std::size_t(8) << 20;
 /// Rows at least this wide are coded on worker threads: below it the hand-over costs more than
 /// it saves.
 constexpr int kMinThreadedWidth = 4096;
@@ -852,6 +854,12 @@ bool MSImageFile::ReaderInfo::Open(const NFilePath& path)
 
     m_width = width;
     m_height = height;
+    // The cache keeps a part of the run: what a view or a band of rows reads again, never
+    // the whole run beside the reader's own copy of it.
+    const std::size_t decodedBytes =
+        std::size_t(width) * std::size_t(height) * sizeof(std::int32_t);
+    DecodedRowCache::Get().SetFileLimit(
+        m_rowCacheId, std::min(decodedBytes, std::max(decodedBytes / 4, kRowCacheFloor)));
     m_horizontalLevels = horizontalLevels;
     m_verticalLevels = verticalLevels;
     m_xOrigin = GetF64(info + 16);

@@ -30,6 +30,7 @@
 #include "native/XUpdatePopup.h"
 #include "native/XWindowPeer.h"
 #include "ui/DelayedCallback.h"
+#include "ui/DesktopText.h"
 #include "ui/DialogLook.h"
 #include "ui/QApplication.h"
 #include "ui/QFont.h"
@@ -38,9 +39,11 @@
 #include "view/QViewServices.h"
 #include "view/RootPaneFocus.h"
 
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 
 #include <clocale>
 #include <cstdio>
@@ -62,6 +65,16 @@ void TakeRootPaneFocus(QRootPane& pane)
 void ShowError(const NBaseString& title, const NBaseString& text, const NBaseString& detail)
 {
     ShowMessage(nullptr, NMessageKind::Error, title, text, detail, -1);
+}
+
+/// The line height of the toolkit's default font, in which the tables draw their cells.
+int MeasureDesktopTextHeight()
+{
+    wxScreenDC dc;
+    dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    wxCoord width = 0, height = 0;
+    dc.GetTextExtent("Xg", &width, &height);
+    return height;
 }
 } // namespace
 
@@ -108,6 +121,8 @@ struct XApplication::Services
         QFont::SetTextMetrics(&textMetrics);
         // The 3D view's bitmap text comes from the same faces.
         previousGlyphs = QGlyphRaster::Install(&textMetrics);
+        previousDesktopTextHeight = GetDesktopTextHeight();
+        SetDesktopTextHeight(MeasureDesktopTextHeight());
         DelayedCallback::SetWakeHook(
             []
             {
@@ -119,6 +134,7 @@ struct XApplication::Services
     {
         DelayedCallback::SetWakeHook({});
         QFont::SetTextMetrics(previousMetrics);
+        SetDesktopTextHeight(previousDesktopTextHeight);
         (void)QGlyphRaster::Install(previousGlyphs);
         (void)QDrawContext::Install(previousContexts);
         (void)InstallDialogLook(previousLook);
@@ -215,6 +231,7 @@ struct XApplication::Services
     QDrawContext::Factory* previousContexts;
     QTextMetrics* previousMetrics;
     QGlyphRaster* previousGlyphs;
+    int previousDesktopTextHeight;
 };
 
 XApplication::XApplication()

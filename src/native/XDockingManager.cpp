@@ -5,6 +5,7 @@
 #include "native/XText.h"
 #include "native/XWindowPeer.h"
 #include "ui/QBaseWindow.h"
+#include "ui/QDockedMinimum.h"
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
@@ -25,6 +26,8 @@ namespace
 constexpr int kBesideImageLayer = 0;
 constexpr int kEdgeLayer = 1;
 constexpr int kStripLayer = 3;
+/// What a tab group keeps of its dock unless a window asks for more.
+const wxSize kGroupMinimum(60, 40);
 /// A new pane's extent across its side, and the slid-out window's, in pixels.
 constexpr int kMinimumExtent = 120;
 constexpr int kMaximumExtent = 400;
@@ -488,7 +491,7 @@ XDockingManager::Group& XDockingManager::NewGroup()
                                         .Left()
                                         .Layer(kEdgeLayer)
                                         .BestSize(240, 200)
-                                        .MinSize(60, 40)
+                                        .MinSize(kGroupMinimum)
                                         .CloseButton(true)
                                         .PinButton(true)
                                         .DestroyOnClose(false)
@@ -565,6 +568,9 @@ void XDockingManager::RefreshGroup(Group& group)
         QDockingManager::GetCaptionButtonState(*selected, QDockingManager::kMenuButton);
 
     const wxAuiPaneInfo before = info;
+    const wxSize minimum = DockedMinimum(group);
+    const bool minimumChanged = info.min_size != minimum;
+    (void)info.MinSize(minimum);
     (void)info.Caption(selected->m_caption)
         .LeftDockable(tool)
         .RightDockable(!tool)
@@ -575,7 +581,8 @@ void XDockingManager::RefreshGroup(Group& group)
         .MaximizeButton(maximize)
         .MinimizeButton(false)
         .PinButton(true);
-    const bool changed = info.caption != before.caption || info.state != before.state;
+    const bool changed =
+        info.caption != before.caption || info.state != before.state || minimumChanged;
 
     // The menu button sits on the tab strip.
     const long style = menu ? (kNotebookStyle | wxAUI_NB_WINDOWLIST_BUTTON) : kNotebookStyle;
@@ -610,6 +617,21 @@ void XDockingManager::RefreshGroup(Group& group)
     }
     if (changed)
         UpdateLayout();
+}
+
+wxSize XDockingManager::DockedMinimum(Group& group)
+{
+    wxSize minimum = kGroupMinimum;
+    for (const Window* pane : PanesOf(group))
+    {
+        const auto* asks = dynamic_cast<const QDockedMinimum*>(pane->GetWindow());
+        if (asks == nullptr)
+            continue;
+        const QPoint size = asks->GetDockedMinSize();
+        // The tabs and the notebook's borders around the page.
+        minimum.IncTo(wxSize(size.x + 2, size.y + group.notebook->GetTabCtrlHeight() + 2));
+    }
+    return minimum;
 }
 
 wxSize XDockingManager::NeededBodySize(Group& group)

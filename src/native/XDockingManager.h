@@ -128,6 +128,9 @@ private:
     [[nodiscard]] wxAuiManager& Aui();
     [[nodiscard]] static Group* GroupOf(const QDockingManager::Pane& pane);
     [[nodiscard]] Group& NewGroup();
+    /// The group's smallest size: the largest that its windows ask for when docked, with the
+    /// tabs, and never below the layer's default.
+    [[nodiscard]] wxSize DockedMinimum(Group& group);
     /// The pane leaves its group (the group goes when it is empty and nobody returns to it).
     void RemoveFromGroup(Window& pane);
     void AddToGroup(Window& pane, Group& group, bool select);

@@ -60,6 +60,12 @@ std::int64_t NowMs()
         .count();
 }
 
+std::function<void(QRootPane&)>& PaintListener()
+{
+    static std::function<void(QRootPane&)> listener;
+    return listener;
+}
+
 int DoubleClickMs()
 {
     const int ms = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
@@ -184,7 +190,10 @@ private:
                     XBufferDrawContext context(buffer, &m_owner->m_pane);
                     m_owner->m_pane.DrawView(context, stale);
                 });
-        dc.DrawBitmap(ToWxBitmap(buffer, box), box.x, box.y);
+        if (!DrawPixelsDirect(dc, buffer, box))
+            dc.DrawBitmap(ToWxBitmap(buffer, box), box.x, box.y);
+        if (PaintListener())
+            Guarded([&] { PaintListener()(m_owner->m_pane); });
     }
 
     void OnSize(wxSizeEvent& event)
@@ -193,7 +202,10 @@ private:
         if (QRootPane* pane = Pane())
         {
             const wxSize client = GetClientSize();
-            m_owner->m_buffer.Resize(client.x, client.y);
+            // The whole buffer is drawn again anyway: only a new size needs a new buffer.
+            XPixelBuffer& buffer = m_owner->m_buffer;
+            if (buffer.GetWidth() != client.x || buffer.GetHeight() != client.y)
+                buffer.Resize(client.x, client.y);
             Guarded([&] { pane->SetSize(QPoint(client.x, client.y)); });
             m_owner->InvalidateAll();
         }
@@ -550,6 +562,11 @@ XRootPane::~XRootPane()
     Panel* panel = m_panel;
     m_panel = nullptr;
     delete panel;
+}
+
+void XRootPane::SetPaintListener(std::function<void(QRootPane&)> listener)
+{
+    PaintListener() = std::move(listener);
 }
 
 void XRootPane::RegisterDropTarget()

@@ -6,6 +6,7 @@
 #include "view/QRootPane.h"
 #include "view/RootPaneDropTarget.h"
 
+#include <functional>
 #include <memory>
 
 class CTitleTip;
@@ -86,6 +87,10 @@ public:
     [[nodiscard]] const XPixelBuffer& GetBuffer() const { return m_buffer; }
     /// The tip that shows texts over the panel.
     [[nodiscard]] const CTitleTip& GetTitleTip() const { return *m_titleTip; }
+
+    /// Called with the pane after each paint has put its picture on the window (a test hook;
+    /// empty removes it).
+    static void SetPaintListener(std::function<void(QRootPane&)> listener);
 
 private:
     class Panel;

@@ -124,6 +124,9 @@ private:
             XPixelBuffer buffer;
             CopyToBuffer(bitmap, buffer);
             peer->PaintExtras(buffer);
+            if (DrawPixelsDirect(target, buffer,
+                                 wxRect(0, 0, buffer.GetWidth(), buffer.GetHeight())))
+                return;
             bitmap = ToWxBitmap(buffer);
         }
         target.DrawBitmap(bitmap, 0, 0);

@@ -4,7 +4,10 @@
 #include "native/XPixelBuffer.h"
 
 #include <wx/colour.h>
+#include <wx/dc.h>
 #include <wx/image.h>
+
+#include <cairo.h>
 
 wxBitmap ToWxBitmap(const std::uint32_t* first, std::size_t stride, int width, int height)
 {
@@ -47,6 +50,37 @@ wxBitmap ToWxBitmap(const QPixmap& pixmap)
         return wxBitmap();
     const QPoint size = pixmap.GetSize();
     return ToWxBitmap(pixmap.GetRow(0), std::size_t(pixmap.GetRowWidth()), size.x, size.y);
+}
+
+bool DrawPixelsDirect(wxDC& dc, const XPixelBuffer& buffer, const wxRect& box)
+{
+    auto* cairo = static_cast<cairo_t*>(dc.GetHandle());
+    if (cairo == nullptr || box.IsEmpty())
+        return false;
+    // Buffer pixels are cairo's RGB24 (0x00RRGGBB in native order): the surface borrows them.
+    const int stride = buffer.GetWidth() * 4;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, box.width) > stride)
+        return false;
+    auto* first =
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(buffer.GetRow(box.y) + box.x));
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(first, CAIRO_FORMAT_RGB24,
+                                                                   box.width, box.height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+    {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_save(cairo);
+    cairo_rectangle(cairo, box.x, box.y, box.width, box.height);
+    cairo_clip(cairo);
+    cairo_set_source_surface(cairo, surface, box.x, box.y);
+    cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cairo);
+    cairo_restore(cairo);
+    // The surface must not outlive the paint: the buffer may change or move after it.
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return true;
 }
 
 std::uint32_t ToRGB(const wxColour& colour)

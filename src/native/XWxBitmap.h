@@ -8,6 +8,7 @@
 
 class QPixmap;
 class wxColour;
+class wxDC;
 class XPixelBuffer;
 
 /// width x height pixels (0x00RRGGBB) from rows stride pixels apart as a wx bitmap; not OK
@@ -18,6 +19,10 @@ class XPixelBuffer;
 /// The part box of buffer (inside it).
 [[nodiscard]] wxBitmap ToWxBitmap(const XPixelBuffer& buffer, const wxRect& box);
 [[nodiscard]] wxBitmap ToWxBitmap(const QPixmap& pixmap);
+
+/// Draws the part box of buffer (inside it) at the same place on dc straight from the buffer's
+/// memory, through the DC's cairo context; false, drawing nothing, when the DC has none.
+bool DrawPixelsDirect(wxDC& dc, const XPixelBuffer& buffer, const wxRect& box);
 
 /// A wx colour as a buffer pixel, 0x00RRGGBB.
 [[nodiscard]] std::uint32_t ToRGB(const wxColour& colour);

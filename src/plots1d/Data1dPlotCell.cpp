@@ -4,11 +4,13 @@
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dPlotPlotter.h"
 #include "plots1d/Data1dPlotReport.h"
+#include "ui/QFont.h"
 #include "view/NPlotterAxe.h"
 #include "view/QDrawContext.h"
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -24,6 +26,25 @@ struct ReadOut
     Data1dPlotCell* cell = nullptr;
     QRect rect = kEmptyRect;
 };
+
+/// The names of the horizontal and the vertical axis's units.
+void UnitNames(const Data1dPlotPlotter& plotter, const Data1dManager& curves, NString& across,
+               NString& down)
+{
+    const NStr& dataUnit = GetAxisUnitName(curves.GetAbscissaUnit());
+    const NStr& intensityUnit = GetAxisUnitName(curves.GetOrdinateUnit());
+    const bool horizontal = plotter.IsDataHorizontal();
+    across = horizontal ? dataUnit : intensityUnit;
+    down = horizontal ? intensityUnit : dataUnit;
+}
+
+QPoint TextSize(const NBaseString& text)
+{
+    int width = 0;
+    int height = 0;
+    NPlotterAxe::GetLabelFont().GetTextSize(width, height, text);
+    return QPoint(width, height);
+}
 
 ReadOut& LastReadOut()
 {
@@ -72,22 +93,61 @@ void Data1dPlotCell::Draw(QDrawContext& context, const QRect& rect)
     const Data1dManager* curves = report != nullptr ? report->GetCurves() : nullptr;
     if (curves == nullptr)
         return;
-    const bool horizontal = plotter->IsDataHorizontal();
-    const NStr& dataUnit = GetAxisUnitName(curves->GetAbscissaUnit());
-    const NStr& intensityUnit = GetAxisUnitName(curves->GetOrdinateUnit());
-    const NStr& across = horizontal ? dataUnit : intensityUnit;
-    const NStr& down = horizontal ? intensityUnit : dataUnit;
-    const QPoint size = GetSize();
+    // The axes draw after the cell: their labels keep off the names drawn here.
+    KeepLabelsOffTitles();
+    NString across;
+    NString down;
+    UnitNames(*plotter, *curves, across, down);
+    QRect acrossBox;
+    QRect downBox;
+    GetTitleRects(acrossBox, downBox);
     context.SetFont(NPlotterAxe::GetLabelFont());
-    const QPoint acrossSize = context.GetTextSize(across);
-    const int band = horizontal ? 0 : Data1dPlotPlotter::kRoom;
-    context.DrawText(
-        QPoint(size.x - 1 + kExtraWidth - acrossSize.x - 2 - band, size.y - 1 - acrossSize.y + 1),
-        across, kTextColor, kTextBackground, 0);
-    const QPoint downSize = context.GetTextSize(down);
-    const int top = horizontal ? Data1dPlotPlotter::kRoom : 0;
-    context.DrawRotatedText(QPoint(0, top + downSize.x + downSize.y / 2 + 2), 90, down, kTextColor);
+    context.DrawText(QPoint(acrossBox.left, acrossBox.top), across, kTextColor, kTextBackground, 0);
+    context.DrawRotatedText(QPoint(downBox.left, downBox.bottom + 1), 90, down, kTextColor);
     context.ReleaseFont();
+}
+
+void Data1dPlotCell::GetTitleRects(QRect& across, QRect& down) const
+{
+    across = down = kEmptyRect;
+    const Data1dPlotPlotter* plotter = GetPlotter();
+    const Data1dPlotReport* report = plotter != nullptr ? plotter->GetReport() : nullptr;
+    const Data1dManager* curves = report != nullptr ? report->GetCurves() : nullptr;
+    if (curves == nullptr)
+        return;
+    NString acrossText;
+    NString downText;
+    UnitNames(*plotter, *curves, acrossText, downText);
+    const QPoint acrossSize = TextSize(acrossText);
+    const QPoint downSize = TextSize(downText);
+    const bool horizontal = plotter->IsDataHorizontal();
+    const QPoint size = GetSize();
+    const int band = horizontal ? 0 : Data1dPlotPlotter::kRoom;
+    const QPoint at(size.x - 1 + kExtraWidth - acrossSize.x - 2 - band,
+                    size.y - 1 - acrossSize.y + 1);
+    across = QRect(at.x, at.y, at.x + acrossSize.x - 1, at.y + acrossSize.y - 1);
+    // Turned by 90 degrees, the text runs up from its reference point, its top to the left.
+    const int top = horizontal ? Data1dPlotPlotter::kRoom : 0;
+    const int base = top + downSize.x + downSize.y / 2 + 2;
+    down = QRect(0, base - downSize.x, downSize.y - 1, base - 1);
+}
+
+void Data1dPlotCell::KeepLabelsOffTitles()
+{
+    Data1dPlotPlotter* plotter = GetPlotter();
+    if (plotter == nullptr)
+        return;
+    QRect across;
+    QRect down;
+    GetTitleRects(across, down);
+    const QRect at = plotter->GetRectIn(this);
+    std::vector<QRect> rects;
+    for (const QRect& title : {across, down})
+        if (!title.IsEmpty())
+            rects.push_back(QRect::Translated(title, QPoint(-at.left, -at.top)));
+    for (NPlotterAxe* axis : {plotter->GetDataAxis(), plotter->GetIntensityAxis()})
+        if (axis != nullptr)
+            axis->SetLabelKeepOut(rects);
 }
 
 void Data1dPlotCell::OnResized()
@@ -111,6 +171,7 @@ void Data1dPlotCell::OnResized()
         PlaceContent(IsFramed());
     }
     plotter->Layout();
+    KeepLabelsOffTitles();
 }
 
 QRect Data1dPlotCell::GetFullExtent() const

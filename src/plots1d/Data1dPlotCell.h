@@ -43,4 +43,11 @@ public:
     [[nodiscard]] Data1dPlotPlotter* GetPlotter() const;
     /// The plotter's rectangle and its axes' (own coordinates).
     [[nodiscard]] QRect GetFullExtent() const;
+    /// The boxes of the unit names (own coordinates): along the bottom, and turned at the
+    /// left; both empty without curves.
+    void GetTitleRects(QRect& across, QRect& down) const;
+
+private:
+    /// The axes leave out the labels that would meet a unit name.
+    void KeepLabelsOffTitles();
 };

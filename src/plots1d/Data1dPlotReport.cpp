@@ -683,7 +683,9 @@ void Data1dPlotReport::GetDefaultRange(const Gel* msRun, const GelPane* pane, in
     QRect rect = image;
     if (pane != nullptr)
     {
-        const QRect& visible = pane->GetVisibleRect();
+        // The part of the run's own image the pane shows: an aligned pane's visible rectangle
+        // lies on the reference's grid.
+        const QRect& visible = pane->GetExtractionRect();
         if (!visible.IsEmpty() && visible.left >= image.left && visible.top >= image.top &&
             visible.right <= image.right && visible.bottom <= image.bottom)
             rect = visible;

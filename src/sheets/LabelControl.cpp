@@ -59,6 +59,8 @@ void LabelControl::SetText(bool isAligned)
     m_source = m_cell.GetSubtitle();
     m_text = m_source;
     m_isAligned = isAligned;
+    // A new text has its old and new places drawn again (" [loading]" goes when the pane's
+    // first frame is in).
     Layout();
 }
 
@@ -99,18 +101,21 @@ void LabelControl::Layout()
     const QRect old = m_bounds;
     m_bounds = QRect(old.left, old.top, old.left + width, old.top + height);
     m_bounds.Intersect(m_cell.GetRectIn(&m_cell));
-    const bool inside = !old.IsEmpty() && m_bounds.left >= old.left && m_bounds.top >= old.top &&
-                        m_bounds.right <= old.right && m_bounds.bottom <= old.bottom;
-    if (inside)
+    const NString shown = GetShownText();
+    const bool sameText = shown.IsEqual(m_drawnText);
+    m_drawnText = shown;
+    if (m_bounds == old && sameText)
     {
         NView::QueueRedraw(&m_cell);
         return;
     }
+    // A label that shrank leaves its old box to the image below it: the old box is drawn again,
+    // and the label over it (a cell redraw alone draws only the frame).
     QRect changed = m_bounds;
     if (!old.IsEmpty())
         changed.Unite(old);
     if (!changed.IsEmpty())
-        m_cell.InvalidateRect(m_cell.MapRectTo(changed, nullptr));
+        m_cell.InvalidateRect(changed);
 }
 
 void LabelControl::Draw(QDrawContext& context)

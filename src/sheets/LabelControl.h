@@ -59,8 +59,9 @@ private:
 
     GelGridCell& m_cell;
     QRect m_bounds = QRect(0, 0, -1, -1);
-    NString m_text;   // shown; cut at "*" from the source on aligned panes
-    NString m_source; // the cell's subtitle at the last SetText
+    NString m_text;      // shown; cut at "*" from the source on aligned panes
+    NString m_source;    // the cell's subtitle at the last SetText
+    NString m_drawnText; // the shown text of the last layout
     bool m_isAligned = false;
     bool m_compact = false;
 };

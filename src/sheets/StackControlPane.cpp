@@ -128,11 +128,14 @@ void StackControlPane::DrawNameNow(int index)
 
 void StackControlPane::LayoutNames()
 {
+    const int heightBefore = GetPreferredHeight();
     m_names.clear();
     m_ownName = QRect(0, 0, -1, -1);
     m_highlighted = -1;
     const QPoint size = GetSize();
-    const int h = size.y;
+    // A page strip lays its names out at the height they have when shown, whatever height it
+    // has now: which names fit depends on its width alone.
+    const int h = m_pageStrip ? GetFont().GetLineHeight() + 2 : size.y;
     // Room for the slanted sides of the tabs.
     const QRect r(h / 2 - 1, 0, size.x - 1 - (h / 2 - 1), h - 1);
     NGridPane* grid = GetNamedGrid();
@@ -165,7 +168,9 @@ void StackControlPane::LayoutNames()
             m_names.push_back({i, cell});
             previous = cell.right;
         }
-        if (GetPreferredHeight() != h)
+        // Only a change of the height asks the stack again: its layout moves the strip, which
+        // draws it, which lays the names out again.
+        if (GetPreferredHeight() != heightBefore)
             m_stack.OnStripHeightChanged();
         return;
     }

@@ -22,6 +22,8 @@ constexpr int kMinorTick = 2;
 constexpr double kSmallestStep = 0.001;
 /// Ticks within this part of a step of a range end count as on it.
 constexpr double kTickTolerance = 0.001;
+/// Pixels kept free between two labels side by side.
+constexpr int kLabelGap = 4;
 
 QPoint MeasureLabel(const NBaseString& text)
 {
@@ -29,6 +31,13 @@ QPoint MeasureLabel(const NBaseString& text)
     int height = 0;
     NPlotterAxe::GetLabelFont().GetTextSize(width, height, text);
     return QPoint(width, height);
+}
+
+/// Whether a and b meet or come closer than gap pixels.
+bool Near(const QRect& a, const QRect& b, int gap)
+{
+    return a.left <= b.right + gap && b.left <= a.right + gap && a.top <= b.bottom + gap &&
+           b.top <= a.bottom + gap;
 }
 } // namespace
 
@@ -288,6 +297,7 @@ void NPlotterAxe::Draw(QDrawContext& context, const QRect& /*rect*/)
         const int s = PaneFirstHorizontal() ? m_secondOffset : 0;
         context.DrawLine(QPoint(m_offset, s), QPoint(m_offset, s + length));
     }
+    const std::vector<bool> kept = ChooseLabels();
     for (int i = GetTickCount() - 1; i >= 0; --i)
     {
         double value = TickValue(i);
@@ -298,7 +308,8 @@ void NPlotterAxe::Draw(QDrawContext& context, const QRect& /*rect*/)
                 value -= MinorStep();
                 DrawTick(context, value, false);
             }
-        DrawLabel(context, i, GetLabel(i));
+        if (kept[std::size_t(i)])
+            DrawLabel(context, i, GetLabel(i));
     }
     context.SetOrigin(origin);
     context.SetClip(clip);
@@ -316,7 +327,7 @@ void NPlotterAxe::DrawTick(QDrawContext& context, double value, bool major)
         context.DrawLine(QPoint(m_offset + length, p), QPoint(m_offset, p));
 }
 
-void NPlotterAxe::DrawLabel(QDrawContext& context, int i, const NBaseString& text)
+QRect NPlotterAxe::LabelBox(int i, const NBaseString& text) const
 {
     const int p = m_linked != nullptr ? m_linked->TickPixel(i) : TickPixel(i);
     const QPoint size = MeasureLabel(text);
@@ -337,10 +348,77 @@ void NPlotterAxe::DrawLabel(QDrawContext& context, int i, const NBaseString& tex
         if (labelsInside)
             at.y = std::min(at.y, inPane.bottom - 4 - h - 1);
     }
+    return QRect(at.x, at.y, at.x + w - 1, at.y + h - 1);
+}
+
+void NPlotterAxe::DrawLabel(QDrawContext& context, int i, const NBaseString& text)
+{
+    const QRect box = LabelBox(i, text);
     context.SetFont(GetLabelFont());
-    context.DrawTextRGB(at, size, text, GlobalColorTable::Get(kLineColor),
-                        labelsInside ? m_labelBackground : GlobalColorTable::Get(kTransparentEntry),
-                        0);
+    context.DrawTextRGB(
+        QPoint(box.left, box.top), QPoint(box.right - box.left + 1, box.bottom - box.top + 1), text,
+        GlobalColorTable::Get(kLineColor),
+        labelsInside ? m_labelBackground : GlobalColorTable::Get(kTransparentEntry), 0);
+}
+
+QPoint NPlotterAxe::LabelShift() const
+{
+    // Draw writes the labels from the label offset within the axis, itself placed in the pane.
+    if (m_pane == nullptr)
+        return m_labelOffset;
+    const QRect at = GetRectIn(m_pane);
+    return m_labelOffset + QPoint(at.left, at.top);
+}
+
+std::vector<bool> NPlotterAxe::ChooseLabels()
+{
+    const int count = std::max(0, GetTickCount());
+    std::vector<bool> kept(std::size_t(count), false);
+    // Draw writes the labels from the label offset within the axis, itself placed in the pane.
+    const QPoint shift = LabelShift();
+    std::vector<QRect> boxes;
+    boxes.reserve(std::size_t(count));
+    std::vector<bool> free(std::size_t(count), true);
+    for (int i = 0; i < count; ++i)
+    {
+        boxes.push_back(QRect::Translated(LabelBox(i, GetLabel(i)), shift));
+        for (const QRect& out : m_keepOut)
+            if (Near(boxes.back(), out, 1))
+                free[std::size_t(i)] = false;
+    }
+    const int gap = m_horizontal ? kLabelGap : 1;
+    // Every stride-th label from the first, the smallest stride whose labels stand apart.
+    for (int stride = 1; stride <= count; ++stride)
+    {
+        bool clash = false;
+        int last = -1;
+        for (int i = 0; i < count && !clash; i += stride)
+        {
+            if (!free[std::size_t(i)])
+                continue;
+            clash = last >= 0 && Near(boxes[std::size_t(last)], boxes[std::size_t(i)], gap);
+            last = i;
+        }
+        if (clash)
+            continue;
+        for (int i = 0; i < count; i += stride)
+            kept[std::size_t(i)] = free[std::size_t(i)];
+        break;
+    }
+    return kept;
+}
+
+std::vector<QRect> NPlotterAxe::GetLabelRects()
+{
+    std::vector<QRect> rects;
+    if (!shown)
+        return rects;
+    const std::vector<bool> kept = ChooseLabels();
+    const QPoint shift = LabelShift();
+    for (int i = 0; i < int(kept.size()); ++i)
+        if (kept[std::size_t(i)])
+            rects.push_back(QRect::Translated(LabelBox(i, GetLabel(i)), shift));
+    return rects;
 }
 
 const NBaseString& NPlotterAxe::GetLabel(int i)

@@ -3,6 +3,8 @@
 #include "base/QColor.h"
 #include "view/NView.h"
 
+#include <vector>
+
 class NBaseString;
 class NPlotterPane;
 class QFont;
@@ -67,6 +69,13 @@ public:
     /// The tick value as text, valid until the next label.
     [[nodiscard]] virtual const NBaseString& GetLabel(int i);
 
+    /// Rectangles of the pane's coordinates where no label is drawn (titles beside the axis).
+    void SetLabelKeepOut(std::vector<QRect> rects) { m_keepOut = std::move(rects); }
+    /// The boxes of the labels that Draw writes, in the pane's coordinates: no two of them
+    /// overlap and none meets a keep-out rectangle. Labels that would are left out, the ones
+    /// kept spaced evenly.
+    [[nodiscard]] std::vector<QRect> GetLabelRects();
+
     /// The largest width and height among the labels.
     [[nodiscard]] QPoint GetMaxLabelSize();
     /// Vertical axes: whether the labels are on the left of the line.
@@ -99,6 +108,12 @@ private:
     /// The clip widened for labels drawn inside.
     [[nodiscard]] QRect GetLabelClip(const QRect& clip);
     void PlaceAroundPane();
+    /// The box label i takes, in the coordinates Draw writes it in.
+    [[nodiscard]] QRect LabelBox(int i, const NBaseString& text) const;
+    /// From the coordinates Draw writes labels in to the pane's.
+    [[nodiscard]] QPoint LabelShift() const;
+    /// Which labels are drawn: true at the index of each one kept.
+    [[nodiscard]] std::vector<bool> ChooseLabels();
 
     NPlotterPane* m_pane; // not owned: the parent
     double m_rangeStart = 0;
@@ -120,4 +135,5 @@ private:
     NPlotterAxe* m_linked = nullptr; // not owned
     QColor m_labelBackground;
     QPoint m_labelOffset;
+    std::vector<QRect> m_keepOut; // in the pane's coordinates
 };

@@ -75,6 +75,27 @@ constexpr int kF7 = 118;
 constexpr int kF8 = 119;
 constexpr int kF9 = 120;
 
+/// Height over width of the displayed rectangle; false when the view shows nothing of the region
+/// or cannot map it.
+bool DisplayedAspect(const QRect& displayed, double& aspect)
+{
+    const bool mapped = displayed.left != kNoPoint.x && displayed.top != kNoPoint.y &&
+                        displayed.right != kNoPoint.x && displayed.bottom != kNoPoint.y;
+    const double dw = double(displayed.right - displayed.left + 1);
+    const double dh = double(displayed.bottom - displayed.top + 1);
+    if (!mapped || displayed.IsEmpty() || dw <= 0.0 || dh <= 0.0)
+        return false;
+    aspect = dh / dw;
+    return true;
+}
+
+/// The reduction of a region among count regions; below 1 when it is read smaller.
+double Reduction(const QRect& region, int count)
+{
+    const int longer = std::max(region.right - region.left + 1, region.bottom - region.top + 1);
+    return (double(kMaxSide) / double(longer)) / std::sqrt(double(std::max(count, 1)));
+}
+
 struct KeyCommand
 {
     int key;
@@ -310,26 +331,43 @@ QPoint Gel3DPane::ReducedSize(const QRect& region, const QRect& displayed, int c
 {
     int width = region.right - region.left + 1;
     int height = region.bottom - region.top + 1;
-    const int longer = std::max(width, height);
-    const double s = (double(kMaxSide) / double(longer)) / std::sqrt(double(std::max(count, 1)));
+    const double s = Reduction(region, count);
     if (s < 1.0)
     {
         const int dataWidth = width;
         const int dataHeight = height;
         width = RoundHalfAway(width * s);
-        const double dw = double(displayed.right - displayed.left + 1);
-        const double dh = double(displayed.bottom - displayed.top + 1);
         // A view that shows nothing of the region, or cannot map it, has no aspect: the
         // data's then.
-        const bool mapped = displayed.left != kNoPoint.x && displayed.top != kNoPoint.y &&
-                            displayed.right != kNoPoint.x && displayed.bottom != kNoPoint.y;
-        if (mapped && !displayed.IsEmpty() && dw > 0.0 && dh > 0.0)
-            height = int(std::trunc(width * dh / dw));
+        double aspect = 0.0;
+        if (DisplayedAspect(displayed, aspect))
+            height = int(std::trunc(width * aspect));
         else
             height = int(std::trunc(double(width) * dataHeight / dataWidth));
         height = std::max(height, 2);
     }
     return QPoint(width, height);
+}
+
+QRect Gel3DPane::DisplayedRect(const GelPane& gelPane, const QRect& region)
+{
+    // A corner the frame or the warp cannot map stays unmapped: zooming would hide it.
+    const auto unmapped = [](const QRect& r)
+    {
+        return r.left == kNoPoint.x || r.top == kNoPoint.y || r.right == kNoPoint.x ||
+               r.bottom == kNoPoint.y;
+    };
+    const QRect frame = gelPane.GelToPaneRect(region);
+    if (unmapped(frame))
+        return frame;
+    const QRect warped = gelPane.WarpRect(frame);
+    if (unmapped(warped))
+        return warped;
+    if (warped.IsEmpty())
+        return warped;
+    // Through the zoom, as the selection box is drawn: the view pixels of the corner pixels'
+    // centres.
+    return gelPane.ModelToViewRect(region);
 }
 
 void Gel3DPane::LoadRuns(const std::vector<Gel3DPaneReport::Data>& data)
@@ -366,7 +404,7 @@ void Gel3DPane::LoadRuns(const std::vector<Gel3DPaneReport::Data>& data)
                 region.right = last;
             }
         }
-        const QRect displayed = gelPane.GelToPaneRect(entry.region);
+        const QRect displayed = DisplayedRect(gelPane, entry.region);
         const QPoint target = ReducedSize(region, displayed, count);
         MSDataAccess* access = gel.GetDataAccess();
         if (access == nullptr || target.x < 2 || target.y < 2)
@@ -377,7 +415,11 @@ void Gel3DPane::LoadRuns(const std::vector<Gel3DPaneReport::Data>& data)
             continue;
         auto image = std::make_unique<NImage<std::uint16_t>>();
         gel.BuildDisplayImage(region, frame, false, gelPane.IsTransposed(), *image);
-        (void)AddRun(&gelPane, region, std::move(image));
+        // The plane takes the shape the pane shows: the read keeps the data's scans, and the
+        // display mass step rebins the columns.
+        double aspect = 0.0;
+        if (AddRun(&gelPane, region, std::move(image)) && DisplayedAspect(displayed, aspect))
+            m_runs.back()->SetDisplayedAspect(aspect);
     }
     SetReferenceRun(m_referenceWatch.GetTarget() != nullptr ? m_rememberedReference : nullptr);
     SetCurrentRun(m_currentWatch.GetTarget() != nullptr ? m_rememberedCurrent : nullptr);
@@ -668,8 +710,8 @@ void Gel3DPane::NormaliseHeights()
     {
         m_maxRange = std::max(m_maxRange, run->GetRange());
         m_minBase = std::min(m_minBase, run->GetBase());
-        const NImage<std::uint16_t>& image = run->GetImage()->GetImage();
-        m_maxSize = std::max({m_maxSize, image.GetWidth(), image.GetHeight()});
+        const QPoint plane = run->GetPlaneSize();
+        m_maxSize = std::max({m_maxSize, plane.x, plane.y});
     }
     for (const auto& run : m_runs)
     {
@@ -684,9 +726,9 @@ void Gel3DPane::UpdateSizeMode()
 {
     for (const auto& run : m_runs)
     {
-        const NImage<std::uint16_t>& image = run->GetImage()->GetImage();
-        const int w = image.GetWidth();
-        const int h = image.GetHeight();
+        const QPoint plane = run->GetPlaneSize();
+        const int w = plane.x;
+        const int h = plane.y;
         const int m = std::max(w, h);
         const int c = m_normalizedSize ? m_maxSize : m;
         if (c <= 0)

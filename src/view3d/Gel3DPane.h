@@ -94,6 +94,9 @@ public:
     /// The size a region is read at among count regions: regions whose longer side exceeds
     /// 645 / sqrt(count) shrink to it, the height following the displayed aspect.
     [[nodiscard]] static QPoint ReducedSize(const QRect& region, const QRect& displayed, int count);
+    /// The region as the pane shows it, in view pixels (frame, warp, then zoom); a rectangle
+    /// with a coordinate -32000 when the frame or the warp cannot map it.
+    [[nodiscard]] static QRect DisplayedRect(const GelPane& gelPane, const QRect& region);
     /// Puts the runs into the order of the sheet's panes; runs of panes gone drop out.
     void ReorderRuns();
 
@@ -138,6 +141,8 @@ public:
     /// Angles (25, 45), zoom 1, contrast 1 on the target runs, every focus (0.5, 0, 0.5).
     void ShowDefaultView();
     void NormaliseHeights();
+    /// Each run's scale from the size of its plane (Gel3DPane_Gel::GetPlaneSize), square or
+    /// normalised to the largest plane as set.
     void UpdateSizeMode();
 
     // Tools and cursor.

@@ -10,6 +10,7 @@
 #include "view3d/RenderImage3D.h"
 
 #include <algorithm>
+#include <cmath>
 
 Gel3DPane_Gel::Gel3DPane_Gel(Gel3DPane& owner, GelPane* gelPane, const QRect& region,
                              std::unique_ptr<NImage<std::uint16_t>> image)
@@ -113,4 +114,17 @@ void Gel3DPane_Gel::GetCursorInfo(const QPoint& runPoint, NString lines[3]) cons
 void Gel3DPane_Gel::DrawSeparators(RenderImage3D& scene)
 {
     m_owner.GetLayout().DrawSeparators(scene);
+}
+
+QPoint Gel3DPane_Gel::GetPlaneSize() const
+{
+    const NImage<std::uint16_t>& image = m_image->GetImage();
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    if (m_displayedAspect <= 0.0)
+        return QPoint(width, height);
+    // The image's longer side stays; the other follows the shape, rounded where it is long.
+    if (width >= height)
+        return QPoint(width, std::max(1, int(std::lround(width * m_displayedAspect))));
+    return QPoint(std::max(1, int(std::lround(height / m_displayedAspect))), height);
 }

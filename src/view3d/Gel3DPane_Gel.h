@@ -35,6 +35,11 @@ public:
     /// Owned by the scene.
     [[nodiscard]] RenderImage3D_Image* GetImage() const { return m_image; }
     [[nodiscard]] Gel3DPane& GetOwnerPane() const { return m_owner; }
+    /// The plane's extent in height-field pixels: the image's size or, when the region's shape
+    /// on the screen is known, the image's longer side and the other side from that shape.
+    [[nodiscard]] QPoint GetPlaneSize() const;
+    /// Height over width of the region as its pane showed it at loading; 0 for the image's own.
+    void SetDisplayedAspect(double aspect) { m_displayedAspect = aspect > 0.0 ? aspect : 0.0; }
 
     // RenderImage3D_Image::Owner
     [[nodiscard]] NString GetName() const override { return m_name; }
@@ -57,6 +62,7 @@ private:
     float m_range = 0.0f;
     float m_base = 0.0f;
     float m_contrast = 1.0f;
+    double m_displayedAspect = 0.0;
     NString m_name;
     MappingImageToPixmap m_mapping;         // the pane's at loading, for a run whose pane went
     RenderImage3D_Image* m_image = nullptr; // owned by the scene

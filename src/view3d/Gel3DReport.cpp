@@ -923,6 +923,11 @@ QFont Gel3DReport::GetReportFont() const
     return QFont();
 }
 
+QPoint Gel3DReport::GetDockedMinSize() const
+{
+    return QPoint(240, 240);
+}
+
 bool Gel3DReport::HandlePaneCommand(QMessage& message)
 {
     return DoCommand(message);

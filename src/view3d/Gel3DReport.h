@@ -4,6 +4,7 @@
 #include "base/NDynamicArray.h"
 #include "base/NModificationNotifier.h"
 #include "reports/BasePlotReport.h"
+#include "ui/QDockedMinimum.h"
 #include "ui/QTrackBar.h"
 #include "view3d/Gel3DPaneReport.h"
 #include "view3d/Gel3DTimers.h"
@@ -43,7 +44,10 @@ private:
 /// height fields in one OpenGL pane, with the toolbar of its tools, views and display switches,
 /// the stacked display with transparency, the run animation and the auto rotation.
 /// User-interface thread only.
-class Gel3DReport : public BasePlotReport, public Gel3DPaneReport, private Gel3DAnimated
+class Gel3DReport : public BasePlotReport,
+                    public Gel3DPaneReport,
+                    public QDockedMinimum,
+                    private Gel3DAnimated
 {
 public:
     using RuntimeClass = TRuntimeClass<Gel3DReport, BasePlotReport>;
@@ -157,6 +161,8 @@ public:
         return NBaseReport::IsSynchronizationSuspended();
     }
     [[nodiscard]] QFont GetReportFont() const override;
+    /// The toolbar and a drawing area to see a surface in, wherever the view is docked.
+    [[nodiscard]] QPoint GetDockedMinSize() const override;
     bool HandlePaneCommand(QMessage& message) override;
 
     /// The reference chooser of ChooseReference: gets the runs' names and the preselected index,

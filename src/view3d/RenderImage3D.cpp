@@ -2,6 +2,7 @@
 
 #include "native/QPixmap.h"
 #include "platform/SystemServices.h"
+#include "ui/DesktopText.h"
 #include "ui/QFont.h"
 #include "view/QDrawContext.h"
 #include "view/QGLSurface.h"
@@ -21,6 +22,15 @@ bool s_hasAlpha = false;
 bool s_alphaChecked = false;
 unsigned s_fontBase = 0;          // glyph lists of the shared context
 std::array<int, 256> s_glyphWidths{}; // their advances
+int s_fontHeight = 0;                 // their cell height in pixels
+/// The cell of the lists without a desktop font: the 8-point sans serif face at 96 dpi.
+constexpr int kDefaultTextHeight = 13;
+
+/// Text in the scene is as large as the desktop's normal text, never smaller than the default.
+int WantedTextHeight()
+{
+    return std::max(GetDesktopTextHeight(), kDefaultTextHeight);
+}
 
 constexpr float kTints[6][3] = {{0.8f, 0.5f, 0.5f}, {0.5f, 0.8f, 0.5f}, {0.5f, 0.8f, 0.8f},
                                 {0.8f, 0.8f, 0.5f}, {0.8f, 0.5f, 0.8f}, {0.0f, 0.0f, 0.0f}};
@@ -264,7 +274,7 @@ bool RenderImage3D::MakeCurrent()
         s_hasAlpha = alphaBits > 0;
         s_alphaChecked = true;
     }
-    if (s_fontBase == 0)
+    if (s_fontBase == 0 || s_fontHeight != WantedTextHeight())
         CreateFontLists();
     fontBase = s_fontBase;
     if (s_currentScene != this)
@@ -459,12 +469,16 @@ bool RenderImage3D::PickPoint(const QPoint& point, bool wantCurrent, RenderImage
 
 void RenderImage3D::CreateFontLists()
 {
-    if (s_fontBase != 0)
+    const int height = WantedTextHeight();
+    if (s_fontBase != 0 && s_fontHeight == height)
         return;
     QGlyphRaster* raster = QGlyphRaster::Get();
     if (raster == nullptr)
         return;
-    const QFont font(QFont::kSansSerif, 8, QFont::kNormal);
+    if (s_fontBase != 0 && glIsList(s_fontBase))
+        glDeleteLists(s_fontBase, 256);
+    s_fontBase = 0;
+    const QFont font(QFont::kSansSerif, height, QFont::kNormal);
     const unsigned base = glGenLists(256);
     if (base == 0)
         return;
@@ -487,6 +501,12 @@ void RenderImage3D::CreateFontLists()
         glEndList();
     }
     s_fontBase = base;
+    s_fontHeight = height;
+}
+
+int RenderImage3D::GetTextHeight()
+{
+    return s_fontBase != 0 ? s_fontHeight : 0;
 }
 
 std::string RenderImage3D::ToGlyphCodes(const NBaseString& text)

@@ -126,6 +126,9 @@ public:
     [[nodiscard]] static std::string ToGlyphCodes(const NBaseString& text);
     /// Width in pixels of codes drawn with the glyph lists; 0 without them.
     [[nodiscard]] static int GetGlyphWidth(const std::string& codes);
+    /// Cell height in pixels of the glyph lists, the line height of text in the scene; 0
+    /// without them.
+    [[nodiscard]] static int GetTextHeight();
     /// The codes at (x, y, z) in the current colour, with the list base set to fontBase.
     static void DrawText3D(const std::string& codes, float x, float y, float z);
     /// Whether the scene's surface has the keyboard focus.
@@ -158,8 +161,8 @@ private:
     /// The state a context needs for this scene: clear colour, depth test, culling, shading,
     /// polygon mode and light model.
     void ApplyState();
-    /// The 256 glyph lists of the shared context, made once with it ("MS Sans Serif" 8
-    /// through the installed glyph raster); none without a raster.
+    /// The 256 glyph lists of the shared context in the sans serif face at the desktop's text
+    /// height (at least 13 pixels), made again when that changes; none without a raster.
     static void CreateFontLists();
 
     std::vector<std::unique_ptr<RenderImage3D_Image>> m_images;

@@ -13,6 +13,7 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <algorithm>
 
 #include <cmath>
 #include <string>
@@ -248,6 +249,36 @@ void RenderImage3D_Image::DrawInFrame(RenderImage3D& scene, bool noOverlays)
     }
 }
 
+QRect RenderImage3D_Image::ProjectPlane(RenderImage3D& scene) const
+{
+    if (!scene.MakeCurrent())
+        return QRect(0, 0, -1, -1);
+    view.Apply(scene);
+    double model[16], projection[16];
+    int viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int sceneHeight = scene.viewport.bottom - scene.viewport.top + 1;
+    const QRect& region = m_map.region;
+    QRect plane(0, 0, -1, -1);
+    for (const QPoint& corner :
+         {QPoint(region.left, region.top), QPoint(region.right, region.top),
+          QPoint(region.left, region.bottom), QPoint(region.right, region.bottom)})
+    {
+        const Point3D p = RunToPoint3D(corner);
+        double x = 0.0, y = 0.0, z = 0.0;
+        if (gluProject(p.x, 0.0, 1.0 - p.z, model, projection, viewport, &x, &y, &z) != GL_TRUE)
+            return QRect(0, 0, -1, -1);
+        const QPoint at(int(std::lround(x)), sceneHeight - 1 - int(std::lround(y)));
+        if (plane.IsEmpty())
+            plane = QRect(at.x, at.y, at.x, at.y);
+        else
+            plane.Include(at);
+    }
+    return plane;
+}
+
 void RenderImage3D_Image::DrawAxes(const RenderImage3D& scene) const
 {
     if (!scene.showAxes)
@@ -309,9 +340,13 @@ void RenderImage3D_Image::DrawLegend(const RenderImage3D& scene) const
     glScalef(1.0f / float(view.width), 1.0f / float(view.height), 1.0f);
     glListBase(scene.fontBase);
 
+    // Places in half pixels, laid out for a 13-pixel line and moved apart for taller text.
+    const float line = float(std::max(RenderImage3D::GetTextHeight(), 13));
+    const float nameStep = 2.0f * line + 4.0f;
+    const float lineStep = 2.0f * line + 1.0f;
     const float g = scene.HasFocus() ? 0.2f : 0.4f;
     glColor4f(g, g, g, 1.0f);
-    RenderImage3D::DrawText3D(RenderImage3D::ToGlyphCodes(m_owner.GetName()), 10.0f, -30.0f,
+    RenderImage3D::DrawText3D(RenderImage3D::ToGlyphCodes(m_owner.GetName()), 10.0f, -nameStep,
                               -1.0f);
     if (scene.transparentMode && scene.referenceImage != nullptr &&
         scene.referenceImage != scene.currentImage)
@@ -321,20 +356,20 @@ void RenderImage3D_Image::DrawLegend(const RenderImage3D& scene) const
         glColor4f(tint[0] + 0.2f, tint[1] + 0.2f, tint[2] + 0.2f, tint[3] + 0.2f);
         RenderImage3D::DrawText3D(
             RenderImage3D::ToGlyphCodes(scene.referenceImage->GetOwner().GetName()), 10.0f,
-            -60.0f, -1.0f);
+            -2.0f * nameStep, -1.0f);
     }
     std::vector<std::string> left;
     std::vector<std::string> right;
     GetLegendLines(scene, left, right);
     glColor4f(g, g, g, 1.0f);
-    const float bottom = -(2.0f * float(view.height) - 15.0f);
+    const float bottom = -(2.0f * float(view.height) - (line + 2.0f));
     for (std::size_t k = 0; k < left.size(); ++k)
-        RenderImage3D::DrawText3D(left[k], 10.0f, bottom + 27.0f * float(k), -1.0f);
+        RenderImage3D::DrawText3D(left[k], 10.0f, bottom + lineStep * float(k), -1.0f);
     const float edge = 2.0f * float(view.width) - 3.0f;
     for (std::size_t k = 0; k < right.size(); ++k)
         RenderImage3D::DrawText3D(right[k],
                                   edge - 2.0f * float(RenderImage3D::GetGlyphWidth(right[k])),
-                                  bottom + 27.0f * float(k), -1.0f);
+                                  bottom + lineStep * float(k), -1.0f);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

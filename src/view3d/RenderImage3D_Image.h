@@ -97,6 +97,9 @@ public:
     /// the viewport's centre; nothing without selected peaks.
     void FocusOnSelectedPeaks(RenderImage3D& scene);
     bool PickPoint(RenderImage3D& scene, const QPoint& panePoint, Point3D& point);
+    /// The pane rectangle that the four corners of the run's plane (height 0) fall in with the
+    /// scene's present view; makes the scene's context current. Empty when that fails.
+    [[nodiscard]] QRect ProjectPlane(RenderImage3D& scene) const;
     bool PickRunPoint(RenderImage3D& scene, const QPoint& panePoint, QPoint& runPoint);
 
     /// Recompiles the run's list (the pick list is forgotten).

@@ -19,9 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,37 +90,56 @@ Histograms FirstHistograms(ProgramRun& program)
     return ParseHistograms(ProgramRun::Find(program.Request({"histograms"}, 10s), "histograms "));
 }
 
-/// Waits until the current sheet's first histograms window has done its refresh.
-Histograms SettledHistograms(ProgramRun& program)
+/// The current sheet's first histograms window once check takes it, or the last one described
+/// when the time is up.
+Histograms WaitForHistograms(ProgramRun& program,
+                             const std::function<bool(const Histograms&)>& check)
 {
     Histograms shown;
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        shown = FirstHistograms(program);
-        if (shown.kind >= 0 && shown.title.find("Updating") == std::string::npos &&
-            shown.page.rfind("page ", 0) == 0)
-            return shown;
-        std::this_thread::sleep_for(200ms);
-    }
+    (void)WaitUntil(
+        [&]
+        {
+            shown = FirstHistograms(program);
+            return check(shown);
+        },
+        60s);
     return shown;
 }
 
-/// The pointer rests at (x, y), then clicks there.
+/// Waits until the current sheet's first histograms window has done its refresh.
+Histograms SettledHistograms(ProgramRun& program)
+{
+    return WaitForHistograms(program,
+                             [](const Histograms& shown)
+                             {
+                                 return shown.kind >= 0 &&
+                                        shown.title.find("Updating") == std::string::npos &&
+                                        shown.page.rfind("page ", 0) == 0;
+                             });
+}
+
+/// The pointer goes to (x, y), then clicks there; the caller waits for what the clicks do.
 void ClickAt(int x, int y, int clicks = 1)
 {
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Xdotool("click --repeat " + std::to_string(clicks) + " --delay 80 1"));
-    std::this_thread::sleep_for(700ms);
+}
+
+/// The keys joined by spaces, one by one.
+std::vector<std::string> Keys(const std::string& keys)
+{
+    std::vector<std::string> each;
+    std::istringstream words(keys);
+    for (std::string key; words >> key;)
+        each.push_back(key);
+    return each;
 }
 
 /// Opens the drop-down menu of a split button by its arrow, then presses keys in it.
 void ChooseFromDropDown(const ScreenRect& tool, const std::string& keys)
 {
     ASSERT_FALSE(tool.IsEmpty());
-    ClickAt(tool.x + tool.w - 4, tool.CenterY());
-    ASSERT_TRUE(Xdotool("key " + keys));
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(ChooseInMenu("", 1, tool.x + tool.w - 4, tool.CenterY(), Keys(keys)));
 }
 
 /// Opens the menu bar's title at x of the program's main window with a click, then presses keys
@@ -130,12 +150,14 @@ void ChooseFromMenuBar(pid_t pid, int x, const std::string& keys)
                                             std::to_string(pid) + " --name '^Spexia$' | head -1");
     ASSERT_FALSE(found.empty()) << "no main window";
     const std::string frame = found.substr(0, found.find('\n'));
-    ASSERT_TRUE(Xdotool("mousemove --window " + frame + " " + std::to_string(x) + " 11"));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(Xdotool("click 1"));
-    std::this_thread::sleep_for(700ms);
-    ASSERT_TRUE(Xdotool("key " + keys));
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(ChooseInMenu(frame, 1, x, 11, Keys(keys)));
+}
+
+/// Whether the file ends as a complete PDF file does.
+bool IsCompletePdf(const std::string& path)
+{
+    const std::string text = ReadFile(path);
+    return text.size() > 6 && text.find("%%EOF", text.size() - 8) != std::string::npos;
 }
 
 /// The sheet segment of a "sheets" line titled title: "<title> <kind> <current> ..."; "" when
@@ -185,13 +207,15 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
         ASSERT_TRUE(shell.shell->Close());
     }
     // The test's own frame goes at idle time.
-    RunLoopFor(300ms);
+    ASSERT_TRUE(RunLoopUntil([] { return wxTopLevelWindows.empty(); }, 30s));
 
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({}, 1);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
+    // The splash picture would go with the first click and hide a menu's window from the count
+    // of windows on the screen.
+    ASSERT_TRUE(WaitForSplashGone(program, 30s));
     ASSERT_EQ(SheetSegment(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"), "M"),
               "");
 
@@ -201,15 +225,15 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
     ClickAt(item.x + 4, item.CenterY(), 2);
     std::string sheets;
-    for (int attempt = 0; attempt < 50; ++attempt)
-    {
-        sheets = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
-        if (SheetSegment(sheets, "M") == "M 1 1")
-            break;
-        std::this_thread::sleep_for(200ms);
-    }
+    (void)WaitUntil(
+        [&]
+        {
+            sheets = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+            return SheetSegment(sheets, "M") == "M 1 1";
+        },
+        60s);
     ASSERT_EQ(SheetSegment(sheets, "M"), "M 1 1") << sheets;
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(WaitForPanesRead(program, 60s));
 
     // "Reports > Analyse MS-Runs > Histograms...".
     ChooseFromMenuBar(pid, 215, "Down Down Down Down Right Down Return");
@@ -232,7 +256,7 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     const ScreenRect room = shown.plots;
     ASSERT_FALSE(shown.settings.IsEmpty()) << ReadFile(program.HookPath());
     ChooseFromDropDown(shown.settings, "Up Return");
-    shown = FirstHistograms(program);
+    shown = WaitForHistograms(program, [](const Histograms& h) { return h.labels == 1; });
     ASSERT_EQ(shown.labels, 1) << ReadFile(program.HookPath());
     ASSERT_EQ(shown.tableShown, 1);
     EXPECT_EQ(shown.plots.x, room.x);
@@ -253,10 +277,8 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     const std::string pdf = home / "page-1.pdf";
     ASSERT_TRUE(program.Request({"printpdf", pdf, "1", "1"}, 10s).has_value());
     ChooseFromDropDown(shown.save, "Down Down Return");
-    ASSERT_NE(program.WaitForLine("print dialog", 10s), "") << ReadFile(program.HookPath());
-    for (int attempt = 0; attempt < 50 && !std::filesystem::exists(pdf); ++attempt)
-        std::this_thread::sleep_for(200ms);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_NE(program.WaitForLine("print dialog", 30s), "") << ReadFile(program.HookPath());
+    EXPECT_TRUE(WaitUntil([&pdf] { return IsCompletePdf(pdf); }, 60s));
     const std::vector<std::string> pages = PdfPages(pdf);
     ASSERT_EQ(pages.size(), 1u) << CommandOutput("pdfinfo '" + pdf + "'");
     EXPECT_NE(pages[0].find("Spexia: " + shown.title), std::string::npos) << pages[0];
@@ -268,7 +290,8 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
     // report starts sorted: "Class Analysis Histograms" on the sheet of the match set's classes,
     // opened by a double click on "Class" in the workspace tree.
     ChooseFromDropDown(shown.settings, "Down Return");
-    EXPECT_EQ(FirstHistograms(program).sorted, 1);
+    EXPECT_EQ(WaitForHistograms(program, [](const Histograms& h) { return h.sorted == 1; }).sorted,
+              1);
     const ScreenRect classItem = ScreenRect::After(
         ProgramRun::Find(program.Request({"treeitem", "Lab", "M", "Class"}, 10s), "treeitem "),
         "");
@@ -281,22 +304,27 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
         return sheetsLine.find(" 2 1 [") != std::string::npos ||
                (sheetsLine.size() >= 4 && sheetsLine.substr(sheetsLine.size() - 4) == " 2 1");
     };
-    for (int attempt = 0; attempt < 50 && !analysisShown(); ++attempt)
-    {
-        std::this_thread::sleep_for(200ms);
-        sheetsLine = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
-    }
+    (void)WaitUntil(
+        [&]
+        {
+            sheetsLine = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+            return analysisShown();
+        },
+        60s);
     ASSERT_TRUE(analysisShown()) << sheetsLine;
     ChooseFromMenuBar(pid, 215, "Down Down Down Down Down Right Down Return");
     Histograms classes;
-    for (int attempt = 0; attempt < 50 && classes.kind != 1; ++attempt)
-    {
-        std::this_thread::sleep_for(200ms);
-        const auto answer = program.Request({"histograms"}, 10s);
-        for (const std::string& line : answer.value_or(std::vector<std::string>()))
-            if (line.rfind("histograms 1 ", 0) == 0)
-                classes = ParseHistograms(line.substr(11));
-    }
+    (void)WaitUntil(
+        [&]
+        {
+            const auto answer = program.Request({"histograms"}, 10s);
+            for (const std::string& line : answer.value_or(std::vector<std::string>()))
+                if (line.rfind("histograms 1 ", 0) == 0)
+                    classes = ParseHistograms(line.substr(11));
+            return classes.kind == 1 && classes.title.find("Updating") == std::string::npos &&
+                   classes.page.rfind("page ", 0) == 0;
+        },
+        60s);
     ASSERT_EQ(classes.kind, 1) << ReadFile(program.HookPath());
     EXPECT_EQ(classes.items, kMatches);
     EXPECT_EQ(classes.sorted, 1);

@@ -20,20 +20,19 @@ namespace
 {
 using namespace std::chrono_literals;
 
-/// A click at (x, y) of the window.
+/// A click at (x, y) of the window. The program takes the clicks and keys sent one after
+/// another in their order; the test waits only where a window comes or goes.
 void ClickIn(const std::string& window, int x, int y)
 {
     ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " " + std::to_string(x) + " " +
                            std::to_string(y) + " click 1")
                               .c_str()),
               0);
-    std::this_thread::sleep_for(400ms);
 }
 
 void Keys(const std::string& keys)
 {
     ASSERT_EQ(std::system(("xdotool key " + keys).c_str()), 0);
-    std::this_thread::sleep_for(300ms);
 }
 
 /// The window's width and height.
@@ -72,16 +71,13 @@ TEST(CustomizeProgram, ANewShortcutTypedInTheDialogRunsItsCommandInTheMainWindow
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
     // The splash picture goes after four seconds.
-    std::this_thread::sleep_for(4500ms);
-    const std::string frame = WaitForWindow("Spexia", 5s);
+    ASSERT_TRUE(WaitForSplashGone(program, 30s));
+    const std::string frame = WaitForWindow("Spexia", 30s);
     ASSERT_FALSE(frame.empty());
 
     // "Tools", then its second entry.
-    ClickIn(frame, 200, 11);
-    Keys("Down");
-    Keys("Down");
-    Keys("Return");
-    const std::string dialog = WaitForWindow("Customize", 10s);
+    ASSERT_TRUE(ChooseInMenu(frame, 1, 200, 11, {"Down", "Down", "Return"}));
+    const std::string dialog = WaitForWindow("Customize", 30s);
     ASSERT_FALSE(dialog.empty()) << ReadFile(program.ErrorPath(1));
     // The "File" category shows first: "Open Project" is its third command.
     ClickIn(dialog, 55, 163);
@@ -93,7 +89,7 @@ TEST(CustomizeProgram, ANewShortcutTypedInTheDialogRunsItsCommandInTheMainWindow
     EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
     const auto [width, height] = WindowSize(dialog);
     ClickIn(dialog, width - 153, height - 19); // OK
-    ASSERT_TRUE(WaitForWindow("Customize", 1s).empty());
+    ASSERT_TRUE(WaitUntil([] { return WaitForWindow("Customize", 0ms).empty(); }, 30s));
 
     // The key in the main window (its workspace tree takes the keys once clicked).
     const std::vector<std::string> before = program.HookLines();

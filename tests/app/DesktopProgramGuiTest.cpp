@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -204,15 +205,31 @@ void SetElement(const std::string& path, const std::string& name, const std::str
     std::ofstream(path) << text;
 }
 
-/// Starts the program in home and waits for its first idle pass.
+/// Starts the program in home and waits for its first idle pass and its main window on the
+/// screen.
 pid_t StartProgram(ProgramRun& program, int run)
 {
     std::filesystem::remove(program.HookPath());
     const pid_t pid = program.Start({}, run);
     EXPECT_GT(pid, 0);
     EXPECT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(run));
-    std::this_thread::sleep_for(1s);
+    EXPECT_NE(WaitForWindow("Spexia", 30s), "") << ReadFile(program.ErrorPath(run));
     return pid;
+}
+
+/// The main window's place once check takes it (the server may place the window after the
+/// program is idle), or the last one found after the time is up.
+ScreenRect WaitForGeometry(const std::function<bool(const ScreenRect&)>& check)
+{
+    ScreenRect rect;
+    (void)WaitUntil(
+        [&]
+        {
+            rect = MainWindowGeometry();
+            return check(rect);
+        },
+        30s);
+    return rect;
 }
 
 void Leave(ProgramRun& program, pid_t pid, int run)
@@ -244,7 +261,8 @@ TEST(DesktopProgram, TheProgramRestoresTheStateKeptByAnotherProcess)
               "| Raw 0 1 [A single g1] [B g2] | Image Pool 3 0 [Files single] [Group g1 g2]")
         << restored;
     // The window at its stored place and size.
-    const ScreenRect window = MainWindowGeometry();
+    const ScreenRect window =
+        WaitForGeometry([](const ScreenRect& r) { return r.x == 120 && r.y == 90 && r.w == 900; });
     EXPECT_EQ(window.x, 120);
     EXPECT_EQ(window.y, 90);
     EXPECT_EQ(window.w, 900);
@@ -260,8 +278,15 @@ TEST(DesktopProgram, TheProgramRestoresTheStateKeptByAnotherProcess)
     SetElement(workspace, "Width", "0");
     pid = StartProgram(program, 2);
     const ScreenRect screen = ScreenGeometry();
-    const ScreenRect maximised = MainWindowGeometry();
-    EXPECT_EQ(ProgramRun::Find(program.Request({"layout"}, 10s), "frame ").back(), '1');
+    const auto maximisedFrame = [](const std::optional<std::vector<std::string>>& layout)
+    {
+        const std::string frame = ProgramRun::Find(layout, "frame ");
+        return !frame.empty() && frame.back() == '1';
+    };
+    EXPECT_TRUE(maximisedFrame(program.RequestUntil({"layout"}, maximisedFrame, 30s)));
+    const ScreenRect maximised =
+        WaitForGeometry([&screen](const ScreenRect& r)
+                        { return r.w >= screen.w * 9 / 10 && r.h >= screen.h * 8 / 10; });
     EXPECT_GE(maximised.w, screen.w * 9 / 10);
     EXPECT_GE(maximised.h, screen.h * 8 / 10);
     Leave(program, pid, 2);
@@ -272,7 +297,9 @@ TEST(DesktopProgram, TheProgramRestoresTheStateKeptByAnotherProcess)
     SetElement(workspace, "Width", "700");
     SetElement(workspace, "Height", "500");
     pid = StartProgram(program, 3);
-    const ScreenRect inside = MainWindowGeometry();
+    const ScreenRect inside = WaitForGeometry(
+        [&screen](const ScreenRect& r)
+        { return r.x >= 0 && r.y >= 0 && r.x + r.w <= screen.w && r.y + r.h <= screen.h; });
     EXPECT_GE(inside.x, 0);
     EXPECT_GE(inside.y, 0);
     EXPECT_LE(inside.x + inside.w, screen.w);
@@ -295,15 +322,31 @@ TEST(DesktopProgram, TheImportedRunsSheetIsExportedPrintedAndCopied)
     ASSERT_TRUE(program.Request({"menu", "41067"}, 20s).has_value());
     EXPECT_EQ(ProgramRun::Find(program.Request({"importstart"}, 10s), "import "), "started");
     ASSERT_NE(program.WaitForLine("imported", 90s), "") << ReadFile(program.ErrorPath(1));
-    std::string sheets;
-    for (int wait = 0; wait < 100 && sheets.find("A1-0_A1") == std::string::npos; ++wait)
-    {
-        std::this_thread::sleep_for(100ms);
-        sheets = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
-    }
+    const std::string sheets = ProgramRun::Find(
+        program.RequestUntil(
+            {"sheets"},
+            [](const std::optional<std::vector<std::string>>& answer)
+            { return ProgramRun::Find(answer, "sheets").find("A1-0_A1") != std::string::npos; },
+            60s),
+        "sheets");
     ASSERT_NE(sheets.find("| Image Pool 3 1 [Files A1-0_A1 "), std::string::npos) << sheets;
-    std::this_thread::sleep_for(1500ms);
-    const auto layout = program.Request({"layout"}, 10s);
+    // The run's pane laid out, and the sheet and the image area settled: the same in two answers
+    // one after the other.
+    std::string settled;
+    const auto layout = program.RequestUntil(
+        {"layout"},
+        [&settled](const std::optional<std::vector<std::string>>& answer)
+        {
+            const std::string place = ProgramRun::Find(answer, "sheet ") + " / " +
+                                      ProgramRun::Find(answer, "area ") + " / " +
+                                      ProgramRun::Find(answer, "pane A1-0_A1 ");
+            const bool same =
+                place == settled &&
+                !ScreenRect::After(ProgramRun::Find(answer, "pane A1-0_A1 "), "at").IsEmpty();
+            settled = place;
+            return same;
+        },
+        30s);
     const ScreenRect sheet = ScreenRect::After(ProgramRun::Find(layout, "sheet "), "");
     const ScreenRect area = ScreenRect::After(ProgramRun::Find(layout, "area "), "");
     ASSERT_FALSE(sheet.IsEmpty());
@@ -333,10 +376,16 @@ TEST(DesktopProgram, TheImportedRunsSheetIsExportedPrintedAndCopied)
 
     // "Export Sheet In Clipboard": a bitmap of the image area.
     ASSERT_TRUE(program.Request({"menu", "40206"}, 30s).has_value());
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(CommandOutput("xclip -selection clipboard -t image/png -o | identify -format "
-                            "'%m %w %h' -"),
-              "PNG " + std::to_string(area.w) + " " + std::to_string(area.h));
+    std::string copied;
+    (void)WaitUntil(
+        [&copied]
+        {
+            copied = CommandOutput("xclip -selection clipboard -t image/png -o 2>/dev/null | "
+                                   "identify -format '%m %w %h' - 2>/dev/null");
+            return !copied.empty();
+        },
+        30s);
+    EXPECT_EQ(copied, "PNG " + std::to_string(area.w) + " " + std::to_string(area.h));
 
     Leave(program, pid, 1);
 }

@@ -95,13 +95,14 @@ protected:
     ReportState Refreshed(const std::string& name)
     {
         ReportState state;
-        for (int attempt = 0; attempt < 100; ++attempt)
-        {
-            state = Report(name);
-            if (!state.title.empty() && state.title.find(" Updating...") == std::string::npos)
-                break;
-            std::this_thread::sleep_for(100ms);
-        }
+        (void)WaitUntil(
+            [&]
+            {
+                state = Report(name);
+                return !state.title.empty() &&
+                       state.title.find(" Updating...") == std::string::npos;
+            },
+            60s);
         return state;
     }
 
@@ -201,9 +202,13 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
         const std::string token =
             program.Post({"command", "MS-Run Analysis Table", "39009"}, 20s);
         ASSERT_NE(token, "");
+        // The command runs after the request's tick: the dialog comes in its own time, and a
+        // press before it finds no control.
+        const auto pressed = [](const std::optional<std::vector<std::string>>& answer)
+        { return ProgramRun::Find(answer, "") == "modal pressed"; };
         for (const std::string& control : controls)
-            EXPECT_EQ(ProgramRun::Find(Ask({"modal", control}), ""), "modal pressed") << control;
-        EXPECT_EQ(ProgramRun::Find(Ask({"modal", "1"}), ""), "modal pressed"); // OK
+            EXPECT_TRUE(pressed(program.RequestUntil({"modal", control}, pressed, 30s))) << control;
+        EXPECT_TRUE(pressed(program.RequestUntil({"modal", "1"}, pressed, 30s))); // OK
         ASSERT_NE(program.WaitForLine("done " + token, 20s), "");
     };
     ASSERT_TRUE(Ask({"command", histograms, "39120"}).has_value()); // "Suspend Synchronization"
@@ -237,10 +242,7 @@ TEST_F(FactorAnalysisProgram, AnalysisTablesStatisticsAndTheFactorAnalysisInTheP
                                                              "Quality"}));
     EXPECT_EQ(projection.split, "1 1");
     EXPECT_EQ(Report("Factor Projection Plot").split, "1 1");
-    std::this_thread::sleep_for(1s);
-    const std::filesystem::path shot = OutputFolder() / "factor-analysis-program.png";
-    std::filesystem::remove(shot);
-    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+    EXPECT_TRUE(ShootSettledScreen("factor-analysis-program.png"));
 
     // 40135 on the sheet of the classes: the tests' columns name both classes.
     ASSERT_EQ(ProgramRun::Find(Ask({"sheet", "Classes"}), ""), "sheet current");

@@ -47,8 +47,9 @@ void AddMatches(MatchSetSheet& sheet, int count, int columns, int rowStep, Value
     NModificationNotifier::DeliverPending();
     BasePairTable& table = MatchSetTables::Of(sheet.GetMatchSet())->GetTable();
     // The match table takes the new peaks at idle time, and may start again from the stored
-    // matches: the pairs are made until they stay.
-    for (int attempt = 0; attempt < 20; ++attempt)
+    // matches: the pairs are made until they stay, however long a loaded machine takes.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end)
     {
         if (table.GetPairCount() < count)
             for (int i = 0; i < count; ++i)

@@ -32,6 +32,12 @@ int Count(const std::string& line, const std::string& text)
     return count;
 }
 
+/// The program's sheets as it describes them now.
+std::string SheetsNow(ProgramRun& program)
+{
+    return ProgramRun::Find(program.Request({"sheets"}, 30s), "sheets");
+}
+
 /// The last "sheets" line of the hook.
 std::string LastSheets(const ProgramRun& program)
 {
@@ -42,21 +48,24 @@ std::string LastSheets(const ProgramRun& program)
     return last;
 }
 
+/// Clicks with button at (x, y) of the main window, which opens a menu, types keys into it and
+/// waits until the sheets show report.
+void ChooseFromMenu(ProgramRun& program, int button, int x, int y,
+                    const std::vector<std::string>& keys, const std::string& report)
+{
+    const std::string id = WaitForWindow("Spexia", 30s);
+    ASSERT_FALSE(id.empty()) << "no main window";
+    ASSERT_TRUE(ChooseInMenu(id, button, x, y, keys));
+    EXPECT_TRUE(WaitUntil([&] { return Count(SheetsNow(program), "{" + report) > 0; }, 30s))
+        << SheetsNow(program);
+}
+
 /// Chooses "Reports > MS-Run Table" in the program's main window. Without a window manager
 /// the menu bar takes no Alt or F10 key, so the menu is opened by a click on its title (the
 /// frame's fonts and size are fixed) and the entry is chosen with the keyboard.
-void ChooseMSRunTable()
+void ChooseMSRunTable(ProgramRun& program)
 {
-    const std::string found =
-        CommandOutput("xdotool search --onlyvisible --name '^Spexia$' | head -1");
-    ASSERT_FALSE(found.empty()) << "no main window";
-    const std::string id = found.substr(0, found.find('\n'));
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 160 11 click 1").c_str()), 0);
-    std::this_thread::sleep_for(700ms);
-    ASSERT_EQ(std::system("xdotool key Down"), 0);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(std::system("xdotool key m"), 0);
-    std::this_thread::sleep_for(1500ms);
+    ChooseFromMenu(program, 1, 160, 11, {"Down", "m"}, "MS-Run Table");
 }
 
 /// The program on two MS-Runs imported from the sample, started and ready.
@@ -80,7 +89,11 @@ protected:
         pid = program.Start(runs, 1);
         ASSERT_GT(pid, 0);
         ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-        std::this_thread::sleep_for(1s);
+        ASSERT_FALSE(WaitForWindow("Spexia", 30s).empty());
+        ASSERT_TRUE(WaitForPanesRead(program, 30s));
+        // The splash picture would go with the first click and hide a menu's window from the
+        // count of windows on the screen.
+        ASSERT_TRUE(WaitForSplashGone(program, 30s));
     }
 
     TempFolder home;
@@ -93,11 +106,9 @@ protected:
 // and choosing it again brings the same window forward.
 TEST_F(ObjectReportsProgram, TheMSRunTableOfTheImagePoolListsItsRunsOnce)
 {
-    ChooseMSRunTable();
-    const std::filesystem::path shot = OutputFolder() / "msrun_table_program.png";
-    std::filesystem::remove(shot);
-    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
-    ChooseMSRunTable();
+    ChooseMSRunTable(program);
+    EXPECT_TRUE(ShootSettledScreen("msrun_table_program.png"));
+    ChooseMSRunTable(program);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
@@ -110,25 +121,15 @@ TEST_F(ObjectReportsProgram, TheMSRunTableOfTheImagePoolListsItsRunsOnce)
 // with the keys, docks the column's cumulative histogram in the sheet beside the table.
 TEST_F(ObjectReportsProgram, AColumnsHeaderMenuOpensItsCumulativeHistogram)
 {
-    ChooseMSRunTable();
+    ChooseMSRunTable(program);
 
+    ASSERT_TRUE(ShootSettledScreen("cumulative_histogram_program_before.png"));
     const std::filesystem::path before = OutputFolder() / "cumulative_histogram_program_before.png";
-    EXPECT_EQ(std::system(("import -window root '" + before.string() + "'").c_str()), 0);
     // The header of "Rows", a numeric column, where the table docks under the images (the
     // frame's fonts and size are fixed); its menu's last entry is "Show Cumulative Histogram".
-    const std::string found =
-        CommandOutput("xdotool search --onlyvisible --name '^Spexia$' | head -1");
-    ASSERT_FALSE(found.empty()) << "no main window";
-    const std::string id = found.substr(0, found.find('\n'));
-    ASSERT_EQ(std::system(("xdotool mousemove --window " + id + " 440 738 click 3").c_str()), 0);
-    std::this_thread::sleep_for(700ms);
-    ASSERT_EQ(std::system("xdotool key Up"), 0);
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(std::system("xdotool key Return"), 0);
-    std::this_thread::sleep_for(1500ms);
+    ChooseFromMenu(program, 3, 440, 738, {"Up", "Return"}, "Cumulative Histogram");
+    EXPECT_TRUE(ShootSettledScreen("cumulative_histogram_program.png"));
     const std::filesystem::path shot = OutputFolder() / "cumulative_histogram_program.png";
-    std::filesystem::remove(shot);
-    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));

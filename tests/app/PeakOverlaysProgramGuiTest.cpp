@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -87,13 +88,11 @@ bool BuildPeaksWorkspace(const TempFolder& home)
         });
 }
 
-/// The pointer rests at (x, y), then clicks there.
+/// The pointer goes to (x, y), then clicks there; the caller waits for what the clicks do.
 void ClickAt(int x, int y, int clicks = 1)
 {
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Xdotool("click --repeat " + std::to_string(clicks) + " --delay 80 1"));
-    std::this_thread::sleep_for(700ms);
 }
 
 /// The screen rectangle of a run rectangle in the current sheet's pane of the run.
@@ -171,13 +170,12 @@ TEST(PeakOverlaysProgram, TheCraftedPeaksOfAMatchSetAreDrawnAsTheRulesList)
         ASSERT_TRUE(shell.shell->Close());
     }
     // The test's own frame goes at idle time.
-    RunLoopFor(300ms);
+    ASSERT_TRUE(RunLoopUntil([] { return wxTopLevelWindows.empty(); }, 30s));
 
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({}, 1);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
 
     // A double click on "M" in the workspace tree opens its sheet.
     const ScreenRect item = ScreenRect::After(
@@ -185,28 +183,32 @@ TEST(PeakOverlaysProgram, TheCraftedPeaksOfAMatchSetAreDrawnAsTheRulesList)
     ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
     ClickAt(item.x + 4, item.CenterY(), 2);
     ScreenRect chosen;
-    for (int attempt = 0; attempt < 50 && chosen.IsEmpty(); ++attempt)
-    {
-        std::this_thread::sleep_for(200ms);
-        chosen = OnScreen(program, chosenRect);
-    }
-    ASSERT_FALSE(chosen.IsEmpty()) << ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets")
-                                   << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            chosen = OnScreen(program, chosenRect);
+            return !chosen.IsEmpty();
+        },
+        60s))
+        << ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets")
+        << ReadFile(program.ErrorPath(1));
+    ASSERT_TRUE(WaitForPanesRead(program, 60s));
 
     // "Selection" mode, a click on the peak to select, then "Zoom Images 2".
     ASSERT_TRUE(program.Request({"menu", std::to_string(kSelectionModeCommand)}, 10s));
     ClickAt(chosen.CenterX(), chosen.CenterY());
+    // The click selected one peak: the status bar counts it.
+    const auto counted = [](const std::optional<std::vector<std::string>>& status)
+    {
+        return status.has_value() &&
+               std::find(status->begin(), status->end(), "status 1 Peaks 1") != status->end();
+    };
+    EXPECT_TRUE(counted(program.RequestUntil({"status"}, counted, 30s)))
+        << ReadFile(program.HookPath());
     ASSERT_TRUE(program.Request({"menu", std::to_string(kZoomImages2Command)}, 10s));
     // The pointer leaves the image area: no tip or cursor over the pane.
     ASSERT_TRUE(Xdotool("mousemove 1 1"));
-    std::this_thread::sleep_for(1500ms);
-
-    // The click selected one peak: the status bar counts it.
-    const auto status = program.Request({"status"}, 10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_NE(std::find(status->begin(), status->end(), "status 1 Peaks 1"), status->end())
-        << ReadFile(program.HookPath());
+    ASSERT_TRUE(WaitForPanesRead(program, 60s));
 
     const ScreenRect run = OnScreen(program, QRect(0, 0, kWidth - 1, kHeight - 1));
     ASSERT_EQ(run.w, 2 * kWidth) << "zoom 2";
@@ -236,7 +238,7 @@ TEST(PeakOverlaysProgram, TheCraftedPeaksOfAMatchSetAreDrawnAsTheRulesList)
         }
         input += "\n";
     }
-    ASSERT_TRUE(ShootScreen("peak-overlays-program.png"));
+    ASSERT_TRUE(ShootSettledScreen("peak-overlays-program.png"));
 
     const std::string inputPath = home / "peaks.txt";
     const std::string script = home / "rules.py";

@@ -159,6 +159,45 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Chromatogram"), 0)
         << "the plot docks inside the main window";
 
+    // Docked, the window's tool bar and its drop-downs still command it: the "Zoom" tool button
+    // takes the Zoom tool, "Options > Show > Draw Data Points" turns the points on.
+    const auto plot = [&program]
+    { return ProgramRun::Find(program.Request({"plots"}, 10s), "plot Chromatogram "); };
+    const auto waitFor = [&plot](const std::string& words)
+    {
+        std::string line;
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            line = plot();
+            if (line.find(words) != std::string::npos)
+                break;
+            std::this_thread::sleep_for(200ms);
+        }
+        return line;
+    };
+    std::string line = waitFor(" tool 39300 points 0 ");
+    ASSERT_NE(line.find(" docked 1 "), std::string::npos) << line;
+    ASSERT_NE(line.find(" tool 39300 points 0 "), std::string::npos) << line;
+    const ScreenRect zoom = ScreenRect::After(line, "zoomtool");
+    ASSERT_FALSE(zoom.IsEmpty()) << line;
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(zoom.CenterX()) + " " +
+                        std::to_string(zoom.CenterY()) + " click 1"));
+    line = waitFor(" tool 39301 ");
+    EXPECT_NE(line.find(" tool 39301 points 0 "), std::string::npos) << line;
+    const ScreenRect options = ScreenRect::After(line, "options");
+    ASSERT_FALSE(options.IsEmpty()) << line;
+    // The split button's arrow opens the pop-up; "Show" is its first sub-menu.
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(options.x + options.w - 4) + " " +
+                        std::to_string(options.CenterY()) + " click 1"));
+    std::this_thread::sleep_for(700ms);
+    for (const char* key : {"Down", "Right", "Down", "Down", "Return"})
+    {
+        ASSERT_TRUE(Xdotool(std::string("key ") + key));
+        std::this_thread::sleep_for(300ms);
+    }
+    line = waitFor(" points 1 ");
+    EXPECT_NE(line.find(" tool 39301 points 1 "), std::string::npos) << line;
+
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
     const std::string sheets = LastSheets(program);

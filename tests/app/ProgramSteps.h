@@ -10,9 +10,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 /// The whole file; "" when it cannot be read.
 inline std::string ReadFile(const std::string& path)
@@ -36,10 +41,115 @@ inline std::string WaitForWindow(const std::string& title, std::chrono::millisec
     return "";
 }
 
+/// Asks until condition holds or limit has passed; condition's last answer.
+inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+/// How many windows directly under the screen's root are viewable: frames, dialogs and, without
+/// a window manager, every open menu (a menu window maps when it opens and unmaps when it closes).
+inline int ViewableTopWindows()
+{
+    std::istringstream tree(CommandOutput("xwininfo -root -children 2>/dev/null"));
+    int count = 0;
+    for (std::string line; std::getline(tree, line);)
+    {
+        std::istringstream words(line);
+        std::string id;
+        words >> id;
+        if (id.rfind("0x", 0) == 0 &&
+            CommandOutput("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") !=
+                std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+/// Clicks button at (x, y) of window (of the screen when window is ""), which opens a menu,
+/// types keys into the menu once its window shows (an open menu holds the keyboard, so they
+/// reach it in their order) and waits until it has closed; false when the menu did not show
+/// or stayed open.
+inline bool ChooseInMenu(const std::string& window, int button, int x, int y,
+                         const std::vector<std::string>& keys)
+{
+    const int shown = ViewableTopWindows();
+    if (!Xdotool("mousemove " + (window.empty() ? std::string() : "--window " + window + " ") +
+                 std::to_string(x) + " " + std::to_string(y) + " click " +
+                 std::to_string(button)) ||
+        !WaitUntil([shown] { return ViewableTopWindows() > shown; }, std::chrono::seconds(30)))
+        return false;
+    for (const std::string& key : keys)
+        if (!Xdotool("key " + key))
+            return false;
+    return WaitUntil([shown] { return ViewableTopWindows() <= shown; }, std::chrono::seconds(30));
+}
+
+/// Waits until the program's splash picture has gone (it covers the middle of the screen);
+/// false when it still shows after limit.
+inline bool WaitForSplashGone(ProgramRun& program, std::chrono::milliseconds limit)
+{
+    const auto gone = [](const std::optional<std::vector<std::string>>& layout)
+    { return ProgramRun::Find(layout, "splash ") == "0"; };
+    return gone(program.RequestUntil({"layout"}, gone, limit));
+}
+
+/// Waits until the current sheet shows panes and none of them is still reading its frame (a
+/// pane shows a preview until then); false when that did not come within limit.
+inline bool WaitForPanesRead(ProgramRun& program, std::chrono::milliseconds limit)
+{
+    const auto read = [](const std::optional<std::vector<std::string>>& layout)
+    {
+        bool any = false;
+        if (layout.has_value())
+            for (const std::string& line : *layout)
+                if (line.rfind("panestate ", 0) == 0)
+                {
+                    if (line.find(" reading 0 ") == std::string::npos)
+                        return false;
+                    any = true;
+                }
+        return any;
+    };
+    return read(program.RequestUntil({"layout"}, read, limit));
+}
+
 /// The whole screen as the PNG name in the tests' output folder; true when it was written.
 inline bool ShootScreen(const std::string& name)
 {
     const std::filesystem::path shot = OutputFolder() / name;
     std::filesystem::remove(shot);
     return std::system(("import -window root '" + shot.string() + "'").c_str()) == 0;
+}
+
+/// The whole screen as the PNG name once two pictures taken one after the other agree (the
+/// program has painted what it shows); true when it was written.
+inline bool ShootSettledScreen(const std::string& name)
+{
+    const std::filesystem::path shot = OutputFolder() / name;
+    const std::string earlier = shot.string() + ".earlier.png";
+    const auto pixels = [](const std::string& path)
+    { return CommandOutput("convert '" + path + "' rgb:- 2>/dev/null"); };
+    std::filesystem::remove(shot);
+    if (!ShootScreen(name))
+        return false;
+    const bool settled = WaitUntil(
+        [&]
+        {
+            std::error_code error;
+            std::filesystem::rename(shot, earlier, error);
+            if (error || !ShootScreen(name))
+                return false;
+            return pixels(earlier) == pixels(shot.string());
+        },
+        std::chrono::seconds(30));
+    std::filesystem::remove(earlier);
+    return settled;
 }

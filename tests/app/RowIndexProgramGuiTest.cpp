@@ -14,6 +14,7 @@
 #include "msrun/NewMSRunFactory.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 #include <wx/uiaction.h>
@@ -98,17 +99,13 @@ public:
 
     [[nodiscard]] bool IsReady() const { return m_display != nullptr; }
 
-    /// notches away from the user when positive, toward when negative.
-    void Turn(int notches)
+    /// One notch away from the user, or toward.
+    void Notch(bool away)
     {
-        const unsigned button = notches > 0 ? 4 : 5;
-        for (int i = 0; i < std::abs(notches); ++i)
-        {
-            (void)m_button(m_display, button, 1, 0);
-            (void)m_button(m_display, button, 0, 0);
-            (void)m_flush(m_display);
-            std::this_thread::sleep_for(50ms);
-        }
+        const unsigned button = away ? 4 : 5;
+        (void)m_button(m_display, button, 1, 0);
+        (void)m_button(m_display, button, 0, 0);
+        (void)m_flush(m_display);
     }
 
 private:
@@ -174,6 +171,36 @@ bool ReadSettledScreen(const std::string& path, std::chrono::seconds timeout,
     return false;
 }
 
+/// notches away from the user when positive, toward when negative; each notch waits until the
+/// program has zoomed the pane, so that none merges with the next. False when one did not zoom.
+bool Turn(ProgramRun& program, Wheel& wheel, int notches)
+{
+    for (int i = 0; i < std::abs(notches); ++i)
+    {
+        const std::string before = ProgramRun::Find(program.Request({"sheets"}, 30s), "sheets");
+        wheel.Notch(notches > 0);
+        const auto zoomed = [&before](const std::optional<std::vector<std::string>>& answer)
+        {
+            const std::string now = ProgramRun::Find(answer, "sheets");
+            return !now.empty() && now != before;
+        };
+        if (before.empty() || !zoomed(program.RequestUntil({"sheets"}, zoomed, 60s)))
+            return false;
+    }
+    return true;
+}
+
+/// Moves the pointer to place and waits until the server has it there.
+bool MovePointer(wxUIActionSimulator& mouse, const wxPoint& place)
+{
+    (void)mouse.MouseMove(place);
+    const std::string wanted =
+        "X=" + std::to_string(place.x) + "\nY=" + std::to_string(place.y) + "\n";
+    return WaitUntil(
+        [&wanted] { return CommandOutput("xdotool getmouselocation --shell").find(wanted) == 0; },
+        30s);
+}
+
 /// Kills the program when a test leaves before it ended.
 struct EndOnReturn
 {
@@ -217,9 +244,9 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
         EXPECT_EQ(std::filesystem::path(line.substr(6)).filename(),
                   std::filesystem::path(run).filename());
     }
-    // The splash screen has gone.
-    std::this_thread::sleep_for(4500ms);
+    ASSERT_TRUE(WaitForSplashGone(program, 60s));
     std::filesystem::create_directories(folder);
+    EXPECT_TRUE(WaitForPanesRead(program, 60s));
     EXPECT_TRUE(ReadSettledScreen(folder / "fitted.png", 60s));
 
     wxUIActionSimulator mouse;
@@ -227,13 +254,13 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
     ASSERT_TRUE(wheel.IsReady());
     for (std::size_t i = 0; i < kPlaces.size(); ++i)
     {
-        (void)mouse.MouseMove(kPlaces[i]);
-        RunLoopFor(100ms);
-        wheel.Turn(kNotchesToFullResolution);
+        ASSERT_TRUE(MovePointer(mouse, kPlaces[i])) << i;
+        ASSERT_TRUE(Turn(program, wheel, kNotchesToFullResolution)) << i;
+        EXPECT_TRUE(WaitForPanesRead(program, 60s)) << i;
         EXPECT_TRUE(ReadSettledScreen(folder / ("zoom" + std::to_string(i) + ".png"), 60s,
                                       folder / "fitted.png"))
             << i;
-        wheel.Turn(-kNotchesToFullResolution);
+        ASSERT_TRUE(Turn(program, wheel, -kNotchesToFullResolution)) << i;
     }
     if (index)
     {
@@ -277,8 +304,16 @@ TEST(RowIndexProgram, WheelZoomsShowTheSameScreensWithAndWithoutTheIndex)
     // The action simulator wants a window of this process shown: a small one in the screen's
     // corner, outside the program's window, in every screen read back.
     auto* corner = new wxFrame(nullptr, wxID_ANY, "corner", wxPoint(0, 0), wxSize(8, 8));
+    // Painted before the first read: the test runs no event loop while the program runs.
+    bool painted = false;
+    corner->Bind(wxEVT_PAINT,
+                 [corner, &painted](wxPaintEvent&)
+                 {
+                     const wxPaintDC dc(corner);
+                     painted = true;
+                 });
     corner->Show();
-    RunLoopFor(200ms);
+    ASSERT_TRUE(RunLoopUntil([&painted] { return painted; }, 30s));
     {
         SCOPED_TRACE("with the index");
         ShowZooms(run, true, withIndex);

@@ -12,8 +12,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,17 +65,57 @@ std::string Sheets(ProgramRun& program)
     return SheetsWithoutViews(ProgramRun::Find(program.Request({"sheets"}, 10s), ""));
 }
 
-/// The pointer moved onto rect, resting there a moment as a hand does, then a click.
+/// The pointer moved onto rect, then a click; the caller waits for what it does.
 void Click(const ScreenRect& rect, int button = 1)
 {
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(rect.CenterX() - 2) + " " +
                         std::to_string(rect.CenterY())));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(rect.CenterX()) + " " +
                         std::to_string(rect.CenterY())));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("click " + std::to_string(button)));
-    std::this_thread::sleep_for(600ms);
+}
+
+using Answer = std::optional<std::vector<std::string>>;
+
+/// A layout answer that check takes, asked until one comes; the last one when the time is up.
+Answer WaitForLayout(ProgramRun& program, const std::function<bool(const Answer&)>& check)
+{
+    return program.RequestUntil({"layout"}, check, 30s);
+}
+
+/// The layout once the tab at index is current.
+Answer WaitForCurrentTab(ProgramRun& program, int index)
+{
+    return WaitForLayout(program,
+                         [index](const Answer& layout) { return TabsOf(layout).current == index; });
+}
+
+/// The layout once the tab at index is current and the sheet's places have settled: the same
+/// in two answers one after the other (a sheet shown lays its strips and cells out in its own
+/// time).
+Answer WaitForSettledTab(ProgramRun& program, int index)
+{
+    Answer previous;
+    return WaitForLayout(program,
+                         [index, &previous](const Answer& layout)
+                         {
+                             const bool settled = TabsOf(layout).current == index &&
+                                                  layout.has_value() && layout == previous;
+                             previous = layout;
+                             return settled;
+                         });
+}
+
+/// The sheets without the panes' views once they hold text; the last ones when the time is up.
+std::string WaitForSheets(ProgramRun& program, const std::string& text)
+{
+    const Answer answer = program.RequestUntil(
+        {"sheets"},
+        [&text](const Answer& sheets) {
+            return SheetsWithoutViews(ProgramRun::Find(sheets, "")).find(text) != std::string::npos;
+        },
+        30s);
+    return SheetsWithoutViews(ProgramRun::Find(answer, ""));
 }
 
 /// The line of a layout answer that starts with prefix.
@@ -106,8 +148,11 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     pid_t pid = program.Start(runs, 1);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
-    auto layout = program.Request({"layout"}, 10s);
+    auto layout = WaitForLayout(program,
+                                [](const Answer& l) {
+                                    return !ScreenRect::After(Line(l, "area "), "").IsEmpty() &&
+                                           !TabsOf(l).captions.empty();
+                                });
     Tabs tabs = TabsOf(layout);
     ASSERT_EQ(tabs.captions, std::vector<std::string>({"Image Pool"}));
     const ScreenRect area = ScreenRect::After(Line(layout, "area "), "");
@@ -144,8 +189,11 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     pid = program.Start({}, 2);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(2));
-    std::this_thread::sleep_for(1s);
-    tabs = TabsOf(program.Request({"layout"}, 10s));
+    // The splash picture would go with the first click and hide the menu's window from the
+    // count of windows on the screen.
+    ASSERT_TRUE(WaitForSplashGone(program, 30s));
+    tabs = TabsOf(
+        WaitForLayout(program, [](const Answer& l) { return TabsOf(l).captions.size() == 3u; }));
     ASSERT_EQ(tabs.captions.size(), 3u) << Sheets(program);
     const int last = 2;
     ASSERT_EQ(tabs.current, last) << "the last sheet made is current";
@@ -155,29 +203,50 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     // tab selects its sheet and gives the bar the focus. The keys go through the toolkit's
     // routing: the frame's shortcuts, then the window with the focus.
     Click(tabs.rects[0]);
-    layout = program.Request({"layout"}, 10s);
+    layout =
+        WaitForLayout(program,
+                      [&tabs](const Answer& l)
+                      {
+                          return TabsOf(l).current == 0 &&
+                                 ScreenRect::After(Line(l, "focus "), "").y == tabs.rects[0].y - 1;
+                      });
     EXPECT_EQ(TabsOf(layout).current, 0);
     EXPECT_EQ(ScreenRect::After(Line(layout, "focus "), "").y, tabs.rects[0].y - 1)
         << "the bar has the focus";
     EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Left"}, 10s), "key "), "focus");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, last);
+    EXPECT_EQ(TabsOf(WaitForCurrentTab(program, last)).current, last);
     EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Right"}, 10s), "key "), "focus");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, 0);
+    EXPECT_EQ(TabsOf(WaitForCurrentTab(program, 0)).current, 0);
     EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Left"}, 10s), "key "), "focus");
-    std::this_thread::sleep_for(300ms);
-    ASSERT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, last);
+    ASSERT_EQ(TabsOf(WaitForCurrentTab(program, last)).current, last);
 
     // A click on the current tab selects its panes; Ctrl+Right is then left to "Move Images
     // Right" (6008): the sheet stays, its panes move.
     Click(tabs.rects[last]);
+    const auto allSelected = [](const Answer& l)
+    {
+        bool any = false;
+        for (const std::string& line : l.value_or(std::vector<std::string>()))
+            if (line.rfind("panestate ", 0) == 0)
+            {
+                if (line.find(" selected 1") == std::string::npos)
+                    return false;
+                any = true;
+            }
+        return any;
+    };
+    ASSERT_TRUE(allSelected(WaitForLayout(program, allSelected))) << "the click selects the panes";
     const std::string undoBefore = UndoOf(program, "alpha");
-    EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Right", "ctrl"}, 10s), "key "),
-              "shortcut");
-    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(ProgramRun::Find(program.Request({"key", "Right", "ctrl"}, 10s), "key "), "shortcut");
     EXPECT_EQ(TabsOf(program.Request({"layout"}, 10s)).current, last);
-    const std::string undoAfter = UndoOf(program, "alpha");
+    std::string undoAfter;
+    (void)WaitUntil(
+        [&]
+        {
+            undoAfter = UndoOf(program, "alpha");
+            return undoAfter != undoBefore;
+        },
+        30s);
     EXPECT_NE(undoAfter, undoBefore);
     EXPECT_EQ(undoAfter.substr(undoAfter.find(' ') + 1), "6008") << undoAfter;
 
@@ -187,7 +256,7 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     const int one = tabOf("One");
     ASSERT_LT(one, 3);
     Click(tabs.rects[std::size_t(one)]);
-    layout = program.Request({"layout"}, 10s);
+    layout = WaitForSettledTab(program, one);
     ASSERT_EQ(TabsOf(layout).current, one);
     std::string before = Sheets(program);
     EXPECT_NE(before.find("[S alpha beta gamma]"), std::string::npos) << before;
@@ -195,7 +264,7 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     ASSERT_FALSE(gammaName.IsEmpty()) << Line(layout, "page S ");
     EXPECT_EQ(Line(layout, "page S 2 ").substr(Line(layout, "page S 2 ").rfind(' ') + 1), "gamma");
     Click(gammaName);
-    std::string after = Sheets(program);
+    std::string after = WaitForSheets(program, "[S gamma alpha beta]");
     EXPECT_NE(after.find("[S gamma alpha beta]"), std::string::npos) << after;
     const std::filesystem::path strips = OutputFolder() / "sheet-chrome-program-strips.png";
     std::filesystem::remove(strips);
@@ -204,7 +273,7 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     // Sheet Two, its labels on the cells.
     const int two = tabOf("Two");
     Click(tabs.rects[std::size_t(two)]);
-    layout = program.Request({"layout"}, 10s);
+    layout = WaitForSettledTab(program, two);
     ASSERT_EQ(TabsOf(layout).current, two);
     EXPECT_NE(Sheets(program).find("[P alpha] [Q beta gamma]"), std::string::npos);
     EXPECT_FALSE(ScreenRect::After(Line(layout, "pane gamma "), "label").IsEmpty());
@@ -212,24 +281,12 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
     std::filesystem::remove(labels);
     EXPECT_EQ(std::system(("import -window root " + labels.string()).c_str()), 0);
 
-    // The right-button menu of a tab that is not current closes that tab's sheet.
-    // A loaded display can lose the keys sent while the menu opens: one more try then.
-    for (int attempt = 0; attempt < 2; ++attempt)
-    {
-        tabs = TabsOf(program.Request({"layout"}, 10s));
-        if (tabs.captions.size() == 2u)
-            break;
-        Click(tabs.rects[std::size_t(one)], 3);
-        std::this_thread::sleep_for(500ms);
-        ASSERT_TRUE(Xdotool("key Down Return"));
-        for (int wait = 0; wait < 25; ++wait)
-        {
-            std::this_thread::sleep_for(200ms);
-            if (TabsOf(program.Request({"layout"}, 10s)).captions.size() == 2u)
-                break;
-        }
-    }
-    tabs = TabsOf(program.Request({"layout"}, 10s));
+    // The right-button menu of a tab that is not current closes that tab's sheet; the keys
+    // go once the menu shows.
+    ASSERT_TRUE(ChooseInMenu("", 3, tabs.rects[std::size_t(one)].CenterX(),
+                             tabs.rects[std::size_t(one)].CenterY(), {"Down", "Return"}));
+    tabs = TabsOf(
+        WaitForLayout(program, [](const Answer& l) { return TabsOf(l).captions.size() == 2u; }));
     EXPECT_EQ(tabs.captions.size(), 2u);
     EXPECT_EQ(Sheets(program).find("| One "), std::string::npos) << Sheets(program);
 
@@ -239,12 +296,35 @@ TEST(SheetChromeProgram, TabsKeysMenuPageStripAndLabels)
 
 namespace
 {
-/// A press on from, a hand's few steps to to, and the release there.
-void Drag(const ScreenRect& from, int toX, int toY)
+/// A press on from, a hand's few steps to to, and the release there; each step waits until the
+/// drag (a mouse task) has taken the pointer there.
+void Drag(ProgramRun& program, const ScreenRect& from, int toX, int toY)
 {
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(from.CenterX()) + " " +
                         std::to_string(from.CenterY())));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Xdotool("mousedown 1"));
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+    {
+        const int x = from.CenterX() + (toX - from.CenterX()) * step / kSteps;
+        const int y = from.CenterY() + (toY - from.CenterY()) * step / kSteps;
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+        ASSERT_TRUE(program.WaitForTracked(x, y, 30s)) << "step " << step;
+    }
+    ASSERT_TRUE(Xdotool("mouseup 1"));
+    ASSERT_TRUE(program.WaitForCapture(false, 30s));
+}
+
+/// A press on from, a hand's few steps to to, and the release there, for a drag and drop: the
+/// toolkit's drag holds the pointer itself and tells the test hook nothing, so the hand's pace
+/// is kept.
+void DragAndDrop(ProgramRun& program, const ScreenRect& from, int toX, int toY)
+{
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(from.CenterX()) + " " +
+                        std::to_string(from.CenterY())));
+    // A title tip left by the hover holds the pointer until the move takes it away; the press
+    // follows at once, before a new tip can show.
+    ASSERT_TRUE(program.WaitForCapture(false, 30s));
     ASSERT_TRUE(Xdotool("mousedown 1"));
     std::this_thread::sleep_for(200ms);
     constexpr int kSteps = 8;
@@ -264,7 +344,6 @@ void Drag(const ScreenRect& from, int toX, int toY)
         std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(Xdotool("mouseup 1"));
-    std::this_thread::sleep_for(800ms);
 }
 } // namespace
 
@@ -282,7 +361,6 @@ TEST(SheetChromeProgram, TheCurrentTabAndACellLabelAreDraggedWithThePointer)
     pid_t pid = program.Start(runs, 1);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
     ASSERT_EQ(ProgramRun::Find(program.Request({"rawsheet", "One", "S", runs[0], "S", runs[1]},
                                                20s),
                                ""),
@@ -314,15 +392,19 @@ TEST(SheetChromeProgram, TheCurrentTabAndACellLabelAreDraggedWithThePointer)
     pid = program.Start({}, 2);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(2));
-    std::this_thread::sleep_for(1s);
-    Tabs tabs = TabsOf(program.Request({"layout"}, 10s));
+    Tabs tabs = TabsOf(
+        WaitForLayout(program, [](const Answer& l) { return TabsOf(l).captions.size() == 3u; }));
     ASSERT_EQ(tabs.captions, std::vector<std::string>({"Image Pool", "One", "Two"}));
     ASSERT_EQ(tabs.current, 2);
 
     // The current tab dragged to the first place stays current; the sheets follow its order.
     // The hover's title tip over the tabs must not take the drag's pointer away.
-    Drag(tabs.rects[2], tabs.rects[0].x + 4, tabs.rects[0].CenterY());
-    tabs = TabsOf(program.Request({"layout"}, 10s));
+    Drag(program, tabs.rects[2], tabs.rects[0].x + 4, tabs.rects[0].CenterY());
+    tabs = TabsOf(WaitForLayout(
+        program,
+        [](const Answer& l) {
+            return TabsOf(l).captions == std::vector<std::string>({"Two", "Image Pool", "One"});
+        }));
     EXPECT_EQ(tabs.captions, std::vector<std::string>({"Two", "Image Pool", "One"}));
     EXPECT_EQ(tabs.current, 0);
     const std::string sheets = Sheets(program);
@@ -332,13 +414,13 @@ TEST(SheetChromeProgram, TheCurrentTabAndACellLabelAreDraggedWithThePointer)
     // gamma's label, in stack Q, dropped on the name of beta in P's page strip: gamma joins P
     // at beta's place and Q, left empty, goes.
     ASSERT_NE(sheets.find("[P alpha beta] [Q gamma]"), std::string::npos) << sheets;
-    auto layout = program.Request({"layout"}, 10s);
+    auto layout = WaitForSettledTab(program, 0);
     const ScreenRect label = ScreenRect::After(Line(layout, "pane gamma "), "label");
     const ScreenRect betaName = ScreenRect::After(Line(layout, "page P 1 "), "");
     ASSERT_FALSE(label.IsEmpty()) << Line(layout, "pane gamma ");
     ASSERT_FALSE(betaName.IsEmpty()) << Line(layout, "page P ");
-    Drag(label, betaName.CenterX(), betaName.CenterY());
-    const std::string moved = Sheets(program);
+    DragAndDrop(program, label, betaName.CenterX(), betaName.CenterY());
+    const std::string moved = WaitForSheets(program, "| Two 0 1 [P alpha gamma beta] |");
     EXPECT_NE(moved.find("| Two 0 1 [P alpha gamma beta] |"), std::string::npos) << moved;
     const std::filesystem::path shot = OutputFolder() / "sheet-chrome-program-drags.png";
     std::filesystem::remove(shot);

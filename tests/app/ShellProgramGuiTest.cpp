@@ -96,7 +96,7 @@ TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesOnlyThroughTheExitQuestion
     EXPECT_EQ(program.WaitForLine("sheet ", 30s), "sheet Image Pool 1")
         << ReadFile(program.ErrorPath(1));
     // The drawing of the run comes from the refresh thread.
-    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(WaitForPanesRead(program, 30s));
     const std::filesystem::path handedOver = OutputFolder() / "shell_handed_over.png";
     std::filesystem::remove(handedOver);
     EXPECT_EQ(std::system(("import -window root " + handedOver.string()).c_str()), 0);

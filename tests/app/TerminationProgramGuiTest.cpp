@@ -7,27 +7,17 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 using namespace std::chrono_literals;
-
-/// Writes a request without waiting for its answer: one that runs a dialog answers when the
-/// dialog has ended.
-void PostRequest(const ProgramRun& program, const std::string& line)
-{
-    {
-        std::ofstream out(program.HookPath() + ".req.tmp");
-        out << line << "\n";
-    }
-    ASSERT_EQ(std::rename((program.HookPath() + ".req.tmp").c_str(),
-                          (program.HookPath() + ".req").c_str()),
-              0);
-}
 } // namespace
 
 // Asked to end while a dialog runs or a pop-up menu shows, the program cancels them and ends
@@ -59,22 +49,42 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
         ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
         if (c.open == Open::OptionsDialog)
         {
-            PostRequest(program, "r1\tmenu\t40256");
-            ASSERT_FALSE(WaitForWindow("Options", 10s).empty()) << ReadFile(program.ErrorPath(1));
+            // The command runs from the event loop, so that the dialog's loop takes requests.
+            ASSERT_TRUE(program.Request({"menulater", "40256"}, 30s).has_value());
+            ASSERT_FALSE(WaitForWindow("Options", 30s).empty()) << ReadFile(program.ErrorPath(1));
+            const auto running = [](const std::optional<std::vector<std::string>>& controls)
+            { return ProgramRun::Find(controls, "dialog ") == "Options"; };
+            EXPECT_TRUE(running(program.RequestUntil({"controls"}, running, 30s)))
+                << ReadFile(program.HookPath());
         }
         else
         {
-            // The splash picture goes after four seconds; then a right click on "Image Pool"
-            // (the fonts and sizes are fixed).
-            std::this_thread::sleep_for(4500ms);
-            const std::string frame = WaitForWindow("Spexia", 5s);
+            // Once the splash picture has gone, a right click on "Image Pool" (the fonts and
+            // sizes are fixed), until the menu's window shows.
+            ASSERT_TRUE(WaitForSplashGone(program, 30s));
+            const std::string frame = WaitForWindow("Spexia", 30s);
             ASSERT_FALSE(frame.empty());
+            const int shown = ViewableTopWindows();
             ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 90 147 click 3"));
+            EXPECT_TRUE(WaitUntil([shown] { return ViewableTopWindows() > shown; }, 30s));
         }
-        std::this_thread::sleep_for(1s);
+        // The exit writes the preference files again.
+        const std::filesystem::path config =
+            std::filesystem::path(home.Path()) / "config" / "Spexia";
+        for (const char* name : {"Spexia3.xml", "UserSpexia30.xml"})
+            std::filesystem::remove(config / name);
+        const std::size_t before = program.HookLines().size();
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
         const auto lines = program.HookLines();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "exit"), 1);
+        // Nobody is there to answer at the session's end: no box asks, not even whether to
+        // exit.
+        for (std::size_t i = before; i < lines.size(); ++i)
+            EXPECT_NE(lines[i].rfind("box ", 0), 0u) << lines[i];
+        EXPECT_NE(ReadFile(program.ErrorPath(1)).find("\"Do you really want to exit?\" answered"),
+                  std::string::npos);
+        for (const char* name : {"Spexia3.xml", "UserSpexia30.xml"})
+            EXPECT_TRUE(std::filesystem::exists(config / name)) << name;
     }
 }

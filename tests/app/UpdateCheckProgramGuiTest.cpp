@@ -2,6 +2,7 @@
 // after 3 s: the start is not held up, and the popup shows once the answer comes.
 
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 
@@ -40,6 +41,21 @@ server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
 server.serve_forever()
 )";
+
+/// Waits until a window titled title shows with no opacity below full; false when none did.
+bool WaitForOpaqueWindow(const std::string& title, std::chrono::milliseconds limit)
+{
+    return WaitUntil(
+        [&title]
+        {
+            const std::string window = WaitForWindow(title, 0ms);
+            // xprop writes "name(CARDINAL) = value" only while the property is set.
+            return !window.empty() &&
+                   CommandOutput("xprop -id " + window + " _NET_WM_WINDOW_OPACITY 2>&1")
+                           .find(" = ") == std::string::npos;
+        },
+        limit);
+}
 
 /// The server as a child process; its port once it listens.
 class SlowServer
@@ -107,8 +123,8 @@ TEST(UpdateCheckProgram, ReachesItsFirstIdlePassBeforeTheAnswerThenShowsThePopup
                                     [](const std::string& l) { return l.rfind("ready ", 0) == 0; });
     const auto shown = std::find(lines.begin(), lines.end(), popup);
     EXPECT_LT(ready, shown);
-    // The popup fades in over a second.
-    std::this_thread::sleep_for(1500ms);
+    // The popup fades in over a second; fully opaque, its window drops the opacity property.
+    EXPECT_TRUE(WaitForOpaqueWindow("Web Update", 30s));
     const std::filesystem::path shot = OutputFolder() / "update_popup.png";
     std::filesystem::remove(shot);
     EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);

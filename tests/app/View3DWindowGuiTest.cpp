@@ -120,6 +120,15 @@ TEST(View3DWindowGui, RunningItAgainBringsTheViewToTheFrontOfItsTabGroup)
     EXPECT_EQ(SelectedOfGroup(*report), docked);
     EXPECT_TRUE(RunLoopUntil([&] { return docked->GetPage()->IsShownOnScreen(); }, 3s));
     EXPECT_EQ(report->GetPane().GetRunCount(), 1);
+    // Beside the other report, the view draws over its tab's page below its toolbar.
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            return report->GetPane().GetSize().y >= docked->GetPage()->GetSize().y - 60 &&
+                   report->GetPane().GetSize().y >= 200;
+        },
+        3s))
+        << report->GetPane().GetSize().y << " of " << docked->GetPage()->GetSize().y;
 
     other->Close(false);
     RunLoopFor(100ms);

@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 #include "ProgramRuns.h"
+#include "ProgramSteps.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 
@@ -22,46 +23,36 @@ namespace
 {
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-/// The pointer moved onto (x, y), resting there a moment as a hand does, then a click.
+/// The pointer moved onto (x, y), then a click. The program takes the pointer's events in
+/// their order; the caller waits for what the click does.
 void ClickAt(int x, int y, int button = 1)
 {
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x - 2) + " " + std::to_string(y)));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("click " + std::to_string(button)));
-    std::this_thread::sleep_for(600ms);
 }
 
 /// Keys as xdotool names them, pressed in the dialog of that title, which first takes the
-/// keyboard focus (there is no window manager to give it).
+/// keyboard focus (there is no window manager to give it); the caller waits for what they do.
 void DialogKeys(const std::string& title, const std::string& keys)
 {
     ASSERT_EQ(std::system(("xdotool search --onlyvisible --name '^" + title +
                            "$' windowfocus --sync key --delay 80 " + keys + " >/dev/null 2>&1")
                               .c_str()),
               0);
-    std::this_thread::sleep_for(400ms);
 }
 
 /// Keys as xdotool names them, pressed on the display: without a window manager they go to
-/// the window under the pointer, there to the widget with the keyboard focus.
-void Keys(const std::string& keys)
+/// the window under the pointer, there to the widget with the keyboard focus. The caller
+/// waits for what they do.
+void Keys(ProgramRun& program, const std::string& keys)
 {
     // A title tip holds the pointer, and GTK then hands it the keys: a move of the pointer
-    // takes it away first.
+    // takes it away first, and the keys wait until nothing holds the pointer.
     ASSERT_TRUE(Xdotool("mousemove_relative -- 3 0"));
-    std::this_thread::sleep_for(150ms);
     ASSERT_TRUE(Xdotool("mousemove_relative -- -3 0"));
-    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(program.WaitForCapture(false, 30s)) << "the pointer stays held";
     ASSERT_TRUE(Xdotool("key --delay 80 " + keys));
-    std::this_thread::sleep_for(400ms);
 }
 
 /// The panes of the pool's stack in the order its grid holds them.
@@ -174,7 +165,9 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     const pid_t pid = program.Start(runs, 1);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
+    // The splash picture would go with the first click and hide the menu's window from the
+    // count of windows on the screen.
+    ASSERT_TRUE(WaitForSplashGone(program, 30s));
 
     // Both runs open in the pool's one stack; a click on its tab selects their panes, and its
     // layout menu's "Stacked" shows one pane at a time.
@@ -185,9 +178,9 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     const ScreenRect own = ScreenRect::After(ProgramRun::Find(layout, "name Files 0 "), "");
     ASSERT_FALSE(own.IsEmpty()) << ReadFile(program.HookPath());
     ASSERT_EQ(PoolOrder(program), "Files alpha beta");
-    ClickAt(own.x + own.w - 4, own.y + 6);
-    ASSERT_TRUE(Xdotool("key Down Return")); // the pop-up menu holds the keyboard
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(own.x + own.w - 6) + " " +
+                        std::to_string(own.y + 6)));
+    ASSERT_TRUE(ChooseInMenu("", 1, own.x + own.w - 4, own.y + 6, {"Down", "Return"}));
     ASSERT_EQ(PoolOrder(program), "Files alpha beta");
     ClickAt(tab.CenterX(), tab.CenterY());
     const ScreenRect cell =
@@ -198,18 +191,17 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     // whose title tip would take them.
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(cell.CenterX()) + " " +
                         std::to_string(cell.CenterY())));
-    std::this_thread::sleep_for(300ms);
 
     // Real keys: PageUp turns the stack a page forward (6246), Ctrl+F switches that move back
     // (6243), PageDown turns it back (6247).
-    Keys("Page_Up");
+    Keys(program, "Page_Up");
     EXPECT_EQ(WaitForPoolOrder(program, "Files beta alpha"), "Files beta alpha")
         << ReadFile(program.ErrorPath(1));
-    Keys("ctrl+f");
+    Keys(program, "ctrl+f");
     EXPECT_EQ(WaitForPoolOrder(program, "Files alpha beta"), "Files alpha beta");
-    Keys("Page_Down");
+    Keys(program, "Page_Down");
     EXPECT_EQ(WaitForPoolOrder(program, "Files beta alpha"), "Files beta alpha");
-    Keys("ctrl+f");
+    Keys(program, "ctrl+f");
 
     // "Adjust Zoom" with its track bar at 0: "Zoom Images 1:32" (40232) on both panes; "Undo
     // Move/Zoom" from the menu takes it back.
@@ -224,12 +216,9 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     const ScreenRect bar = zoom.Rect(1108);
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(bar.CenterX()) + " " +
                         std::to_string(bar.CenterY())));
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Xdotool("mousedown 1"));
-    std::this_thread::sleep_for(200ms);
-    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(bar.x + 2) + " " +
-                        std::to_string(bar.CenterY())));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(
+        Xdotool("mousemove " + std::to_string(bar.x + 2) + " " + std::to_string(bar.CenterY())));
     ASSERT_TRUE(Xdotool("mouseup 1"));
     const auto slid = [](const Controls& controls)
     { return controls.lines.count(1108) == 1 && controls.Value(1108) == "0"; };
@@ -269,7 +258,7 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
     // second takes 4, "Screen" makes the grid fixed; the grid then shows over the panes.
     const std::string before = home / "before.png";
     ASSERT_EQ(std::system(("import -window root '" + before + "'").c_str()), 0);
-    Keys("ctrl+j");
+    Keys(program, "ctrl+j");
     const std::vector<int> gridIds = {1300, 1301, 1600, 1601, 1};
     Controls grid = WaitForDialog(program, "Grid Settings", gridIds);
     ASSERT_EQ(grid.title, "Grid Settings") << ReadFile(program.HookPath());
@@ -284,19 +273,33 @@ TEST(ViewKeysProgram, KeysReachTheirCommandsAndTheDialogsDriveGridAndZoom)
         ClickAt(field.CenterX(), field.CenterY());
         DialogKeys("Grid Settings", std::string("ctrl+a BackSpace ") + text);
     }
-    grid = DialogControls(program, gridIds);
+    const auto typed = [](const Controls& controls)
+    {
+        return controls.lines.count(1300) == 1 && controls.lines.count(1301) == 1 &&
+               controls.Value(1300) == "0" && controls.Value(1301) == "4 4";
+    };
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         !typed(grid) && std::chrono::steady_clock::now() < end;)
+        grid = DialogControls(program, gridIds);
     EXPECT_EQ(grid.Value(1300), "0") << "no digits: reads as 0";
     EXPECT_EQ(grid.Value(1301), "4 4");
     ClickAt(grid.Rect(1601).x + 8, grid.Rect(1601).CenterY());
     ClickAt(grid.Rect(1).CenterX(), grid.Rect(1).CenterY());
     EXPECT_EQ(WaitForDialog(program, "none", {}).title, "none");
+    // The pane repaints with the grid in its own time.
     const std::string after = home / "after.png";
-    ASSERT_EQ(std::system(("import -window root '" + after + "'").c_str()), 0);
+    EXPECT_TRUE(WaitUntil(
+        [&]
+        {
+            return std::system(("import -window root '" + after + "'").c_str()) == 0 &&
+                   DifferingPixels(before, after, cell) > cell.h;
+        },
+        30s))
+        << "grid lines over the pane";
     Shoot("grid-program-pool.png");
-    EXPECT_GT(DifferingPixels(before, after, cell), cell.h) << "grid lines over the pane";
 
     // Opened again, the dialog shows what was kept; Escape cancels.
-    Keys("ctrl+j");
+    Keys(program, "ctrl+j");
     grid = WaitForDialog(program, "Grid Settings", gridIds);
     ASSERT_EQ(grid.title, "Grid Settings");
     EXPECT_EQ(grid.Value(1300), "10 10") << "letters keep the old count";

@@ -9,6 +9,7 @@
 #include "msrun/GelID.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSImageAxes.h"
+#include "ui/ProgressDisplayer.h"
 #include "ui/QClock.h"
 #include "ui/ShowProgress.h"
 
@@ -306,3 +307,67 @@ TEST_F(AlignCmdTest, ImportsAtTwoMassStepsShowThePointAlike)
     EXPECT_EQ(ViewPointOf(*coarsePane, point), view);
 }
 #endif
+
+namespace
+{
+/// The progress window as the scopes drive it: whether it was shown, with which texts.
+class ProgressWindowLog : public ProgressDisplayer
+{
+public:
+    ProgressWindowLog()
+        : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+    {
+    }
+    ~ProgressWindowLog() override
+    {
+        ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previous);
+    }
+    void Show() override { ++shown; }
+    void Hide() override {}
+    void SetTitle(const NBaseString& text, bool) override { title = text.GetText(); }
+    void SetMessage(const NBaseString& text, bool) override { message = text.GetText(); }
+    void ShowEscapeHint(bool, bool) override {}
+    void ShowCounter(bool, bool) override {}
+    void SetRange(int, int, bool) override {}
+    void SetCyclic(bool) override {}
+    void Refresh(bool) override {}
+
+    int shown = 0;
+    std::string title;
+    std::string message;
+
+private:
+    ProgressDisplayer* m_previous;
+};
+} // namespace
+
+// Synchronising panes shows its progress window only once the work has lasted 0.1 s, then with
+// its title and message; quicker work shows none.
+TEST_F(AlignCmdTest, TheSynchronizeWindowShowsOnlyForWorkPastATenthOfASecond)
+{
+    Ptr<Gel> gel = Run("run", 1, kAxisMz, 0.01);
+    auto source = Show(*gel, ZoomScale{2, 2}, QPoint(-30, -30));
+    std::vector<std::unique_ptr<GelPane>> targets;
+    NDynamicArray<GelPane*> panes;
+    for (int i = 0; i < 3; ++i)
+    {
+        targets.push_back(Show(*gel, ZoomScale{1, 1}, QPoint(0, 0)));
+        (void)panes.Add(targets.back().get());
+    }
+    EscAt noEsc(-1);
+    {
+        ManualClock still;
+        ProgressWindowLog window;
+        MapPointCmd(*source, QPoint(10, 10), QPoint(50, 60)).ApplyToPanes(panes, source.get());
+        EXPECT_EQ(window.shown, 0);
+        EXPECT_EQ(targets[2]->GetPaneZoom().x, 2.0f) << "the work was done";
+    }
+    {
+        RunningClock slow; // a second passes at every look
+        ProgressWindowLog window;
+        MapPointCmd(*source, QPoint(12, 12), QPoint(50, 60)).ApplyToPanes(panes, source.get());
+        EXPECT_GE(window.shown, 1);
+        EXPECT_EQ(window.title, "Synchronize images");
+        EXPECT_EQ(window.message, "Synchronizing images. Please wait...");
+    }
+}

@@ -162,3 +162,25 @@ TEST_F(GelPaneAlignTest, PanesAlignedOnAGoingRunAreUnaligned)
     UnalignPanesOnReference(*m_gel, panes);
     EXPECT_EQ(pane->GetWarp(), nullptr);
 }
+
+TEST_F(GelPaneAlignTest, AligningKeepsTheVisibleCentreWhereItShows)
+{
+    // Zoomed in on the middle of the run; the warp moves its rows by 2 on the reference.
+    pane->SetZoomAndOffset(ZoomScale{2.0f, 2.0f}, QPoint(-32, -24));
+    Settle();
+    const QPoint centre = pane->GetVisibleCenter();
+    const QPoint before = pane->MapPointTo(pane->ModelToViewPoint(centre), &m_clipB);
+    ASSERT_TRUE(pane->AlignImages(reference.get(), false));
+    Settle();
+    ASSERT_NE(pane->GetWarp(), nullptr);
+    // An aligned pane's zoom and offset place the reference grid, where the warp puts the point.
+    ASSERT_EQ(pane->GetPaneZoom(), (ZoomScale{2.0f, 2.0f}));
+    const QPoint onGrid = pane->GetWarp()->ImageToReference(centre);
+    EXPECT_NEAR(pane->GetOffset().x + (onGrid.x + 0.5) * 2.0, before.x, 1.0);
+    EXPECT_NEAR(pane->GetOffset().y + (onGrid.y + 0.5) * 2.0, before.y, 1.0);
+    // The new frame was read for the warped geometry.
+    EXPECT_EQ(pane->GetState(), GelPaneMS::kIdle);
+    EXPECT_NE(pane->GetDisplayImage(), nullptr);
+    EXPECT_EQ(pane->GetExtractionRect(),
+              pane->ComputeFrameGeometry(pane->GetPaneZoom(), pane->GetOffset()).extraction);
+}

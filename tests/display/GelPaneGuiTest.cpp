@@ -1,11 +1,14 @@
 #include "display/GelPane.h"
 
 #include "command/NUndoList.h"
+#include "display/BaseGelPaneGridRuler.h"
 #include "display/GelMoveZoomUndo.h"
+#include "display/GelPaneGridRuler.h"
 #include "display/RefreshMSImageManager.h"
 #include "msrun/Gel.h"
 #include "native/XImageWriters.h"
 #include "native/XRootPane.h"
+#include "prefs/GridLineSettings.h"
 #include "view/QDrawContext.h"
 #include "view/QRootPane.h"
 
@@ -149,6 +152,105 @@ TEST(GelPaneGuiTest, AScrolledAndZoomedPaneComesBackThroughItsUndoRecords)
 
     const std::string shot = (OutputFolder() / "GelPaneUndoneAndRedone.png").string();
     EXPECT_TRUE(WritePNG(ViewOf(peer.GetBuffer()), shot.c_str()));
+    pane.SetParent(nullptr);
+    clip.SetParent(nullptr);
+}
+
+namespace
+{
+/// Grid rulers of the default settings (attached to the run, 10 by 10) while it lives.
+class DefaultGrid
+{
+public:
+    DefaultGrid() : m_previous(GelPaneGridRuler::InstallMaker(&Make)) {}
+    DefaultGrid(const DefaultGrid&) = delete;
+    DefaultGrid& operator=(const DefaultGrid&) = delete;
+    ~DefaultGrid() { (void)GelPaneGridRuler::InstallMaker(m_previous); }
+
+private:
+    static std::unique_ptr<GelPaneGridRuler> Make(GelPane& pane,
+                                                  std::unique_ptr<GelPaneGridRuler> current)
+    {
+        static const GridLineSettings settings;
+        return BaseGelPaneGridRuler::MakeFor(pane, std::move(current), settings);
+    }
+
+    GelPaneGridRuler::Maker m_previous;
+};
+} // namespace
+
+// A pane with its grid, zoomed, scrolled and given a selection box in a window: what the
+// window shows after those partial redraws is what it shows when drawn afresh whole, so no
+// row of grid labels stands anywhere but on the shown area's top and left edges.
+TEST(GelPaneGuiTest, PartialRedrawsLeaveNoStrayGridLabels)
+{
+    ShownApplication app;
+    ProgramPalettes palettes;
+    TempFolder folder;
+    DefaultGrid grid;
+    WriteIms(folder / "run.ims", 200, 150);
+    Ptr<Gel> gel = OpenRun(folder / "run.ims");
+    SetContrast(*gel, 0, 60000, 1.0f, 0);
+
+    auto* root = new RootPane; // the frame's client area owns it
+    Clip clip;
+    clip.SetParent(root);
+    clip.SetRect(QRect(0, 0, 319, 239));
+    GelPane pane(*gel, nullptr);
+    pane.SetParent(&clip);
+    pane.ChangeState(NVisualObject::kVisibleNotSelected);
+    pane.ShowGrid(true);
+    ASSERT_TRUE(pane.HasGridRuler());
+    XRootPane& peer = *static_cast<XRootPane*>(root->GetPeer());
+    // Frames in, the pane's pending redraws done and the window's paints flushed.
+    const auto settle = [&]
+    {
+        const bool idle = RunLoopUntil(
+            [&]
+            {
+                RefreshMSImageManager::Get().InstallFinishedFrames();
+                return pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
+                       pane.GetDisplayImage() != nullptr && pane.GetPendingImageRect().IsEmpty() &&
+                       pane.GetPendingOverlayRect().IsEmpty();
+            },
+            5s);
+        peer.GetWindow()->Update();
+        return idle;
+    };
+
+    pane.SetZoomAndOffset(ZoomScale{3.0f, 3.0f}, QPoint(-40, -30));
+    ASSERT_TRUE(settle());
+    pane.ScrollBy(QPoint(100, 100), QPoint(60, 45));
+    ASSERT_TRUE(settle());
+    pane.ZoomAtPoint(QPoint(90, 70), ZoomScale{4.0f, 4.0f});
+    ASSERT_TRUE(settle());
+    pane.ScrollBy(QPoint(100, 100), QPoint(100, 80));
+    ASSERT_TRUE(settle());
+    // Selections redraw only their own areas, in the middle of the pane.
+    const QPoint c = pane.GetVisibleCenter();
+    pane.SetSelectionBox(QRect(c.x - 12, c.y - 9, c.x + 6, c.y + 5), QPoint(c.x - 12, c.y - 9));
+    ASSERT_TRUE(settle());
+    pane.SetSelectionBox(QRect(c.x - 4, c.y + 2, c.x + 14, c.y + 12), QPoint(c.x - 4, c.y + 2));
+    ASSERT_TRUE(settle());
+    const std::vector<std::uint32_t> stepped = peer.GetBuffer().GetPixels();
+    EXPECT_TRUE(WritePNG(ViewOf(peer.GetBuffer()),
+                         (OutputFolder() / "GridAfterPartialRedraws.png").string().c_str()));
+
+    root->Invalidate();
+    ASSERT_TRUE(settle());
+    const XPixelBuffer& fresh = peer.GetBuffer();
+    EXPECT_TRUE(WritePNG(ViewOf(fresh), (OutputFolder() / "GridDrawnWhole.png").string().c_str()));
+    ASSERT_EQ(stepped.size(), fresh.GetPixels().size());
+    int differing = 0;
+    for (int y = 0; y < fresh.GetHeight(); ++y)
+        for (int x = 0; x < fresh.GetWidth(); ++x)
+        {
+            const std::uint32_t before = stepped[std::size_t(y) * fresh.GetWidth() + x];
+            if (before != fresh.Get(x, y) && ++differing <= 5)
+                ADD_FAILURE() << x << "," << y << ": " << std::hex << before << " after the steps, "
+                              << fresh.Get(x, y) << " drawn whole";
+        }
+    EXPECT_EQ(differing, 0);
     pane.SetParent(nullptr);
     clip.SetParent(nullptr);
 }

@@ -347,3 +347,39 @@ INSTANTIATE_TEST_SUITE_P(
                       TransitionCase{"RequestedFlagged", 2, Event::Flag, 64, false},
                       TransitionCase{"ExtractedFlagged", 16, Event::Flag, 64, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While the frame of a new zoom is read, a pane keeps its picture, aligned or not: it is never
+// left blank in between.
+TEST_F(GelPaneMSTest, APaneKeepsItsPictureWhileTheNextFrameIsRead)
+{
+    Ptr<Gel> gel = OpenRun(File("small.ims"));
+    for (const bool aligned : {false, true})
+    {
+        SCOPED_TRACE(aligned ? "aligned" : "not aligned");
+        ClipView clip(QPoint(40, 30));
+        ReadGate gate;
+        TestPane pane(&clip, *gel, &gate);
+        if (aligned)
+            pane.SetWarp(std::make_unique<LinearWarp>(1, 0, 1, 0, QRect(0, 0, 39, 29)), nullptr);
+        gate.Open();
+        pane.RequestFrame();
+        m_pump.Pump();
+        m_pump.WaitForWorker({&pane});
+        m_pump.Pump();
+        ASSERT_EQ(pane.GetState(), GelPaneMS::kIdle);
+        const GalvImage* shown = pane.GetDisplayImage();
+        ASSERT_NE(shown, nullptr);
+
+        gate.Close();
+        pane.ZoomAtPoint(QPoint(20, 15), ZoomScale{2.0f, 2.0f});
+        m_pump.Pump();
+        gate.WaitForReads(2);
+        EXPECT_EQ(pane.GetDisplayImage(), shown) << "while the next frame is read";
+
+        gate.Open();
+        m_pump.WaitForWorker({&pane});
+        m_pump.Pump();
+        EXPECT_EQ(pane.GetState(), GelPaneMS::kIdle);
+        EXPECT_NE(pane.GetDisplayImage(), nullptr);
+    }
+}

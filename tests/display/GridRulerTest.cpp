@@ -343,3 +343,71 @@ TEST_F(GridRulerPanes, ShowingKeepsARulerOfTheSameKindAndReplacesAnother)
     EXPECT_EQ(h, 3);
     EXPECT_EQ(v, 2);
 }
+
+// A part of a pane drawn again (a strip after a scroll, a band, a selection box's area) shows
+// exactly what the whole pane drawn afresh shows there: the labels stay on the shown area's top
+// and left edges, and nothing is drawn outside the part.
+TEST_F(GridRulerPanes, APartDrawnAgainMatchesThePaneDrawnWhole)
+{
+    struct View
+    {
+        const char* name;
+        ZoomScale zoom;
+        QPoint offset;
+    };
+    const View views[] = {{"whole", ZoomScale{}, QPoint(0, 0)},
+                          {"zoomed and scrolled", ZoomScale{2.0f, 2.0f}, QPoint(-150, -90)}};
+    Ptr<Gel> gel = OpenFlatRun(m_folder, 400, 300);
+    constexpr std::uint32_t kUntouched = 0x00123456;
+    for (const View& view : views)
+    {
+        ClipView clip(QPoint(400, 300));
+        std::unique_ptr<GelPane> pane = ShowPane(*gel, clip, m_pump, view.zoom, view.offset);
+        for (const int type : {0, 1})
+        {
+            Settings().gridType = type;
+            pane->ShowGrid(true);
+            const QRect shown = pane->GetLocalBounds();
+            ASSERT_FALSE(shown.IsEmpty()) << view.name;
+            const QPoint size = pane->GetSize();
+            const auto draw = [&](XPixelBuffer& buffer, const QRect& area)
+            {
+                XBufferDrawContext context(buffer, pane.get());
+                context.SetClip(QRect::Translated(area, context.GetOrigin()));
+                pane->Draw(context, area);
+            };
+            XPixelBuffer whole(size.x, size.y, kUntouched);
+            draw(whole, shown);
+            const int w = shown.right - shown.left;
+            const int h = shown.bottom - shown.top;
+            const QRect parts[] = {
+                QRect(shown.left, shown.top + h / 2, shown.right, shown.top + h / 2 + 40),
+                QRect(shown.left, shown.bottom - 30, shown.right, shown.bottom),
+                QRect(shown.right - 60, shown.top, shown.right, shown.bottom),
+                QRect(shown.left + w / 3, shown.top + h / 3, shown.left + w / 2, shown.top + h / 2),
+                QRect(shown.left + 7, shown.top + 5, shown.left + 90, shown.top + 60),
+                // The overview inset's corner, drawn again under the inset.
+                QRect(shown.right - w / 4, shown.bottom - h / 4, shown.right, shown.bottom),
+            };
+            for (const QRect& part : parts)
+            {
+                SCOPED_TRACE(std::string(view.name) + ", type " + std::to_string(type) + ", part " +
+                             std::to_string(part.left) + "," + std::to_string(part.top) + "," +
+                             std::to_string(part.right) + "," + std::to_string(part.bottom));
+                XPixelBuffer again(size.x, size.y, kUntouched);
+                draw(again, part);
+                int wrong = 0;
+                for (int y = shown.top; y <= shown.bottom; ++y)
+                    for (int x = shown.left; x <= shown.right; ++x)
+                    {
+                        const std::uint32_t expected =
+                            part.Contains(QPoint(x, y)) ? whole.GetRow(y)[x] : kUntouched;
+                        if (again.GetRow(y)[x] != expected && ++wrong <= 5)
+                            ADD_FAILURE() << x << "," << y << ": " << std::hex << again.GetRow(y)[x]
+                                          << " drawn, " << expected << " in the whole pane";
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}

@@ -169,25 +169,50 @@ TEST_F(OverviewInsetTest, AResizeRebuildsTheThumbnailUnlessAnAxisHoldsTheWholeRu
         {"larger still: both axes are whole", {1200, 1000}, false, {200, 150}},
         {"wider only: the height stays whole", {1000, 1000}, false, {200, 150}},
     };
-    // Before each drawing the run's mapping becomes the opposite of the one the thumbnail was
-    // built with: only a rebuilt thumbnail changes.
-    bool builtInverted = false;
-    std::uint32_t before = 0xFF000000; // no raster colour
     for (const Case& k : cases)
     {
         SCOPED_TRACE(k.name);
         m_clipA.SetBounds(QRect(0, 0, k.clip.x - 1, k.clip.y - 1));
         Settle();
-        SetContrast(*m_gel, 0, 60000, 1.0f, 0, !builtInverted);
+        const int before = inset.GetBuildCount();
         (void)DrawInset(*a, m_clipA);
         ASSERT_NE(inset.GetPixmap(), nullptr);
-        const std::uint32_t corner = inset.GetPixmap()->GetRow(0)[0];
-        EXPECT_EQ(corner != before, k.rebuilt);
+        EXPECT_EQ(inset.GetBuildCount() != before, k.rebuilt);
         EXPECT_EQ(inset.GetPixmap()->GetSize(), k.size);
-        if (corner != before)
-            builtInverted = !builtInverted;
-        before = corner;
     }
+}
+
+// The thumbnail follows the run's contrast as the pane does: raising the contrast after the
+// first drawing shows the raised contrast in the thumbnail, pixel for pixel as a thumbnail made
+// afresh with it; the same contrast again keeps the thumbnail.
+TEST_F(OverviewInsetTest, TheThumbnailFollowsTheRunsContrast)
+{
+    OverviewInset& inset = a->GetOverviewInset();
+    SetContrast(*m_gel, 0, 65535, 1.0f, 0, true);
+    const XPixelBuffer low = DrawInset(*a, m_clipA);
+    const int builds = inset.GetBuildCount();
+
+    SetContrast(*m_gel, 0, 3000, 1.0f, 0, true);
+    const XPixelBuffer raised = DrawInset(*a, m_clipA);
+    EXPECT_EQ(inset.GetBuildCount(), builds + 1);
+    inset.ReleasePixmap();
+    const XPixelBuffer fresh = DrawInset(*a, m_clipA);
+    const QRect r = inset.GetInsetRect();
+    int stale = 0;
+    int differing = 0;
+    for (int y = r.top; y <= std::min(r.bottom, 299); ++y)
+        for (int x = r.left; x <= std::min(r.right, 399); ++x)
+        {
+            stale += raised.Get(x, y) != fresh.Get(x, y) ? 1 : 0;
+            differing += raised.Get(x, y) != low.Get(x, y) ? 1 : 0;
+        }
+    EXPECT_EQ(stale, 0);
+    EXPECT_GT(differing, 100) << "the raised contrast shows";
+
+    const int again = inset.GetBuildCount();
+    SetContrast(*m_gel, 0, 3000, 1.0f, 0, true);
+    (void)DrawInset(*a, m_clipA);
+    EXPECT_EQ(inset.GetBuildCount(), again);
 }
 
 TEST_F(OverviewInsetTest, ExchangedAxesRebuildTheThumbnailTransposed)

@@ -80,9 +80,10 @@ protected:
         m_pump.Pump();
     }
 
+    /// Aligns the pane and brings it to the reference's centre, as the sheet's alignment ends.
     Warping1DManager& Align()
     {
-        EXPECT_TRUE(pane->AlignImages(reference.get(), false));
+        EXPECT_TRUE(pane->AlignImages(reference.get(), true));
         Settle();
         auto* warp = dynamic_cast<Warping1DManager*>(pane->GetWarp());
         EXPECT_NE(warp, nullptr);

@@ -119,4 +119,38 @@ TEST_F(RowCacheTest, BudgetCountsTheValuesAndDropsTheOldestRows)
     cache.Insert(file, 0, 3, 0, large.data(), large.size());
     EXPECT_EQ(cache.FindAny(file, 0, 3).values, nullptr);
 }
+TEST_F(RowCacheTest, FileLimitDropsOnlyThatFilesOldestRows)
+{
+    DecodedRowCache& cache = DecodedRowCache::Get();
+    const std::uint64_t capped = DecodedRowCache::NewFileId();
+    const std::uint64_t other = DecodedRowCache::NewFileId();
+    const std::vector<std::int32_t> values = Values(1000, 0);
+    const std::size_t rowBytes = 1000 * sizeof(std::int32_t) + 128;
+    // The other file's rows are the least recently used: a global trim would take them.
+    for (int entry = 0; entry < 3; ++entry)
+        cache.Insert(other, 0, entry, 0, values.data(), values.size());
+    cache.SetFileLimit(capped, 2 * rowBytes);
+    for (int entry = 0; entry < 4; ++entry)
+        cache.Insert(capped, 0, entry, 0, values.data(), values.size());
+    EXPECT_EQ(cache.GetBytes(), 5 * rowBytes);
+    EXPECT_EQ(cache.FindAny(capped, 0, 0).values, nullptr);
+    EXPECT_EQ(cache.FindAny(capped, 0, 1).values, nullptr);
+    EXPECT_NE(cache.FindAny(capped, 0, 2).values, nullptr);
+    EXPECT_NE(cache.FindAny(capped, 0, 3).values, nullptr);
+    for (int entry = 0; entry < 3; ++entry)
+        EXPECT_NE(cache.FindAny(other, 0, entry).values, nullptr) << entry;
+    // Replacing a row counts it once; lowering the limit trims what is held.
+    cache.Insert(capped, 0, 3, 0, values.data(), values.size());
+    EXPECT_EQ(cache.GetBytes(), 5 * rowBytes);
+    cache.SetFileLimit(capped, rowBytes);
+    EXPECT_EQ(cache.GetBytes(), 4 * rowBytes);
+    EXPECT_NE(cache.FindAny(capped, 0, 3).values, nullptr);
+    // A row larger than the file's limit is not kept; forgetting the file lifts the limit.
+    const std::vector<std::int32_t> large = Values(2000, 0);
+    cache.Insert(capped, 0, 4, 0, large.data(), large.size());
+    EXPECT_EQ(cache.FindAny(capped, 0, 4).values, nullptr);
+    cache.Forget(capped);
+    cache.Insert(capped, 0, 4, 0, large.data(), large.size());
+    EXPECT_NE(cache.FindAny(capped, 0, 4).values, nullptr);
+}
 } // namespace

@@ -7,6 +7,7 @@
 #include "native/XMainFrame.h"
 #include "native/XWindowPeer.h"
 #include "ui/QApplication.h"
+#include "ui/QDockedMinimum.h"
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
@@ -29,7 +30,7 @@ using namespace std::chrono_literals;
 namespace
 {
 /// A captioned, sizable window of one docking kind, its client panel coloured and named.
-class KindWindow : public QWindow
+class KindWindow : public QWindow, public QDockedMinimum
 {
 public:
     KindWindow(int kind, const std::string& title, const wxColour& colour)
@@ -42,11 +43,14 @@ public:
     }
     int GetDockingKind() const override { return m_kind; }
     void OnPaneStateChanged() override { told.push_back(QDockingManager::IsPaneExpanded(*this)); }
+    QPoint GetDockedMinSize() const override { return m_dockedMinimum; }
+    void SetDockedMinSize(const QPoint& size) { m_dockedMinimum = size; }
 
     std::vector<bool> told; // the pane's expanded state at each OnPaneStateChanged
 
 private:
     int m_kind;
+    QPoint m_dockedMinimum{0, 0};
 };
 
 /// A window over a dialog resource whose controls follow no side, sized below the resource, as
@@ -547,4 +551,28 @@ TEST_F(XDockingManagerGuiTest, CommandsOfAWindowsOwnControlsReachItDockedOrFloat
     // Docked, the control's parents are the dock's and the main frame's: the window still
     // gets it, not the application's command target.
     EXPECT_EQ(window->received, (std::vector<int>{40125, 40126}));
+}
+
+// A report docked in one dock with another group that asks for all the room keeps the drawing
+// height its window asks for: the dock shares its space.
+TEST_F(XDockingManagerGuiTest, AGroupSharingItsDockKeepsTheMinimumItsWindowAsksFor)
+{
+    auto& view = *new KindWindow(2, "View", wxColour(230, 200, 220));
+    view.SetDockedMinSize(QPoint(150, 400));
+    manager.DockWindow(view, false, false);
+    view.Show();
+    Settle();
+    KindWindow& other = Open(1, "Other", wxColour(240, 230, 190));
+    Settle();
+    layer->DockPane(PaneOf(other), QDockingManager::kRight, &PaneOf(view), false);
+    (void)InfoOf(other).BestSize(wxSize(300, 4000));
+    frame->GetAuiManager().Update();
+    Settle();
+    ASSERT_NE(NotebookOf(view), NotebookOf(other)) << "two groups in one dock";
+    ASSERT_EQ(InfoOf(view).dock_direction, InfoOf(other).dock_direction);
+    const wxWindow* page = static_cast<XDockingManager_Window&>(PaneOf(view)).GetPage();
+    EXPECT_GE(page->GetSize().y, 400);
+    EXPECT_GE(page->GetSize().x, 150);
+    EXPECT_GT(static_cast<XDockingManager_Window&>(PaneOf(other)).GetPage()->GetSize().y, 100)
+        << "the other group keeps room too";
 }

@@ -15,9 +15,11 @@
 #include "plots1d/Data1dManager.h"
 #include "plots1d/Data1dOverlay.h"
 #include "plots1d/Data1dOverlayManager.h"
+#include "plots1d/Data1dPlotCell.h"
+#include "plots1d/Data1dPlotPane.h"
 #include "plots1d/Data1dPlotPlotter.h"
-#include "prefs/SharedCategoryData.h"
 #include "plots1d/ScrollData1dPlotWithTextRootView.h"
+#include "prefs/SharedCategoryData.h"
 #include "reports/PaneWithGrid.h"
 #include "ui/QDockingManager.h"
 #include "ui/QMessage.h"
@@ -29,6 +31,7 @@
 #include "GelPaneWorld.h"
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "LinearWarp.h"
 #include "TestOutput.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +41,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A chromatogram window on the display: its tool bar and pop-ups written out, its curve drawn
 // where its own axes put the run's maximum, and its print into a PDF.
@@ -293,4 +299,196 @@ TEST(Data1dPlotGui, ADockedChromatogramFitsItsDock)
     delete report;
     layer.reset();
     DestroyCategoryRegistry();
+}
+
+// The tick labels of both axes and the two unit names, measured from the plot's own layout:
+// at every width, for both plot kinds as opened and after the orientation is switched, none
+// of them meets another, and each axis still labels at least two ticks.
+TEST(Data1dPlotGui, TickLabelsAndUnitNamesNeverOverlapAtAnyWidth)
+{
+    ShownApplication shown;
+    InitCategoryRegistry(NStr(""));
+    InstallAnnotationModel(nullptr);
+    InstallAnnotationOverlays();
+    ProgramPalettes palettes;
+    BuildColourTable();
+    TestSheetHost sheetHost;
+    IdlePump pump;
+    TempFolder folder;
+    WriteIms(folder / "known.ims", kWidth, kScans, Value);
+    Ptr<Gel> gel = OpenRun(folder / "known.ims");
+    auto axes = std::make_unique<MSImageAxes>();
+    auto axis = [](double origin, double step, int size, int unit)
+    {
+        auto a = std::make_unique<ImageAxes::AxisWithArrayImplementation>();
+        for (int i = 0; i < size; ++i)
+            (void)a->GetValues().Add(origin + step * i);
+        a->SetUnit(unit);
+        return a;
+    };
+    // Wide m/z values make long labels.
+    axes->SetXAxis(axis(1234.56789, 0.01234, kWidth, 8));
+    axes->SetYAxis(axis(60.0, 2.0, kScans, 7));
+    gel->SetAxes(std::move(axes));
+    ClipView clip{QPoint(128, 96)};
+    std::unique_ptr<GelPane> pane = ShowPane(*gel, clip, pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    Annotation* annotation =
+        Annotation::CreateAt(*gel->GetAnnotationManager(), QRect(10, 0, 20, kScans - 1), nullptr);
+    OverlayAnnotation& object =
+        *OverlayAnnotationManager::Of(*pane)->GetContainer()->GetOverlay(annotation->GetIndex());
+
+    const auto text = [](const QRect& r)
+    {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+               std::to_string(r.right) + "," + std::to_string(r.bottom);
+    };
+    for (const int kind : {Data1d::kChromatogram, Data1d::kMassSpectrum})
+        for (const bool switched : {false, true})
+        {
+            Data1dPlotReport* report =
+                kind == Data1d::kChromatogram
+                    ? static_cast<Data1dPlotReport*>(
+                          new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2))
+                    : new MassSpectrumPlotReport(nullptr, NStr("Mass Spectrum"), 2);
+            auto curves = std::make_unique<Data1dManager>(
+                kind, nullptr, kind == Data1d::kChromatogram ? 7 : 8, Data1dManager::kIntensityUnit,
+                kind == Data1d::kChromatogram ? 8 : 7);
+            // A merge function given: the spectrum's band is many scans thick.
+            (void)curves->AddCurveForOverlay(object, 0);
+            report->SetCurves(std::move(curves));
+            report->CurvesChanged();
+            report->Show();
+            if (switched)
+                report->SwitchOrientation();
+            for (const int width : {200, 400, 900})
+            {
+                SCOPED_TRACE((kind == Data1d::kChromatogram ? "chromatogram " : "spectrum ") +
+                             std::string(switched ? "switched " : "") + std::to_string(width));
+                report->SetSize(QPoint(width, 500));
+                NGridPane& grid = *report->GetPane()->GetGrid();
+                RunLoopUntil([&] { return std::abs(grid.GetSize().x - width) < 80; }, 3s);
+                auto* plotPane = dynamic_cast<Data1dPlotPane*>(report->GetPane());
+                ASSERT_NE(plotPane, nullptr);
+                Data1dPlotCell* cell = plotPane->GetFirstCell();
+                ASSERT_NE(cell, nullptr);
+                // A draw lays the labels out as the user sees them.
+                const QPoint size = grid.GetSize();
+                XPixelBuffer buffer;
+                RenderViewInto(buffer, grid, QRect(0, 0, size.x - 1, size.y - 1));
+                Data1dPlotPlotter* plotter = report->GetPlotter();
+                ASSERT_NE(plotter, nullptr);
+                const QRect at = plotter->GetRectIn(cell);
+                std::vector<std::pair<std::string, QRect>> boxes;
+                QRect across;
+                QRect down;
+                cell->GetTitleRects(across, down);
+                ASSERT_FALSE(across.IsEmpty());
+                ASSERT_FALSE(down.IsEmpty());
+                boxes.emplace_back("across title", across);
+                boxes.emplace_back("down title", down);
+                for (NPlotterAxe* shownAxis : {plotter->GetDataAxis(), plotter->GetIntensityAxis()})
+                {
+                    const std::vector<QRect> labels = shownAxis->GetLabelRects();
+                    const std::string name =
+                        shownAxis == plotter->GetDataAxis() ? "data" : "intensity";
+                    EXPECT_GE(labels.size(), 2u) << name << " axis";
+                    for (const QRect& label : labels)
+                        boxes.emplace_back(name + " label",
+                                           QRect::Translated(label, QPoint(at.left, at.top)));
+                }
+                for (std::size_t i = 0; i < boxes.size(); ++i)
+                    for (std::size_t k = i + 1; k < boxes.size(); ++k)
+                        EXPECT_TRUE(QRect::Intersected(boxes[i].second, boxes[k].second).IsEmpty())
+                            << boxes[i].first << " " << text(boxes[i].second) << " meets "
+                            << boxes[k].first << " " << text(boxes[k].second);
+                if (width == 200 && switched)
+                {
+                    const std::string name =
+                        kind == Data1d::kChromatogram ? "chromatogram" : "spectrum";
+                    const std::filesystem::path shot =
+                        OutputFolder() / ("plot1d-narrow-" + name + ".png");
+                    EXPECT_TRUE(ExportViewAsPNG(shot.string().c_str(), grid,
+                                                QRect(0, 0, size.x - 1, size.y - 1)));
+                }
+            }
+            delete report;
+        }
+
+    pane.reset();
+    gel.Release();
+    (void)PaneAnnotationLayer::InstallFactory(nullptr);
+    (void)AnnotationOverlayHost::Install(nullptr);
+    DestroyCategoryRegistry();
+}
+
+// A new plot starts on the part of the run's image its pane shows, read through the run's axes
+// (scan s at 60 + 2 s seconds, column c at 400 + 0.5 c): also in a pane aligned to a reference
+// whose grid lies 500 scans further on, and the whole run when the pane shows all of it.
+TEST(Data1dPlotGui, ANewPlotStartsOnThePartOfItsRunThePaneShows)
+{
+    ShownApplication shown;
+    IdlePump pump;
+    TempFolder folder;
+    WriteIms(folder / "known.ims", kWidth, kScans, Value);
+    Ptr<Gel> gel = OpenRun(folder / "known.ims");
+    auto axes = std::make_unique<MSImageAxes>();
+    auto axis = [](double origin, double step, int size, int unit)
+    {
+        auto a = std::make_unique<ImageAxes::AxisWithArrayImplementation>();
+        for (int i = 0; i < size; ++i)
+            (void)a->GetValues().Add(origin + step * i);
+        a->SetUnit(unit);
+        return a;
+    };
+    axes->SetXAxis(axis(400.0, 0.5, kWidth, 8));
+    axes->SetYAxis(axis(60.0, 2.0, kScans, 7));
+    gel->SetAxes(std::move(axes));
+    struct Case
+    {
+        const char* name;
+        int shift; // the reference's grid, in scans after the run's; 0: not aligned
+        float zoom;
+        QPoint offset;
+        int kind;
+        double low;
+        double high;
+    };
+    // A 128 x 96 pane: 96 scans at zoom 1, 48 at zoom 2 (from scan 500 in the zoomed cases).
+    const Case cases[] = {
+        {"Plain", 0, 1.0f, QPoint(0, 0), Data1d::kChromatogram, 60.0, 250.0},
+        {"PlainZoomed", 0, 2.0f, QPoint(0, -1000), Data1d::kChromatogram, 1060.0, 1154.0},
+        {"Aligned", 500, 1.0f, QPoint(0, -500), Data1d::kChromatogram, 60.0, 250.0},
+        {"AlignedZoomed", 500, 2.0f, QPoint(0, -2000), Data1d::kChromatogram, 1060.0, 1154.0},
+        {"AlignedWhole", 500, 0.05f, QPoint(0, 0), Data1d::kChromatogram, 60.0, 2058.0},
+        {"AlignedSpectrum", 500, 1.0f, QPoint(0, -500), Data1d::kMassSpectrum, 400.0, 419.5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClipView clip{QPoint(128, 96)};
+        auto pane = std::make_unique<GelPane>(*gel, nullptr);
+        pane->SetParent(&clip);
+        pane->ChangeState(NVisualObject::kVisibleNotSelected);
+        if (c.shift != 0)
+            pane->SetWarp(std::make_unique<LinearWarp>(1, 0, 1, c.shift, gel->GetImageRect()),
+                          nullptr);
+        pane->SetZoomAndOffset(ZoomScale{c.zoom, c.zoom}, c.offset);
+        pane->RequestFrame();
+        pump.Pump();
+        pump.WaitForWorker({pane.get()});
+        pump.Pump();
+        double low = 0;
+        double high = 0;
+        int abscissa = 0;
+        int ordinate = 0;
+        int merged = 0;
+        Data1dPlotReport::GetDefaultRange(gel.Get(), pane.get(), c.kind, low, high, abscissa,
+                                          ordinate, merged);
+        // Within a scan at either end.
+        EXPECT_NEAR(low, c.low, 2.0);
+        EXPECT_NEAR(high, c.high, 2.0);
+        EXPECT_EQ(abscissa, c.kind == Data1d::kChromatogram ? 7 : 8);
+        EXPECT_EQ(merged, c.kind == Data1d::kChromatogram ? 8 : 7);
+    }
+    gel.Release();
 }

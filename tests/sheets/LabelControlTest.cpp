@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -380,4 +381,74 @@ TEST_F(LabelWorld, RenderedReferenceLabelShowsTheTriangleInTheTagColour)
     const int status = Spawn(args, output);
     std::ifstream report(output);
     EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(report), {});
+}
+
+namespace
+{
+/// Keeps every fake peer made: the sheets manager's window is not the last one made.
+class AllPeers : public FakeRootPanePeerFactory
+{
+public:
+    std::unique_ptr<QRootPane::Peer> Create(QRootPane& pane, QBaseWindow* window, bool border,
+                                            bool tabStop, const QPoint& position,
+                                            const QPoint& size) override
+    {
+        std::unique_ptr<QRootPane::Peer> peer =
+            FakeRootPanePeerFactory::Create(pane, window, border, tabStop, position, size);
+        if (last != nullptr)
+            all.push_back(last);
+        return peer;
+    }
+    std::vector<QRect> Take()
+    {
+        std::vector<QRect> out;
+        for (FakeRootPanePeer* peer : all)
+        {
+            out.insert(out.end(), peer->invalidated.begin(), peer->invalidated.end());
+            peer->invalidated.clear();
+        }
+        return out;
+    }
+    std::vector<FakeRootPanePeer*> all; // owned by their panes
+};
+} // namespace
+
+// A label that loses " [loading]" shrinks: the window area of its old box is drawn again (the
+// image below it, then the label), so no stale tail of the old text stays on the pane. The
+// second cell stands away from the window's origin.
+TEST_F(LabelWorld, AShrinkingLabelHasItsOldBoxDrawnAgain)
+{
+    AllPeers peers;
+    SheetsManager manager;
+    Sheet* sheet = manager.CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    m_panes["a"] = sheet->AddPane(*m_gel, NStr("S"), 0);
+    m_panes["b"] = sheet->AddPane(*m_gel, NStr("T"), 0);
+    manager.SetSize(QPoint(400, 300));
+    Settle();
+    for (const char* name : {"a", "b"})
+    {
+        SCOPED_TRACE(name);
+        GelGridCell& cell = *m_panes.at(name)->GetGridCell();
+        (void)ShowText(name, std::string(name) + " [loading]", false);
+        const QRect old = cell.MapRectTo(cell.GetLabel().GetBounds(), nullptr);
+        Settle();
+        (void)peers.Take();
+
+        (void)ShowText(name, name, false);
+        const std::vector<QRect> asked = peers.Take();
+        EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                                [&old](const QRect& r)
+                                {
+                                    return r.left <= old.left && r.top <= old.top &&
+                                           r.right >= old.right && r.bottom >= old.bottom;
+                                }))
+            << asked.size() << " areas asked to be drawn";
+
+        // The same text again asks for no drawing of the window.
+        Settle();
+        (void)peers.Take();
+        (void)ShowText(name, name, false);
+        EXPECT_TRUE(peers.Take().empty());
+    }
 }

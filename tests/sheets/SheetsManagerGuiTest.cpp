@@ -14,10 +14,12 @@
 #include "msrun/MSImageAxes.h"
 #include "native/XRootPane.h"
 #include "native/XBufferDrawContext.h"
+#include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
 #include "resources/ResourceRegistry.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
+#include "sheets/LabelControl.h"
 #include "sheets/Sheet.h"
 #include "sheets/SheetsCommandHost.h"
 #include "ui/QApplication.h"
@@ -384,4 +386,90 @@ TEST(SheetsManagerGuiTest, SynchronizingObjectsShowsThePeakAndBringsTheOtherRunA
     EXPECT_TRUE(
         SaveScreenShot(*peer.GetWindow(), (OutputFolder() / "SynchronizedRuns.png").string()));
     (void)GelHost::Install(previousGelHost);
+}
+
+// After a zoom the panes' labels lose " [loading]" once their frames are in, and the window
+// shows no stale tail of the longer text: what it shows is what it shows when drawn whole.
+TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerOnceTheFrameIsIn)
+{
+    World world;
+    SheetsManager* manager = world.manager;
+    Sheet* sheet = manager->CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    std::vector<GelPane*> panes;
+    for (const Ptr<Gel>& gel : world.gels)
+        panes.push_back(sheet->AddPane(*gel, NStr("Runs"), 0));
+    XRootPane& peer = *static_cast<XRootPane*>(manager->GetPeer());
+    const auto label = [](GelPane* pane)
+    { return std::string(pane->GetGridCell()->GetLabel().GetShownText().GetText()); };
+    // Frames in, titles updated, redraws done and the window's paints flushed.
+    const auto settle = [&]
+    {
+        const bool done = RunLoopUntil(
+            [&]
+            {
+                RefreshMSImageManager::Get().InstallFinishedFrames();
+                for (GelPane* pane : panes)
+                    if (pane->GetState() != GelPaneMS::kIdle || pane->HasPendingFrame() ||
+                        pane->GetDisplayImage() == nullptr ||
+                        label(pane).find("[loading]") != std::string::npos ||
+                        !pane->GetPendingImageRect().IsEmpty())
+                        return false;
+                return true;
+            },
+            5s);
+        peer.GetWindow()->Update();
+        return done;
+    };
+    ASSERT_TRUE(settle()) << "the panes got their frames";
+
+    // A zoom installs new frames, which draw the panes again.
+    for (GelPane* pane : panes)
+        pane->ZoomAtPoint(QPoint(20, 15), ZoomScale{2.0f, 2.0f});
+    // The marker comes with the title update that leaving the idle state posts.
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return label(panes[0]).find(" [loading]") != std::string::npos; }, 5s));
+    ASSERT_TRUE(settle()) << "the labels lost the marker";
+    // A read that ends with no new frame (found shown, or failed) takes the marker away with
+    // no drawing of the pane: the label alone shrinks.
+    for (GelPane* pane : panes)
+    {
+        GelGridCell& cell = *pane->GetGridCell();
+        const NString name = pane->GetName();
+        NString marked = name;
+        marked.Append(NStr(" [loading]"));
+        cell.SetTexts(name, marked, NString(), 0);
+        cell.GetLabel().SetText(false);
+    }
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            for (GelPane* pane : panes)
+                if (!pane->GetPendingImageRect().IsEmpty())
+                    return false;
+            return true;
+        },
+        5s));
+    peer.GetWindow()->Update();
+    for (GelPane* pane : panes)
+        pane->UpdateTitle();
+    ASSERT_TRUE(settle()) << "the labels lost the marker";
+    const std::vector<std::uint32_t> stepped = peer.GetBuffer().GetPixels();
+    EXPECT_TRUE(WritePNG(ViewOf(peer.GetBuffer()),
+                         (OutputFolder() / "LabelsAfterZoom.png").string().c_str()));
+
+    manager->Invalidate();
+    ASSERT_TRUE(settle());
+    const XPixelBuffer& fresh = peer.GetBuffer();
+    ASSERT_EQ(stepped.size(), fresh.GetPixels().size());
+    int differing = 0;
+    for (int y = 0; y < fresh.GetHeight(); ++y)
+        for (int x = 0; x < fresh.GetWidth(); ++x)
+        {
+            const std::uint32_t before = stepped[std::size_t(y) * fresh.GetWidth() + x];
+            if (before != fresh.Get(x, y) && ++differing <= 5)
+                ADD_FAILURE() << x << "," << y << ": " << std::hex << before << " after the zoom, "
+                              << fresh.Get(x, y) << " drawn whole";
+        }
+    EXPECT_EQ(differing, 0);
 }

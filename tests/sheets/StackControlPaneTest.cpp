@@ -2,7 +2,9 @@
 
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
+#include "native/XBufferDrawContext.h"
 #include "native/XOffscreenRender.h"
+#include "native/XPixelBuffer.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/LabelControl.h"
@@ -463,6 +465,81 @@ TEST_F(StripWorld, RenderedStripsShowTabsNamesArrowsAndDotsWhereTheRulesPutThem)
               output);
     std::ifstream report(output);
     EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(report), {});
+}
+
+// Drawing a laid-out stack lays its strips' names out again; that must not move the strips,
+// which would ask for the next paint, and so on for as long as the stack shows.
+TEST_F(StripWorld, DrawingALaidOutStackInvalidatesNothing)
+{
+    BuildPalettes();
+    BuildColourTable();
+    const struct
+    {
+        const char* name;
+        int columns;
+        int rows;
+    } cases[] = {
+        {"page strip with names", 1, 1},
+        {"empty page strip", 3, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakeRootPanePeerFactory peers;
+        SheetsManager manager;
+        Sheet* sheet = manager.CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+        ASSERT_NE(sheet, nullptr);
+        m_panes.clear();
+        for (const std::string& entry : Runs(5))
+            m_panes[entry.substr(2)] = sheet->AddPane(*m_gel, NStr("S"), 0);
+        GelStackPane& stack = StackOf("run-0");
+        stack.SetLayout(c.columns, c.rows);
+        sheet->GetStackGrid().SetGridSize(1, 1);
+        manager.SetSize(QPoint(300, 300));
+        Settle();
+        ASSERT_EQ(stack.GetPageStrip().GetNames().empty(), c.columns * c.rows >= 5);
+        QRootPane* root = stack.GetRootPane();
+        auto* peer = root != nullptr ? dynamic_cast<FakeRootPanePeer*>(root->GetPeer()) : nullptr;
+        ASSERT_NE(peer, nullptr);
+        peer->invalidated.clear();
+        // As the window's paint draws it.
+        XPixelBuffer buffer;
+        buffer.Resize(300, 300);
+        XBufferDrawContext context(buffer, root);
+        root->DrawView(context, stack.GetRectIn(root));
+        EXPECT_TRUE(peer->invalidated.empty())
+            << peer->invalidated.size() << " rectangles, the first "
+            << Str(peer->invalidated.front());
+    }
+}
+
+// A pane's label shows over the pane and is drawn with it: a new text (" [loading]" going
+// when the first frame is in) has the label's place drawn again.
+TEST_F(StripWorld, ANewLabelTextIsDrawnAgain)
+{
+    FakeRootPanePeerFactory peers;
+    SheetsManager manager;
+    Sheet* sheet = manager.CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    m_panes.clear();
+    m_panes["run-0"] = sheet->AddPane(*m_gel, NStr("S"), 0);
+    GelPane& pane = *m_panes["run-0"];
+    pane.SetName(NStr("a rather long name [loading]"));
+    manager.SetSize(QPoint(300, 300));
+    Settle();
+    GelGridCell& cell = *pane.GetGridCell();
+    auto* peer = dynamic_cast<FakeRootPanePeer*>(cell.GetRootPane()->GetPeer());
+    ASSERT_NE(peer, nullptr);
+    const QRect label = cell.MapRectTo(cell.GetLabel().GetBounds(), nullptr);
+    ASSERT_FALSE(label.IsEmpty());
+    peer->invalidated.clear();
+    pane.SetName(NStr("a rather long name"));
+    pane.UpdateTitle();
+    RunDelayedCallbacks();
+    QRect drawn = kEmptyRect;
+    for (const QRect& rect : peer->invalidated)
+        drawn.Unite(rect);
+    EXPECT_EQ(drawn.Intersected(label), label) << Str(drawn) << " does not hold " << Str(label);
 }
 
 TEST_F(StripWorld, TheLayoutMenuOfTheOwnNameRestoresTheOrderAndSetsTheLayout)

@@ -35,6 +35,8 @@ public:
     }
 
     [[nodiscard]] std::string HookPath() const { return m_home + "/hook.txt"; }
+    /// Later starts run without the test hook, as a user's do: dialogs show and nothing polls.
+    void LeaveOutHook() { m_withHook = false; }
     [[nodiscard]] std::string ErrorPath(int run) const
     {
         return m_home + "/stderr" + std::to_string(run) + ".txt";
@@ -44,9 +46,11 @@ public:
     /// cannot be started.
     pid_t Start(const std::vector<std::string>& arguments, int run)
     {
-        std::vector<std::string> environment = {
-            "HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/config",
-            "XDG_RUNTIME_DIR=" + m_home + "/run", "SPEXIA_TEST_HOOK=" + HookPath()};
+        std::vector<std::string> environment = {"HOME=" + m_home,
+                                                "XDG_CONFIG_HOME=" + m_home + "/config",
+                                                "XDG_RUNTIME_DIR=" + m_home + "/run"};
+        if (m_withHook)
+            environment.push_back("SPEXIA_TEST_HOOK=" + HookPath());
         for (char** entry = environ; *entry != nullptr; ++entry)
         {
             const std::string text = *entry;
@@ -236,6 +240,7 @@ public:
 private:
     std::string m_program;
     std::string m_home;
+    bool m_withHook = true;
     int m_requests = 0;
 };
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -258,3 +260,84 @@ TEST(NPlotterPane, DottedGridLinesAtTheTicks)
                         "line (0,30)-(50,30)", "line (0,0)-(50,0)"}));
 }
 } // namespace
+
+// Labels six pixels a character: a horizontal axis too short for all of them keeps every n-th
+// from the first, standing apart by the gap; labels that would meet a rectangle the plot keeps
+// for itself are left out.
+struct LabelCase
+{
+    const char* name;
+    int width;
+    double high;
+    bool keepOutAtRight;
+};
+
+class NPlotterAxeLabels : public ::testing::TestWithParam<LabelCase>
+{
+};
+
+TEST_P(NPlotterAxeLabels, StandApartAndKeepOffReservedRectangles)
+{
+    FixedMetrics metrics;
+    FakeRootPanePeerFactory peers;
+    TestPane root;
+    auto* pane = new NPlotterPane(nullptr, NPlotterPane::NewHorizontalAxis,
+                                  NPlotterPane::NewVerticalAxis, true);
+    pane->SetParent(&root);
+    pane->SetSize(QPoint(GetParam().width, 100));
+    NPlotterAxe& axis = *pane->GetFirstAxis();
+    axis.SetRange(0, GetParam().high, 0);
+    axis.Layout();
+    ASSERT_GT(axis.GetTickCount(), 3);
+    // The boxes every label would take, in the pane: each label's width at its tick.
+    std::vector<QRect> all;
+    for (int i = 0; i < axis.GetTickCount(); ++i)
+    {
+        int width = 0;
+        int height = 0;
+        NPlotterAxe::GetLabelFont().GetTextSize(width, height, axis.GetLabel(i));
+        // Centred on its tick, kept inside the axis; 4 pixels under the pane's bottom.
+        const int left =
+            std::clamp(axis.TickPixel(i) - (width - 3) / 2, 0, GetParam().width - 1 - (width - 3));
+        all.push_back(QRect(left, 104, left + width - 1, 104 + height - 1));
+    }
+    QRect reserved = kEmptyRect;
+    if (GetParam().keepOutAtRight)
+    {
+        reserved = QRect(GetParam().width - 30, 100, GetParam().width + 10, 120);
+        axis.SetLabelKeepOut({reserved});
+    }
+    const std::vector<QRect> shown = axis.GetLabelRects();
+    ASSERT_GE(shown.size(), 2u);
+    std::vector<int> kept;
+    for (const QRect& box : shown)
+    {
+        const auto at = std::find(all.begin(), all.end(), box);
+        ASSERT_NE(at, all.end()) << box.left << "," << box.top << " is no label's place";
+        kept.push_back(int(at - all.begin()));
+        EXPECT_TRUE(QRect::Intersected(box, reserved).IsEmpty()) << box.left;
+    }
+    for (std::size_t k = 1; k < shown.size(); ++k)
+        EXPECT_GE(shown[k].left - shown[k - 1].right, 5)
+            << "labels " << kept[k - 1] << ", " << kept[k];
+    // Evenly spaced from the first label on.
+    EXPECT_EQ(kept.front(), 0);
+    const int stride = kept.size() > 1 ? kept[1] - kept[0] : 1;
+    for (const int i : kept)
+        EXPECT_EQ(i % stride, 0) << i;
+    if (GetParam().keepOutAtRight)
+    {
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+                                [&reserved](const QRect& box)
+                                { return !QRect::Intersected(box, reserved).IsEmpty(); }))
+            << "the reserved rectangle covers a label's place";
+    }
+    delete pane;
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, NPlotterAxeLabels,
+                         ::testing::Values(LabelCase{"WideShortLabels", 900, 10, false},
+                                           LabelCase{"NarrowLongLabels", 200, 100000, false},
+                                           LabelCase{"NarrowWithAReservedEnd", 200, 100000, true},
+                                           LabelCase{"WideWithAReservedEnd", 900, 1000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });

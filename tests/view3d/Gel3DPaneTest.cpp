@@ -3,6 +3,7 @@
 #include "Pane3DWorld.h"
 #include "TestOutput.h"
 #include "base/NModificationNotifier.h"
+#include "display/ZoomScale.h"
 #include "view/NGridPane.h"
 #include "view3d/Gel3DPaneLayout.h"
 #include "view3d/RenderImage3D.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -399,6 +402,45 @@ TEST_F(Pane3DWorld, LoadsTheRegionsAndFindsCurrentAndReferenceAgain)
     Pane().LoadRuns({{a, whole}, {b, whole}, {c, whole}});
     EXPECT_EQ(Pane().GetReferenceRun()->GetPane(), c);
     EXPECT_EQ(Pane().GetCurrentRun()->GetPane(), b);
+}
+
+// A wide, low region shown stretched: the plate takes the shape of the box on the screen, for
+// the pane's zoom on both axes and with the axes exchanged, not the proportions of the data or of
+// the pane's frame.
+TEST_F(Pane3DWorld, PlateTakesTheShapeOfTheBoxOnTheScreen)
+{
+    WriteIms(m_folder / "wide.ims", 1000, 12);
+    Ptr<Gel> wide = OpenRun(m_folder / "wide.ims");
+    Sheet* sheet = MakeSheet({});
+    GelPane* pane = sheet->AddPane(*wide, NStr("W"), 0);
+    m_panes["w"] = pane;
+    Settle();
+    const QRect region(0, 0, 999, 11);
+    struct View
+    {
+        ZoomScale zoom;
+        bool transposed;
+    };
+    for (const View& view : {View{{0.5f, 20.0f}, false}, View{{0.25f, 3.0f}, false},
+                             View{{0.5f, 20.0f}, true}, View{{3.0f, 0.25f}, true}})
+    {
+        SCOPED_TRACE(std::to_string(view.zoom.x) + " " + std::to_string(view.zoom.y) +
+                     (view.transposed ? " transposed" : ""));
+        pane->SetTransposed(view.transposed, false);
+        pane->SetZoom(view.zoom);
+        // The box is drawn between the view points of its corner pixels.
+        const QPoint first = pane->ModelToViewPoint(QPoint(region.left, region.top));
+        const QPoint last = pane->ModelToViewPoint(QPoint(region.right, region.bottom));
+        const double boxAspect =
+            double(std::abs(last.y - first.y) + 1) / double(std::abs(last.x - first.x) + 1);
+        Pane().LoadRuns({{pane, region}});
+        ASSERT_EQ(Pane().GetRunCount(), 1);
+        const RenderImage3D_Image& run = *Pane().GetRun(0)->GetImage();
+        EXPECT_EQ(std::max(run.GetImage().GetWidth(), run.GetImage().GetHeight()), 645);
+        // Seen from the top, the plate spans the view's scale on x and z.
+        const double plateAspect = double(run.view.scale.z) / double(run.view.scale.x);
+        EXPECT_NEAR(plateAspect / boxAspect, 1.0, 0.02) << plateAspect << " " << boxAspect;
+    }
 }
 
 TEST_F(Pane3DWorld, RegionsTooSmallToMapAreLeftOut)

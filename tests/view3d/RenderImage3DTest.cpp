@@ -11,6 +11,7 @@
 #include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
 #include "numeric/DisplayColorTables.h"
+#include "ui/DesktopText.h"
 #include "view/GlobalColorTable.h"
 #include "view3d/RenderImage3D_Image.h"
 
@@ -183,6 +184,41 @@ TEST_F(SceneTest, TheLegendWritesTheRunsNameInTheTopLeftCorner)
         }
     EXPECT_EQ(grey, 0);
     EXPECT_GT(dark, 10);
+}
+
+// The legend's text is as tall as the desktop's table text, and its lines move apart for it.
+TEST_F(SceneTest, LegendTextFollowsTheDesktopTextHeight)
+{
+    const int saved = GetDesktopTextHeight();
+    SetDesktopTextHeight(18);
+    ASSERT_TRUE(scene.MakeCurrent());
+    EXPECT_EQ(RenderImage3D::GetTextHeight(), 18);
+    scene.SetShowAxes(false);
+    scene.Frame();
+    const std::array<int, 3> grey{102, 102, 102};
+    // Rows of the name (top left) and of the left column (bottom left) that hold text.
+    std::vector<int> nameRows;
+    std::vector<int> columnRows;
+    for (int y = 0; y < 300; ++y)
+    {
+        bool text = false;
+        for (int x = 0; x < 150 && !text; ++x)
+            text = PixelAt(x, y) == grey;
+        if (text)
+            (y < 60 ? nameRows : columnRows).push_back(y);
+    }
+    ASSERT_FALSE(nameRows.empty());
+    // "peak" from the top of its k to the foot of its p.
+    EXPECT_GE(nameRows.back() - nameRows.front() + 1, 12);
+    int bands = 0;
+    for (std::size_t i = 0; i < columnRows.size(); ++i)
+        bands += i == 0 || columnRows[i] != columnRows[i - 1] + 1;
+    EXPECT_EQ(bands, 4) << "contrast, zoom, rot and up on lines of their own";
+
+    SetDesktopTextHeight(0);
+    ASSERT_TRUE(scene.MakeCurrent());
+    EXPECT_EQ(RenderImage3D::GetTextHeight(), 13) << "never below the default";
+    SetDesktopTextHeight(saved);
 }
 
 TEST_F(SceneTest, FocusesOnTheSelectedPeakNearestToThePickedCentre)

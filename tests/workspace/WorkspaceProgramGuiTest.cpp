@@ -5,19 +5,20 @@
 #include "MessageRecorder.h"
 #include "PoolImport.h"
 #include "ProgramRun.h"
+#include "ProgramSteps.h"
 #include "ShellWindow.h"
 #include "TestOutput.h"
 #include "WindowPeers.h"
 #include "WorkspaceFixture.h"
-#include "base/NStr.h"
 #include "app/Application.h"
+#include "base/NStr.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingListDialogNew.h"
+#include "native/XRootPane.h"
+#include "native/XTreeCtrl.h"
 #include "prefs/NUserPreferences.h"
 #include "project/ImportFileManager.h"
 #include "project/NWorkspace.h"
-#include "native/XRootPane.h"
-#include "native/XTreeCtrl.h"
 #include "sheets/GelGridCell.h"
 #include "sheets/GelStackPane.h"
 #include "sheets/ImagePool.h"
@@ -36,6 +37,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -105,6 +107,23 @@ bool BuildDefaultWorkspace(const TempFolder& home)
 }
 } // namespace
 
+namespace
+{
+/// Scrolls item into the tree's view and waits until the tree shows it; false when it did not.
+bool ShowItem(wxTreeCtrl& native, QTreeItem& item)
+{
+    item.EnsureVisible();
+    const wxTreeItemId id(item.GetHandle());
+    return RunLoopUntil(
+        [&]
+        {
+            wxRect rect;
+            return native.IsVisible(id) && native.GetBoundingRect(id, rect, true);
+        },
+        30s);
+}
+} // namespace
+
 TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
 {
     TempFolder home;
@@ -121,10 +140,7 @@ TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
     EXPECT_EQ(dump, ExpectedTreeDump());
     std::ofstream(OutputFolder() / "workspace-tree-program.tsv") << dump;
     // The drawing settles before the picture.
-    std::this_thread::sleep_for(1s);
-    const std::filesystem::path shot = OutputFolder() / "workspace-window.png";
-    std::filesystem::remove(shot);
-    EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+    EXPECT_TRUE(ShootSettledScreen("workspace-window.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadText(program.ErrorPath(1));
@@ -152,8 +168,7 @@ TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
     };
     QTreeItem* run = find({"Alpha", "M", "Match", "S1", "Aa1"});
     ASSERT_NE(run, nullptr);
-    run->EnsureVisible();
-    RunLoopFor(300ms);
+    ASSERT_TRUE(ShowItem(native, *run));
     wxRect rect;
     ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(run->GetHandle()), rect, true));
     wxUIActionSimulator input;
@@ -172,14 +187,28 @@ TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
     NDynamicArray<GelPane*> panes;
     sheet->GetAllPanes(panes);
     EXPECT_EQ(panes.GetCount(), 2);
-    RunLoopFor(300ms);
-    for (const auto& [path, bold] : std::vector<std::pair<std::vector<std::string>, bool>>{
-             {{"Alpha"}, true},
-             {{"Alpha", "M"}, true},
-             {{"Alpha", "M", "Match"}, true},
-             {{"Alpha", "M", "Match", "S1"}, true},
-             {{"Alpha", "M", "Match", "S2"}, false},
-             {{"Beta"}, false}})
+    const std::vector<std::pair<std::vector<std::string>, bool>> marked = {
+        {{"Alpha"}, true},
+        {{"Alpha", "M"}, true},
+        {{"Alpha", "M", "Match"}, true},
+        {{"Alpha", "M", "Match", "S1"}, true},
+        {{"Alpha", "M", "Match", "S2"}, false},
+        {{"Beta"}, false}};
+    // The path is marked in the tree's own time.
+    (void)RunLoopUntil(
+        [&]
+        {
+            return std::all_of(marked.begin(), marked.end(),
+                               [&](const auto& entry)
+                               {
+                                   QTreeItem* item = find(entry.first);
+                                   return item != nullptr &&
+                                          native.IsBold(wxTreeItemId(item->GetHandle())) ==
+                                              entry.second;
+                               });
+        },
+        30s);
+    for (const auto& [path, bold] : marked)
     {
         QTreeItem* item = find(path);
         ASSERT_NE(item, nullptr);
@@ -218,8 +247,7 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
         for (const std::string& label : labels)
             found = tree->FindItem(found, NStr(label.c_str()), 0, 0);
         ASSERT_NE(found, nullptr);
-        found->EnsureVisible();
-        RunLoopFor(200ms);
+        ASSERT_TRUE(ShowItem(native, *found));
         wxRect rect;
         ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(found->GetHandle()), rect, true));
         wxUIActionSimulator input;
@@ -229,16 +257,16 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
         (void)input.MouseClick();
         if (ctrl)
             (void)input.KeyUp(WXK_CONTROL);
-        RunLoopFor(300ms);
+        EXPECT_TRUE(RunLoopUntil([&] { return found->IsSelected(); }, 30s)) << labels.back();
     };
     click({"Alpha", "M", "Match", "S1", "Aa2"}, false);
     click({"Alpha", "M", "Match", "S2", "Ab2"}, true);
 
     QMessage command(NWorkspaceWindow::kExpandedViewCommand);
     ASSERT_TRUE(window->DoCommand(command));
-    RunLoopFor(500ms);
-    EXPECT_TRUE(window->IsExpandedView());
     QTableRowModel& rows = window->GetTable()->GetRows();
+    (void)RunLoopUntil([&] { return window->IsExpandedView() && rows.GetRecordCount() == 2; }, 30s);
+    EXPECT_TRUE(window->IsExpandedView());
     ASSERT_EQ(rows.GetRecordCount(), 2);
     EXPECT_EQ(rows.GetColumnCount(), 9);
     const std::filesystem::path project = home / "Spexia/Projects/Alpha";
@@ -261,7 +289,8 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
     EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
 
     ASSERT_TRUE(window->DoCommand(command));
-    RunLoopFor(500ms);
+    (void)RunLoopUntil(
+        [&] { return !window->IsExpandedView() && !window->GetTable()->IsVisible(); }, 30s);
     EXPECT_FALSE(window->IsExpandedView());
     EXPECT_FALSE(window->GetTable()->IsVisible());
 }
@@ -282,8 +311,7 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
             tree->FindItem(tree->FindItem(nullptr, NStr("Alpha"), 0, 0), NStr("M"), 0, 0),
             NStr("Class"), 0, 0);
         ASSERT_NE(classes, nullptr);
-        classes->EnsureVisible();
-        RunLoopFor(300ms);
+        ASSERT_TRUE(ShowItem(native, *classes));
         wxRect rect;
         ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(classes->GetHandle()), rect, true));
         wxUIActionSimulator input;
@@ -308,8 +336,8 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
         // The class tree's one top-level class, the group with its four MS-Runs.
         EXPECT_EQ(panes.GetCount(), 4);
         EXPECT_EQ(stacks, std::set<std::string>{"G"});
-        RunLoopFor(300ms);
-        EXPECT_TRUE(native.IsBold(wxTreeItemId(classes->GetHandle())));
+        EXPECT_TRUE(
+            RunLoopUntil([&] { return native.IsBold(wxTreeItemId(classes->GetHandle())); }, 30s));
         CollectExpandedLabels(*tree, nullptr, "", expandedBefore);
         ASSERT_TRUE(shell.shell->Close());
     }
@@ -327,9 +355,8 @@ namespace
 /// moves a user makes; Ctrl is held from the press to the release when told.
 void DragItem(wxTreeCtrl& native, QTreeItem* from, QTreeItem* to, bool ctrl)
 {
-    from->EnsureVisible();
-    to->EnsureVisible();
-    RunLoopFor(300ms);
+    ASSERT_TRUE(ShowItem(native, *from));
+    ASSERT_TRUE(ShowItem(native, *to));
     wxRect start;
     wxRect end;
     ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(from->GetHandle()), start, true));
@@ -421,8 +448,9 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     QTreeItem* pool = find({"Image Pool"});
     ASSERT_NE(pool, nullptr);
     pool->Expand();
-    RunLoopFor(300ms);
-    QTreeItem* file = tree->FindItem(pool, NStr("A1-0_A1"), 0, 0);
+    QTreeItem* file = nullptr;
+    (void)RunLoopUntil(
+        [&] { return (file = tree->FindItem(pool, NStr("A1-0_A1"), 0, 0)) != nullptr; }, 30s);
     ASSERT_NE(file, nullptr);
     DragItem(native, file, s2, false);
     EXPECT_EQ(ChildNames(s2->GetNode()),
@@ -480,8 +508,8 @@ bool DragPaneOnto(GelPane& pane, QTreeItem& target, wxTreeCtrl& native,
         *static_cast<XRootPane*>(GetSheetsManager()->GetPeer())->GetWindow();
     const QPoint label = pane.GetGridCell()->MapPointTo(QPoint(6, 6), nullptr);
     const wxPoint start = sheetsWindow.ClientToScreen(wxPoint(label.x, label.y));
-    target.EnsureVisible();
-    RunLoopFor(300ms);
+    if (!ShowItem(native, target))
+        return false;
     wxRect rect;
     if (!native.GetBoundingRect(wxTreeItemId(target.GetHandle()), rect, true))
         return false;
@@ -528,8 +556,7 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDropAndA
     // A pane of a match-set sheet (S1's, opened by a double click on its MS-Run) is refused.
     QTreeItem* run = tree->FindItem(s2->GetParentItem()->FindChild(NStr("S1"), 0, 0), NStr("Aa1"), 0, 0);
     ASSERT_NE(run, nullptr);
-    run->EnsureVisible();
-    RunLoopFor(300ms);
+    ASSERT_TRUE(ShowItem(native, *run));
     wxRect runRect;
     ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(run->GetHandle()), runRect, true));
     (void)wxUIActionSimulator().MouseMove(

@@ -1,0 +1,442 @@
+#include "GelWorld.h"
+#include "LabWorkspace.h"
+#include "ProgramRun.h"
+#include "ProgramRuns.h"
+#include "ProgramSteps.h"
+#include "TempFolder.h"
+
+#include "msrun/Gel.h"
+#include "msrun/ImageAxes.h"
+#include "msrun/MSAxis.h"
+#include "msrun/MSImageAxes.h"
+#include "project/NPopulation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Commands over several runs of a match set in the built program: three selected runs detected
+// by one "Detect Peaks" under one progress window that names each run in turn, Esc in the middle
+// taking the whole run back, one matching over the detected runs, and "Align Image" bringing
+// every run to the reference's view.
+namespace
+{
+using namespace std::chrono_literals;
+
+constexpr int kRuns = 3;
+constexpr int kOwnPeaks = 2;
+constexpr int kWidth = 1800;
+constexpr int kHeight = 1200;
+/// Retention-time shift of the peaks from one run to the next, in scans.
+constexpr int kShift = 3;
+
+/// The peak of the 40 x 40 cell (i, j) in the first run: somewhere inside it, differently in
+/// each cell, so that no peak looks like its neighbours' place.
+QPoint PeakOfCell(int i, int j)
+{
+    const unsigned h = unsigned(i) * 73856093u ^ unsigned(j) * 19349663u;
+    return QPoint(40 * i + 10 + int(h % 20u), 40 * j + 10 + int((h / 20u) % 20u));
+}
+
+/// One round peak per 40 x 40 cell (PeakOfCell) over a low ramp; each run after the first has
+/// them kShift scans later along retention time. Big enough that detecting one run takes a
+/// noticeable time.
+std::int32_t PeakImage(int run, int x, int y)
+{
+    double value = 100.0 + 0.2 * x + 0.1 * y;
+    for (int j = y / 40 - 1; j <= y / 40 + 1; ++j)
+        for (int i = x / 40 - 1; i <= x / 40 + 1; ++i)
+        {
+            const QPoint c = PeakOfCell(i, j) + QPoint(0, kShift * (run - 1));
+            const double d2 = double(x - c.x) * (x - c.x) + double(y - c.y) * (y - c.y);
+            if (d2 < 100.0)
+                value += 20000.0 * std::exp(-d2 / 18.0);
+        }
+    return std::int32_t(value);
+}
+
+/// Project "Lab" with match set "M" of the runs r1 .. r3 (r1 the reference), each of width x
+/// height with kOwnPeaks peaks of its own.
+bool BuildRuns(const TempFolder& home, int width, int height)
+{
+    return lab_workspace::BuildLabProject(
+        home,
+        [width, height](NPopulation& root, const std::string& raw)
+        {
+            for (int i = 1; i <= kRuns; ++i)
+            {
+                const Ptr<Gel> gel = MakeRunOf(
+                    raw + "/r" + std::to_string(i) + ".ims", width, height,
+                    [i](int x, int y) { return PeakImage(i, x, y); }, 400.0, 0.01, 0.0, 1.0);
+                if (!gel.IsValid())
+                    return false;
+                // An m/z axis: detection skips runs without one.
+                auto axes = std::make_unique<MSImageAxes>();
+                auto mz = std::make_unique<MSAxis>();
+                mz->SetRegular(kAxisMz, width, 400.0, 0.01);
+                auto time = std::make_unique<MSAxis>();
+                time->SetRegular(kAxisMinutes, height, 0.0, 0.05);
+                axes->SetXAxis(std::move(mz));
+                axes->SetYAxis(std::move(time));
+                gel->SetAxes(std::move(axes));
+                NDynamicArray<BaseSpot*> peaks;
+                for (int k = 0; k < kOwnPeaks; ++k)
+                    (void)peaks.Add(MakeIsotope(20 + 20 * k, 20, 1, 10.0f));
+                if (!gel->AddSpots(nullptr, peaks, true, false) || !gel->Save(Gel::kDefaultParts))
+                    return false;
+                if (NPopulation::AddMSRun(&root, gel->GetId(), Tree<NPopulation>::kLast, false) ==
+                    nullptr)
+                    return false;
+            }
+            return true;
+        });
+}
+
+class SelectionDetectionProgram : public ::testing::Test
+{
+protected:
+    /// The runs' width.
+    virtual int Width() const { return kWidth; }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(std::system("which xdotool >/dev/null"), 0)
+            << "scripts/setup.sh installs xdotool";
+        ASSERT_TRUE(BuildRuns(home, Width(), kHeight));
+        pid = program.Start({}, 1);
+        ASSERT_GT(pid, 0);
+        ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+    }
+    void TearDown() override
+    {
+        if (pid <= 0)
+            return;
+        (void)kill(pid, SIGTERM);
+        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    }
+
+    /// Waits until status field 0 reads text; the last text read.
+    std::string WaitForRunCount(const std::string& text)
+    {
+        std::string read;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while ((read = ProgramRun::Find(program.Request({"status"}, 10s), "status 0 ")) != text &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(100ms);
+        return read;
+    }
+    /// A double click on "M" in the workspace tree opens its sheet with every run selected.
+    void OpenMatchSet()
+    {
+        const ScreenRect item = ScreenRect::After(
+            ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 10s), "treeitem "), "");
+        ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(item.x + 4) + " " +
+                            std::to_string(item.CenterY())));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(Xdotool("click --repeat 2 --delay 80 1"));
+        ASSERT_EQ(WaitForRunCount("MS-Runs 3"), "MS-Runs 3") << ReadFile(program.HookPath());
+    }
+    /// The screen rectangles of the current sheet's pane cells, by run.
+    std::map<std::string, ScreenRect> Cells()
+    {
+        std::map<std::string, ScreenRect> out;
+        if (const auto layout = program.Request({"layout"}, 10s))
+            for (const std::string& line : *layout)
+                if (line.rfind("pane ", 0) == 0)
+                    out[line.substr(5, line.find(' ', 5) - 5)] = ScreenRect::After(line, "cell");
+        return out;
+    }
+    /// Where image pixel (x, y) of run's pane shows, relative to its cell.
+    QPoint PixelInCell(const std::string& run, int x, int y, const ScreenRect& cell)
+    {
+        const ScreenRect at = ScreenRect::After(
+            ProgramRun::Find(program.Request({"imagerect", run, std::to_string(x),
+                                              std::to_string(y), std::to_string(x),
+                                              std::to_string(y)},
+                                             10s),
+                             "rect "),
+            "");
+        if (at.IsEmpty())
+            return QPoint(-1000000, -1000000);
+        return QPoint(at.CenterX() - cell.x, at.CenterY() - cell.y);
+    }
+    /// The screen rectangles of the current sheet's pane labels, by run.
+    std::map<std::string, ScreenRect> Labels()
+    {
+        std::map<std::string, ScreenRect> out;
+        if (const auto layout = program.Request({"layout"}, 10s))
+            for (const std::string& line : *layout)
+                if (line.rfind("pane ", 0) == 0)
+                    out[line.substr(5, line.find(' ', 5) - 5)] = ScreenRect::After(line, "label");
+        return out;
+    }
+    /// The zoom of run's pane as the "sheets" line gives it ("<zoom x> <zoom y>").
+    std::string ZoomOf(const std::string& run)
+    {
+        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        const std::size_t at = line.find(" " + run + " ");
+        if (at == std::string::npos)
+            return "";
+        std::istringstream in(line.substr(at + run.size() + 2));
+        std::string x;
+        std::string y;
+        in >> x >> y;
+        return x + " " + y;
+    }
+    /// Peaks per run of the current sheet.
+    std::map<std::string, int> Peaks()
+    {
+        std::map<std::string, int> out;
+        if (const auto answer = program.Request({"peaks"}, 10s))
+            for (const std::string& line : *answer)
+                if (line.rfind("peaks ", 0) == 0)
+                {
+                    const std::size_t space = line.rfind(' ');
+                    out[line.substr(6, space - 6)] = std::atoi(line.c_str() + space + 1);
+                }
+        return out;
+    }
+    /// The hook's "progress" lines after the last line that starts with mark, without
+    /// "progress ".
+    std::vector<std::string> ProgressAfter(const std::string& mark) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line : program.HookLines())
+            if (line.rfind(mark, 0) == 0)
+                out.clear();
+            else if (line.rfind("progress ", 0) == 0)
+                out.push_back(line.substr(9));
+        return out;
+    }
+    /// "Detect Peaks" opened on the selection and confirmed with its first field (the erosion)
+    /// at 0, without waiting for the detection.
+    void StartDetection()
+    {
+        ASSERT_TRUE(program.Request({"menu", "40657"}, 30s).has_value());
+        ASSERT_NE(WaitForWindow("Detect Peaks", 30s), "");
+        ASSERT_FALSE(program.Post({"answer", "Detect Peaks", "0"}, 10s).empty());
+    }
+
+    /// StartDetection, then waits for its end: detection, then deisotoping, each under its
+    /// window (requests are taken meanwhile).
+    void Detect()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartDetection());
+        ASSERT_NE(program.WaitForLine("answered Detect Peaks", 60s), "")
+            << ReadFile(program.HookPath());
+        const auto end = std::chrono::steady_clock::now() + 300s;
+        std::vector<std::string> phases;
+        while (std::chrono::steady_clock::now() < end &&
+               ((phases = ProgressAfter("answered Detect Peaks")).empty() ||
+                std::find(phases.begin(), phases.end(), "show Peaks deisotoping") ==
+                    phases.end() ||
+                phases.back() != "hide"))
+            std::this_thread::sleep_for(100ms);
+    }
+    /// "Match MS-Runs..." with the offered tolerances; its report.
+    std::string Match()
+    {
+        if (!program.Request({"answer", "Matching parameters", "0.05"}, 10s).has_value() ||
+            !program.Request({"menu", "7003"}, 120s).has_value() ||
+            program.WaitForLine("box Matching MS-Runs is finished", 60s).empty())
+            return "";
+        return program.WaitForLine("boxcontent ", 10s);
+    }
+
+    TempFolder home;
+    ProgramRun program{SPX_PROGRAM, home.Path()};
+    pid_t pid = -1;
+};
+} // namespace
+
+TEST_F(SelectionDetectionProgram, OneDetectionOverTheSelectionThenOneMatching)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMatchSet());
+    const std::map<std::string, int> own = Peaks();
+    ASSERT_EQ(own.size(), std::size_t(kRuns)) << ReadFile(program.HookPath());
+    for (const auto& [run, count] : own)
+        EXPECT_EQ(count, kOwnPeaks) << run;
+
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    // The detection phase shows one window from the first run to the last, naming each in
+    // turn (deisotoping follows under a window of its own).
+    const std::vector<std::string> progress = ProgressAfter("answered Detect Peaks");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), "show Peaks detection") << ReadFile(program.HookPath());
+    const auto hide = std::find(progress.begin(), progress.end(), "hide");
+    std::vector<std::string> named;
+    for (auto line = progress.begin(); line != hide; ++line)
+        for (int i = 1; i <= kRuns; ++i)
+            if (line->rfind("message 'r" + std::to_string(i) + "'", 0) == 0 &&
+                (named.empty() || named.back() != "r" + std::to_string(i)))
+                named.push_back("r" + std::to_string(i));
+    EXPECT_EQ(named, (std::vector<std::string>{"r1", "r2", "r3"})) << ReadFile(program.HookPath());
+    const std::map<std::string, int> detected = Peaks();
+    ASSERT_EQ(detected.size(), std::size_t(kRuns));
+    for (const auto& [run, count] : detected)
+        EXPECT_GT(count, 50) << run;
+    ASSERT_TRUE(ShootScreen("selection-detection-done.png"));
+
+    // "Match MS-Runs..." matches the two runs besides the reference at once, under at most one
+    // progress window.
+    const std::string report = Match();
+    EXPECT_NE(report.find(" matches have been created to 2 MS-Runs"), std::string::npos)
+        << ReadFile(program.HookPath());
+    // The matching window stays up over both runs: the refinement of each run shows in it,
+    // never in a window of its own.
+    const std::vector<std::string> matching = ProgressAfter("answered Matching parameters");
+    const auto shown = std::find(matching.begin(), matching.end(), "show Match MS-Runs");
+    ASSERT_NE(shown, matching.end()) << ReadFile(program.HookPath());
+    const auto hidden = std::find(shown, matching.end(), "hide");
+    ASSERT_NE(hidden, matching.end());
+    EXPECT_EQ(std::count_if(shown + 1, hidden,
+                            [](const std::string& line) { return line.rfind("show ", 0) == 0; }),
+              0)
+        << ReadFile(program.HookPath());
+    EXPECT_EQ(std::count(matching.begin(), matching.end(), "show Refine Peptide Matching"), 0)
+        << ReadFile(program.HookPath());
+}
+
+/// Runs wide enough that detecting one takes long after the test sees it begin (about a
+/// second, more on a loaded machine), so that the Esc pressed then comes before the last run
+/// ends.
+class SlowDetectionProgram : public SelectionDetectionProgram
+{
+protected:
+    int Width() const override { return 3 * kWidth; }
+};
+
+TEST_F(SlowDetectionProgram, EscStopsTheDetectionAndEveryRunKeepsItsPeaks)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMatchSet());
+    const std::map<std::string, int> own = Peaks();
+    ASSERT_EQ(own.size(), std::size_t(kRuns)) << ReadFile(program.HookPath());
+    ASSERT_NO_FATAL_FAILURE(StartDetection());
+    // Esc while the second run is detected.
+    ASSERT_NE(program.WaitForLine("progress message 'r2'", 120s), "")
+        << ReadFile(program.HookPath());
+    ASSERT_TRUE(Xdotool("key Escape"));
+    ASSERT_NE(program.WaitForLine("box Peak detection was cancelled by the user.", 60s), "")
+        << ReadFile(program.HookPath());
+    ASSERT_NE(program.WaitForLine("progress hide", 60s), "") << ReadFile(program.HookPath());
+    // The run is taken back as a whole: every run has its own peaks again, none of them lost.
+    EXPECT_EQ(Peaks(), own) << ReadFile(program.HookPath());
+    ASSERT_TRUE(ShootScreen("selection-detection-cancelled.png"));
+}
+
+TEST_F(SelectionDetectionProgram, AlignedRunsShowTheReferencesViewWithTheFeatureInPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMatchSet());
+    // Detected and matched, the runs' peaks make the warp onto the reference r1.
+    ASSERT_NO_FATAL_FAILURE(Detect());
+    ASSERT_NE(Match().find(" matches have been created to 2 MS-Runs"), std::string::npos)
+        << ReadFile(program.HookPath());
+    // Only the reference r1 stays selected and is zoomed in twice; r2 and r3 keep their whole
+    // image in view.
+    const std::map<std::string, ScreenRect> labels = Labels();
+    ASSERT_EQ(labels.size(), std::size_t(kRuns));
+    for (const char* run : {"r2", "r3"})
+    {
+        const ScreenRect& label = labels.at(run);
+        ASSERT_TRUE(Xdotool("keydown ctrl mousemove " + std::to_string(label.x + 3) + " " +
+                            std::to_string(label.CenterY()) + " click 1 keyup ctrl"));
+    }
+    ASSERT_EQ(WaitForRunCount("MS-Runs 1"), "MS-Runs 1");
+    const std::string whole = ZoomOf("r2");
+    ASSERT_FALSE(whole.empty());
+    ASSERT_TRUE(program.Request({"menu", "6279"}, 30s).has_value());
+    ASSERT_TRUE(program.Request({"menu", "6279"}, 30s).has_value());
+    const std::string zoomed = ZoomOf("r1");
+    ASSERT_NE(zoomed, whole);
+    EXPECT_EQ(ZoomOf("r2"), whole);
+
+    // The pointer rests on the peak of r1 nearest to the middle of its cell.
+    const std::map<std::string, ScreenRect> cells = Cells();
+    ASSERT_EQ(cells.size(), std::size_t(kRuns));
+    const ScreenRect& cell = cells.at("r1");
+    // The feature: the peak of the cell in the middle of r1's pane, from its zoom and offset,
+    // once its frame shows it.
+    double zoomX = 0;
+    double zoomY = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+    {
+        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        std::istringstream in(line.substr(line.find(" r1 ") + 4));
+        in >> zoomX >> zoomY >> offsetX >> offsetY;
+    }
+    ASSERT_GT(zoomX, 0);
+    ASSERT_GT(zoomY, 0);
+    const QPoint feature = PeakOfCell(
+        std::clamp(int((cell.w / 2 - offsetX) / zoomX) / 40, 1, kWidth / 40 - 2),
+        std::clamp(int((cell.h / 2 - offsetY) / zoomY) / 40, 1, kHeight / 40 - 2));
+    QPoint under;
+    const auto inside = [&]
+    {
+        under = PixelInCell("r1", feature.x, feature.y, cell);
+        return under.x >= 0 && under.x < cell.w && under.y >= 0 && under.y < cell.h;
+    };
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         !inside() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(inside()) << feature.x << " " << feature.y << " at " << under.x << " " << under.y;
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(cell.x + under.x) + " " +
+                        std::to_string(cell.y + under.y)));
+
+    // "Align Image": r2 and r3 take r1's zoom and offset, which place the reference's grid in an
+    // aligned pane, so that the feature (in r2 and r3 their own peak, kShift scans later, which
+    // the warp brings onto it) stands at the same pixel of each pane; in r1 it stays under the
+    // pointer.
+    ASSERT_TRUE(program.Request({"menu", "6901"}, 60s).has_value());
+    std::map<std::string, QPoint> shown;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    bool same = false;
+    do
+    {
+        std::this_thread::sleep_for(100ms);
+        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        for (int i = 1; i <= kRuns; ++i)
+        {
+            const std::string run = "r" + std::to_string(i);
+            const std::size_t at = line.find(" " + run + " ");
+            if (at == std::string::npos)
+                continue;
+            std::istringstream in(line.substr(at + run.size() + 2));
+            double zx = 0;
+            double zy = 0;
+            int ox = 0;
+            int oy = 0;
+            in >> zx >> zy >> ox >> oy;
+            shown[run] = QPoint(int(std::lround(ox + (feature.x + 0.5) * zx)),
+                                int(std::lround(oy + (feature.y + 0.5) * zy)));
+        }
+        same = shown.size() == std::size_t(kRuns);
+        for (const auto& [run, at] : shown)
+            same = same && std::abs(at.x - shown["r1"].x) <= 1 &&
+                   std::abs(at.y - shown["r1"].y) <= 1;
+    } while (!same && std::chrono::steady_clock::now() < end);
+    ASSERT_TRUE(ShootScreen("selection-aligned.png"));
+    ASSERT_EQ(shown.size(), std::size_t(kRuns));
+    for (const auto& [run, at] : shown)
+    {
+        SCOPED_TRACE(run);
+        EXPECT_NEAR(at.x, shown["r1"].x, 1);
+        EXPECT_NEAR(at.y, shown["r1"].y, 1);
+    }
+    EXPECT_EQ(ZoomOf("r2"), ZoomOf("r1"));
+    EXPECT_EQ(ZoomOf("r3"), ZoomOf("r1"));
+    const QPoint stays = PixelInCell("r1", feature.x, feature.y, Cells().at("r1"));
+    EXPECT_NEAR(stays.x, under.x, 1);
+    EXPECT_NEAR(stays.y, under.y, 1);
+}
