@@ -169,7 +169,7 @@ TEST_F(GuidePictures, ImportWindow)
     ASSERT_NE(WaitForWindow("Import MS-Datas", 30s), "");
     ASSERT_TRUE(program.Request({"importstart"}, 10s).has_value());
     ASSERT_NE(program.WaitForLine("imported", 300s), "") << ReadFile(program.HookPath());
-    std::this_thread::sleep_for(4s); // past the splash window
+    ASSERT_TRUE(WaitForSplashGone(program, 60s));
     Shoot("import");
     Stop(program, pid);
 }
@@ -192,7 +192,7 @@ TEST_F(GuidePictures, AMatchSetDetectedMatchedAndItsStatistics)
     ASSERT_EQ(WaitFor(program, {"status"}, "status 0 ", 60s,
                       [](const std::string& text) { return text == "MS-Runs 4"; }),
               "MS-Runs 4");
-    std::this_thread::sleep_for(2s); // the panes' pictures
+    ASSERT_TRUE(WaitForPanesRead(program, 120s));
     Shoot("match-set");
 
     // "Detect..." with the offered values on all four runs.
@@ -213,7 +213,7 @@ TEST_F(GuidePictures, AMatchSetDetectedMatchedAndItsStatistics)
     ASSERT_TRUE(detected(program.RequestUntil({"peaks"}, detected, 600s)))
         << ReadFile(program.HookPath());
     ASSERT_TRUE(WaitForProgressGone(program));
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(WaitForPanesRead(program, 120s));
     Shoot("detected");
 
     // "Match MS-Runs..." with the offered tolerances.
@@ -222,6 +222,7 @@ TEST_F(GuidePictures, AMatchSetDetectedMatchedAndItsStatistics)
     ASSERT_NE(program.WaitForLine("box Matching MS-Runs is finished", 600s), "")
         << ReadFile(program.HookPath());
     ASSERT_TRUE(WaitForProgressGone(program));
+    ASSERT_TRUE(WaitForPanesRead(program, 120s));
     Shoot("matched");
 
     // The statistics of the matches.
