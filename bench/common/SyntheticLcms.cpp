@@ -52,21 +52,22 @@ struct Feature
 SyntheticLcms::SyntheticLcms(const Size& size, const std::string& folder, const std::string& name)
     : m_run(size)
 {
-    const char* root = std::getenv("TMPDIR");
-    m_folder = std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/" + folder;
-    std::filesystem::create_directories(m_folder);
-    m_path = m_folder + "/" + name;
-    if (!std::filesystem::exists(m_path) || !std::filesystem::exists(GetTruthPath()))
-        Write();
-    m_size = std::int64_t(std::filesystem::file_size(m_path));
+    Open(folder, name);
 }
 
 SyntheticLcms::SyntheticLcms(const Size& size, const std::string& folder, const std::string& name,
                              const Twin& twin)
     : m_run(size), m_twin(twin)
 {
+    Open(folder, name);
+}
+
+void SyntheticLcms::Open(const std::string& folder, const std::string& name)
+{
     const char* root = std::getenv("TMPDIR");
-    m_folder = std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/" + folder;
+    m_folder = folder.starts_with('/')
+                   ? folder
+                   : std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/" + folder;
     std::filesystem::create_directories(m_folder);
     m_path = m_folder + "/" + name;
     if (!std::filesystem::exists(m_path) || !std::filesystem::exists(GetTruthPath()))
@@ -98,8 +99,12 @@ void SyntheticLcms::Write()
         feature = Feature{mass(random), charge(random), time(random),
                           std::pow(10.0, exponent(random)), width(random)};
     if (m_twin)
-        for (Feature& feature : features)
-            feature.apex = m_twin->Warp(feature.apex);
+        for (std::size_t i = 0; i < features.size(); ++i)
+        {
+            features[i].apex = m_twin->Warp(features[i].apex);
+            if (!m_twin->change.empty())
+                features[i].height *= m_twin->change[i % m_twin->change.size()];
+        }
 
     const std::string truthPart = GetTruthPath() + ".part";
     {

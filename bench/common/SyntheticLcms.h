@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// A synthetic LC-MS run as mzXML with its truth table, written once per machine (fixed seed)
 /// into a folder under $TMPDIR: scans over 60-3600 s, noise peaks at uniform m/z over 300-1800
@@ -28,11 +29,14 @@ public:
         double shift = 15.0;     // s
         double amplitude = 20.0; // s
         double phase = 0.0;      // rad
+        /// Feature i's height is the run's times change[i % size] (unchanged when empty).
+        std::vector<double> change = {};
         /// t + shift + amplitude x sin(pi (t - 60 s) / 3540 s + phase).
         [[nodiscard]] double Warp(double t) const;
     };
 
-    /// The run of size in $TMPDIR/folder/name, written when missing.
+    /// The run of size in $TMPDIR/folder/name (folder itself when absolute), written when
+    /// missing.
     SyntheticLcms(const Size& size, const std::string& folder, const std::string& name);
     /// A twin of that run, written when missing; its truth table holds the warped times.
     SyntheticLcms(const Size& size, const std::string& folder, const std::string& name,
@@ -44,6 +48,7 @@ public:
     [[nodiscard]] std::int64_t GetSize() const { return m_size; }
 
 private:
+    void Open(const std::string& folder, const std::string& name);
     void Write();
 
     Size m_run;
