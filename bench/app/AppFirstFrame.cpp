@@ -3,7 +3,7 @@
 // until then, over five starts with a fresh home each, under Xvfb. The run is the small
 // synthetic mzXML imported once at the mass step 0.05. Each start is ended through the exit
 // path.
-#include "ProgramRun.h"
+#include "ProgramStarts.h"
 #include "SyntheticLcms.h"
 
 #include <algorithm>
@@ -37,18 +37,7 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    // The program needs a display: without one the driver runs itself again under Xvfb.
-    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == 0)
-    {
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        (void)setenv("GDK_BACKEND", "x11", 1);
-        execvp("xvfb-run", args.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    RunUnderADisplay(argc, argv);
     const SyntheticLcms run(SyntheticLcms::kSmall, "spx-app-frame-bench",
                             "synthetic-lcms-small.mzXML");
     const std::string ims = run.GetFolder() + "/synthetic-lcms-0.05.ims";
@@ -67,20 +56,15 @@ int main(int argc, char** argv)
     std::printf("run: %s (%.1f MB mzXML, %.1f MB image file)\n", ims.c_str(),
                 double(run.GetSize()) / 1e6, double(std::filesystem::file_size(ims)) / 1e6);
 
-    const char* root = std::getenv("TMPDIR");
     std::vector<double> seconds;
     std::vector<double> cpuSeconds;
     for (int start = 0; start < kStarts; ++start)
     {
         const std::string load = LoadAverage();
-        std::string pattern =
-            std::string(root != nullptr && *root != 0 ? root : "/tmp") + "/spx-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-        {
-            std::perror("mkdtemp");
+        const std::string home = NewStartHome();
+        if (home.empty())
             return 1;
-        }
-        ProgramRun program(SPX_PROGRAM, pattern);
+        ProgramRun program(SPX_PROGRAM, home);
         const std::uint64_t begin = ProgramRun::MonotonicNanoseconds();
         const pid_t pid = program.Start({ims}, start);
         const std::string drawn =
@@ -105,15 +89,8 @@ int main(int argc, char** argv)
                 break;
             askedFirst = askedFirst || line.rfind("dialog ", 0) == 0;
         }
-        (void)kill(pid, SIGTERM);
-        const int status = ProgramRun::WaitForExit(pid, std::chrono::seconds(30));
-        std::error_code ignored;
-        std::filesystem::remove_all(pattern, ignored);
-        if (status != 0)
-        {
-            std::fprintf(stderr, "start %d did not end through its exit path\n", start + 1);
+        if (!EndStart(pid, home, start))
             return 1;
-        }
         std::printf("start %d: first frame %.3f s, CPU %.3f s%s (load %s)\n", start + 1,
                     seconds.back(), cpuSeconds.back(),
                     askedFirst ? ", start-up dialog before it" : "", load.c_str());
