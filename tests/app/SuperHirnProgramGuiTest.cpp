@@ -95,7 +95,8 @@ TEST(SuperHirnProgram, AnAnalysedMatchSetIsAnalysedAgainOrGetsTheChosenResults)
     ASSERT_NE(root, nullptr);
     MatchSetSheet* sheet = OpenMatchSetSheet(root);
     ASSERT_NE(sheet, nullptr);
-    RunLoopFor(300ms);
+    // The shell takes the match-set sheet's mode at idle time.
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().GetApplicationMode() == 2; }, 30s));
     const std::string parameterFile = home / "run.def";
     TempFolder::WriteBytes(parameterFile, "MY PROJECT NAME=P\nMZXML DIRECTORY=x\n"
                                           "PEPXML DIRECTORY=\nROOT PARAMETER FILE=r\n");

@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,11 @@ public:
                          // A step may run a loop of its own: the script waits for it.
                          if (m_running || m_next >= m_steps.size())
                              return;
+                         // A gated step waits for its gate, 30 s at most.
+                         if (const auto gate = m_gates.find(m_next);
+                             gate != m_gates.end() && !gate->second() && ++m_waited < 600)
+                             return;
+                         m_waited = 0;
                          m_running = true;
                          m_steps[m_next++]();
                          m_running = false;
@@ -176,9 +182,13 @@ public:
         (void)m_timer.Start(50);
     }
     [[nodiscard]] std::size_t GetDone() const { return m_next; }
+    /// The step runs only once ready answers true: for a state the loop reaches in its own time.
+    void Gate(std::size_t step, std::function<bool()> ready) { m_gates[step] = std::move(ready); }
 
 private:
     std::vector<std::function<void()>> m_steps;
+    std::map<std::size_t, std::function<bool()>> m_gates;
+    int m_waited = 0;
     std::size_t m_next = 0;
     bool m_running = false;
     wxTimer m_timer;
@@ -575,6 +585,7 @@ TEST_F(XResourceBindingGuiTest, IdleWorkGoesOnDuringARun)
             dialog.Close(false);
         },
     });
+    script.Gate(1, [&job] { return job.runs > 0; });
     EXPECT_FALSE(dialog.RunModal());
     EXPECT_EQ(runsSeen, 1);
 }

@@ -88,7 +88,10 @@ TEST_F(HistogramReportsGui, AcceptedStatisticsStayWithTheMSRunHistogramsKind)
                        }});
     QMessage statistics(HistogramsReport::kStatisticsCommand);
     ASSERT_TRUE(msRuns->DoCommand(statistics));
-    RunLoopFor(std::chrono::milliseconds(50));
+    // The title follows once the report has refreshed.
+    (void)RunLoopUntil(
+        [&] { return TitleOf(*msRuns).rfind("MS-Run Analysis Histograms [Midrange(25%)", 0) == 0; },
+        std::chrono::seconds(30));
     StatisticSettings settings;
     msRuns->GetStatisticSettings(settings);
     EXPECT_EQ(settings.location, StatisticSettings::kMidrange);
