@@ -485,17 +485,23 @@ TEST_F(PairvectRuns, AnUnadviseReturnsOnlyOnceTheEventInDeliveryHasLeftTheSink)
     Advised advised(job, sink);
     ASSERT_EQ(Answer([&](LONG* a) { return job.pairvect->StartDetection(25, 0, a); }), 1);
     ASSERT_EQ(entered.get_future().wait_for(std::chrono::minutes(2)), std::future_status::ready);
+    std::promise<void> calling;
     auto unadvising = std::async(std::launch::async, [&] {
+        calling.set_value();
         advised.Unadvise();
-        return left.load();
+        // What the sink had received when Unadvise returned.
+        return std::make_pair(left.load(), sink.Count(kProgressEvent));
     });
-    // Time for an Unadvise that does not wait for the delivery to come back too early.
+    // Time for an Unadvise that does not wait for the delivery to come back too early, once
+    // its thread runs (on a busy machine it may start late).
+    calling.get_future().wait();
     (void)unadvising.wait_for(std::chrono::milliseconds(200));
     release.set_value();
-    EXPECT_TRUE(unadvising.get());
+    const auto [leftFirst, received] = unadvising.get();
+    EXPECT_TRUE(leftFirst);
     EXPECT_EQ(sink.References(), 1u);
     ASSERT_TRUE(sink.WaitUntil([&] { return job.Status() != 3; }));
-    EXPECT_EQ(sink.Count(kProgressEvent), 1);
+    EXPECT_EQ(sink.Count(kProgressEvent), received) << "an event came after the Unadvise";
 }
 
 TEST_F(PairvectRuns, NormalisingHandsBackTheSpotSetsAsGiven)
