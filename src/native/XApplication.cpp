@@ -254,6 +254,18 @@ bool XApplication::Initialize(int& argc, wxChar** argv)
     // The toolkit's own debug messages (focus changes and the like) stay out of a release
     // build's error stream.
     wxLog::SetLogLevel(wxLOG_Info);
+    // A failed check of the toolkit is written to the error stream, not put to the user in a
+    // box asking to stop the program.
+    wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString& function, const wxString& condition,
+           const wxString& message)
+        {
+            std::fprintf(stderr, "toolkit check failed: %s(%d) %s: %s %s\n",
+                         static_cast<const char*>(file.utf8_str()), line,
+                         static_cast<const char*>(function.utf8_str()),
+                         static_cast<const char*>(condition.utf8_str()),
+                         static_cast<const char*>(message.utf8_str()));
+        });
 #endif
     // Images go to the clipboard as PNG.
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
