@@ -38,8 +38,9 @@ SegmentationProgress::SegmentationProgress(const NBaseString& title, int runCoun
     : m_title(title), m_runCount(runCount), m_previous(s_current)
 {
     s_current = this;
+    // Started half a second in: a preview that ends sooner shows no window at all.
     m_progress = std::make_unique<ShowProgress>(title, NString::Empty(), 100, escapeCheck, 0.5,
-                                                true, false, -1, ShowProgress::kProgressWindow);
+                                                false, false, -1, ShowProgress::kProgressWindow);
 }
 
 SegmentationProgress::~SegmentationProgress()

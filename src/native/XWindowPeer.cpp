@@ -26,6 +26,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -595,6 +596,24 @@ void XWindowPeer::Redraw()
     // A window not shown yet has nothing on the display to update.
     if (shown->IsShownOnScreen())
         shown->Update();
+}
+
+void XWindowPeer::RedrawPending()
+{
+    Redraw();
+    // A scope may run before the main loop does (start-up): yield through a loop of our own.
+    std::unique_ptr<wxEventLoopBase> ownLoop;
+    std::optional<wxEventLoopActivator> activator;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop == nullptr)
+    {
+        ownLoop.reset(new wxGUIEventLoop);
+        activator.emplace(ownLoop.get());
+        loop = ownLoop.get();
+    }
+    // Paint, size and show events only: keys and clicks stay queued for the Esc poll.
+    if (!loop->IsYielding())
+        (void)loop->YieldFor(wxEVT_CATEGORY_UI);
 }
 
 void XWindowPeer::SetColors(const QColor& background, const QColor& text)
