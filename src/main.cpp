@@ -2056,11 +2056,20 @@ private:
 };
 
 /// The import window, when it shows, comes to the front above the main window that owns it.
-void RaiseImportWindow()
+/// remap: it was mapped before its owner, when the window manager could not yet stack it as the
+/// owner's window; mapped again, it is kept above the owner from then on.
+void RaiseImportWindow(bool remap)
 {
     ParsingListDialogNew* imports = ParsingListDialogNew::FindInstance();
-    if (imports != nullptr && imports->IsVisible())
-        imports->Show();
+    if (imports == nullptr || !imports->IsVisible())
+        return;
+    if (remap)
+        if (wxWindow* native = XWindowPeer::GetNativeWindow(imports))
+        {
+            (void)native->Hide();
+            (void)native->Show();
+        }
+    imports->Show();
 }
 
 /// The start-up offer's dialogs, run from the idle work once the main loop runs.
@@ -2071,7 +2080,7 @@ public:
     {
         if (Application* running = Application::Get())
             running->OfferStartupProject();
-        RaiseImportWindow();
+        RaiseImportWindow(false);
     }
 };
 
@@ -2190,7 +2199,7 @@ bool SpexiaApp::OnInit()
     m_frame->Update();
     SetTopWindow(m_frame);
     // Files of the command line went to the import window, made before the frame showed.
-    RaiseImportWindow();
+    RaiseImportWindow(true);
     // The sheets' window, which fills the image area, takes the keys.
     SheetsManager* sheets = application.GetSheetsManager();
     auto* sheetsPeer = sheets != nullptr ? dynamic_cast<XRootPane*>(sheets->GetPeer()) : nullptr;

@@ -26,6 +26,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -37,6 +38,10 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
 namespace
 {
 /// Time without a further move or resize after which the user is taken to have finished.
@@ -44,6 +49,8 @@ constexpr int kPlacementSettleMilliseconds = 300;
 /// After a show, the time within which a report of the window being minimised is taken as the
 /// late echo of an earlier hide (X11 reports an unmap that arrives after the next map as one).
 constexpr int kShowSettleMilliseconds = 500;
+/// How long after a show a move is taken as the window manager's placement.
+constexpr std::chrono::seconds kWindowManagerPlacement{2};
 /// The control of a window's resource that is its message line.
 constexpr int kMessageLineId = 1001;
 /// The identifiers the dialog keys send when no default button says otherwise.
@@ -158,11 +165,14 @@ public:
     void Place(const wxRect& rect) override
     {
         m_requested = rect;
+        m_placed = true;
         this->SetSize(rect);
     }
     void ShowNative(bool minimized, bool activate) override
     {
         (void)m_showSettle.StartOnce(kShowSettleMilliseconds);
+        if (m_placed && !this->IsShown())
+            m_placeDue = std::chrono::steady_clock::now() + kWindowManagerPlacement;
         if (!minimized && this->IsIconized())
             this->Iconize(false);
         if (activate)
@@ -208,6 +218,15 @@ private:
     void OnMove(wxMoveEvent& event)
     {
         event.Skip();
+        // Some window managers (openbox) put a window they map in a place of their own, a corner
+        // of the screen: it goes back once to where the window layer put it.
+        if (m_placeDue && std::chrono::steady_clock::now() < *m_placeDue && this->IsShown() &&
+            this->GetPosition() != m_requested.GetPosition())
+        {
+            m_placeDue.reset();
+            this->Move(m_requested.GetPosition());
+            return;
+        }
         NotePlacement();
     }
 
@@ -354,6 +373,8 @@ private:
     wxTimer m_settle;     // runs while the user may still be moving or resizing
     wxTimer m_showSettle; // runs for a while after each show
     wxRect m_requested;
+    bool m_placed = false; // m_requested was set by the window layer
+    std::optional<std::chrono::steady_clock::time_point> m_placeDue; // of a window just shown
     bool m_reporting = false;
     bool m_minimized = false;
 };
@@ -575,6 +596,24 @@ void XWindowPeer::Redraw()
     // A window not shown yet has nothing on the display to update.
     if (shown->IsShownOnScreen())
         shown->Update();
+}
+
+void XWindowPeer::RedrawPending()
+{
+    Redraw();
+    // A scope may run before the main loop does (start-up): yield through a loop of our own.
+    std::unique_ptr<wxEventLoopBase> ownLoop;
+    std::optional<wxEventLoopActivator> activator;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop == nullptr)
+    {
+        ownLoop.reset(new wxGUIEventLoop);
+        activator.emplace(ownLoop.get());
+        loop = ownLoop.get();
+    }
+    // Paint, size and show events only: keys and clicks stay queued for the Esc poll.
+    if (!loop->IsYielding())
+        (void)loop->YieldFor(wxEVT_CATEGORY_UI);
 }
 
 void XWindowPeer::SetColors(const QColor& background, const QColor& text)

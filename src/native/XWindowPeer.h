@@ -58,6 +58,7 @@ public:
     [[nodiscard]] QPoint GetClientSize() override;
     void Move(const QPoint& position, const QPoint& size) override;
     void Redraw() override;
+    void RedrawPending() override;
     void SetColors(const QColor& background, const QColor& text) override;
     /// Its client panel was adopted by a splitter of another window.
     [[nodiscard]] bool IsInSplitter() override;

@@ -114,6 +114,11 @@ void QBaseWindow::Hide()
 
 void QBaseWindow::Show()
 {
+    // Left where the toolkit puts it, a window may open in a corner or past the screen's edge.
+    if (!m_shownOnce && m_dockingPane == nullptr && m_peer != nullptr &&
+        m_placement != Placement::Set && !m_peer->IsInSplitter())
+        Center(true, true, nullptr);
+    m_shownOnce = true;
     if (m_dockingPane != nullptr)
         m_dockingPane->Show();
     else if (m_peer != nullptr)
@@ -247,6 +252,7 @@ void QBaseWindow::MoveTo(const QPoint& position, const QBaseWindow* relativeTo)
     if (relativeTo != nullptr && !relativeTo->IsMinimized())
         target += relativeTo->GetPosition(false, nullptr);
     m_peer->Move(target, m_size);
+    m_placement = Placement::Set;
 }
 
 void QBaseWindow::Center(bool horizontally, bool vertically, const QBaseWindow* relativeTo)
@@ -268,6 +274,8 @@ void QBaseWindow::Center(bool horizontally, bool vertically, const QBaseWindow* 
         position.y = reference.top + (referenceSize.y - m_size.y) / 2;
     MoveTo(position, relativeTo);
     EnsureOnScreen();
+    if (relativeTo == nullptr && horizontally && vertically)
+        m_placement = Placement::CentredOnMainFrame;
 }
 
 void QBaseWindow::EnsureOnScreen()
@@ -281,15 +289,16 @@ void QBaseWindow::EnsureOnScreen()
     if (rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
         rect.bottom <= area.bottom)
         return;
+    // Each direction on its own: a window only wider than the screen would keep a part out of
+    // reach.
     QPoint size = rect.GetSize();
-    if (size.x > work.x && size.y > work.y)
-    {
-        size = work;
-        rect.right = rect.left + size.x - 1;
-        rect.bottom = rect.top + size.y - 1;
-    }
+    size.Min(work);
+    rect.right = rect.left + size.x - 1;
+    rect.bottom = rect.top + size.y - 1;
     rect.MoveInto(area);
     m_peer->Move(QPoint(rect.left, rect.top), size);
+    if (size != m_size)
+        SetSize(size);
 }
 
 bool QBaseWindow::IsMinimized() const

@@ -8,6 +8,7 @@
 #include "ui/QCommander.h"
 #include "ui/QControlsSupervisor.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -62,7 +63,8 @@ public:
     /// Disables the controls, hides the pane or the native window, clears the visible flag.
     virtual void Hide();
     /// Shows the pane, or shows (restored) and activates the native window; sets the visible
-    /// flag and enables the controls.
+    /// flag and enables the controls. A floating window shown for the first time without a
+    /// place of its own opens centred on the main frame, inside the work area.
     virtual void Show();
     /// Minimises the pane when docked, else the native window.
     virtual void Minimize();
@@ -123,8 +125,8 @@ public:
     /// Centres the window on relativeTo, else on the main frame unless it is minimised, else on
     /// the work area; then keeps it on the screen.
     void Center(bool horizontally, bool vertically, const QBaseWindow* relativeTo);
-    /// Keeps the native window inside the work area: a window larger both ways shrinks to it,
-    /// and the window is moved in.
+    /// Keeps the native window inside the work area: a window larger than it shrinks to it in
+    /// that direction, and the window is moved in.
     void EnsureOnScreen();
 
     /// The pane's answer when docked, else whether the native window is minimised.
@@ -187,6 +189,8 @@ protected:
     void DeleteRootPanes();
     /// Null: the window itself.
     void SetFocusCommander(QCommander* commander);
+    /// The window's place is its own (a remembered one): the first Show keeps it.
+    void KeepPlacement() { m_placement = Placement::Set; }
 
 private:
     friend class QWindowContainer;
@@ -195,7 +199,17 @@ private:
     void RefreshNative();
     static void RefreshWhenDue(void* window);
 
+    /// How the window got its place before it was first shown.
+    enum class Placement : std::uint8_t
+    {
+        None,
+        CentredOnMainFrame, // centred again at the first Show: size and frame may have changed
+        Set,
+    };
+
     bool m_visible = false;
+    Placement m_placement = Placement::None;
+    bool m_shownOnce = false;
     QCommander* m_focusCommander; // not owned; the window itself by default
     QPoint m_size;
     QPoint m_clientSize;

@@ -147,6 +147,8 @@ void QProgressWindow::Refresh(bool timersOnly)
 
 void QProgressWindow::RedrawNow()
 {
+    // Scopes run on the busy user-interface thread: without the pending layout and paint the
+    // window would show empty.
     if (QWindowPeer* peer = GetPeer())
-        peer->Redraw();
+        peer->RedrawPending();
 }

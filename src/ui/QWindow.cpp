@@ -194,6 +194,7 @@ bool QWindow::RememberFirstPlacement(const QPoint& size)
     record.kind = &GetRuntimeInfo();
     if (!GetPlacements().Add(record))
         throw std::bad_alloc();
+    KeepPlacement();
     return true;
 }
 

@@ -85,6 +85,9 @@ public:
     virtual void Move(const QPoint& position, const QPoint& size) = 0;
     /// Invalidates the whole native window and repaints it at once.
     virtual void Redraw() = 0;
+    /// Redraw, and lets the toolkit lay out and paint what is pending (no input, no timers), so
+    /// that a window updated by a busy user-interface thread shows its content.
+    virtual void RedrawPending() { Redraw(); }
 
     /// The colours of the client area and its static controls (texts, group boxes, check boxes
     /// and radio buttons), repainted. A background whose flag byte is 1, or a text colour whose

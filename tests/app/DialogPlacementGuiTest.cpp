@@ -2,9 +2,16 @@
 #include "ShellWindow.h"
 #include "TempFolder.h"
 
+#include "base/NFilePath.h"
+#include "base/NFolder.h"
+#include "base/NStr.h"
+#include "base/NString.h"
 #include "base/QRect.h"
+#include "detection/DetectPeptideDialog2.h"
 #include "native/XWindowPeer.h"
 #include "platform/SystemServices.h"
+#include "project/CreateProjectDlg.h"
+#include "project/ProjectOpenListDialog.h"
 #include "resources/ResourceRegistry.h"
 #include "ui/QApplication.h"
 #include "ui/QDialog.h"
@@ -14,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 // Dialogs open where the user sees them whole, also on a small screen (the display tests run it
@@ -25,6 +34,23 @@ std::string Describe(const QRect& rect)
     return std::to_string(rect.left) + "," + std::to_string(rect.top) + " " +
            std::to_string(rect.GetSize().x) + "x" + std::to_string(rect.GetSize().y);
 }
+
+/// The native window's place on the screen as the toolkit has it.
+QRect NativeRect(const QBaseWindow& window)
+{
+    wxWindow* native = XWindowPeer::GetNativeWindow(&window);
+    if (native == nullptr)
+        return QRect();
+    const wxRect rect = native->GetScreenRect();
+    return QRect(rect.GetLeft(), rect.GetTop(), rect.GetRight(), rect.GetBottom());
+}
+
+/// A main window hanging over the lower right corner of the work area: a window centred on it
+/// reaches past the screen's edge unless it is kept inside.
+wxRect OverhangingFrame(const QRect& area)
+{
+    return wxRect(area.left + area.GetSize().x / 2, area.top + area.GetSize().y / 3, 900, 650);
+}
 } // namespace
 
 TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindowAndWhollyInsideTheWorkArea)
@@ -33,8 +59,7 @@ TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindowAndWhollyInsideTheWo
     const QRect area = GetWorkArea();
     // The main window hangs over the lower right corner: centred on it, a tall dialog would
     // reach past the screen's edge.
-    const wxRect frameRect(area.left + area.GetSize().x / 2, area.top + area.GetSize().y / 3,
-                           900, 650);
+    const wxRect frameRect = OverhangingFrame(area);
     ShellWindow window(home.Path(), [&](XMainFrame& frame) { frame.SetSize(frameRect); });
     ASSERT_TRUE(RunLoopUntil([&] { return window.frame->IsShown(); }, std::chrono::seconds(5)));
     RunLoopFor(std::chrono::milliseconds(100));
@@ -72,4 +97,65 @@ TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindowAndWhollyInsideTheWo
         ++checked;
     }
     EXPECT_GT(checked, 50);
+}
+
+// Windows that are no modal dialog of a template alone: a tool window built from a dialog
+// resource (shown without a remembered place), a dialog that sets a size larger than the screen,
+// and one resized after it was made. Each lies wholly inside the work area once shown.
+TEST(DialogPlacement, ToolWindowsAndResizedDialogsOpenInsideTheWorkArea)
+{
+    TempFolder home;
+    const QRect area = GetWorkArea();
+    const wxRect frameRect = OverhangingFrame(area);
+    ShellWindow window(home.Path(), [&](XMainFrame& frame) { frame.SetSize(frameRect); });
+    ASSERT_TRUE(RunLoopUntil([&] { return window.frame->IsShown(); }, std::chrono::seconds(5)));
+    RunLoopFor(std::chrono::milliseconds(100));
+
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<QBaseWindow>()> make;
+    };
+    const Case cases[] = {
+        {"Detect Peaks", [] { return std::make_unique<DetectPeptideDialog2>(); }},
+        {"Open Projects",
+         [] { return std::make_unique<ProjectOpenListDialog>(NStr("Open Projects"), NStr("Open"),
+                                                             true); }},
+        {"New Project",
+         [&]
+         {
+             NFilePath folder;
+             folder.Set(NFilePath::Empty(), NString(home.Path().c_str()));
+             return std::make_unique<CreateProjectDlg>(NStr("New Project"),
+                                                       NFolder(folder, NStr("")));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QBaseWindow> shown = c.make();
+        ASSERT_NE(shown->GetPeer(), nullptr);
+        shown->Show();
+        ASSERT_TRUE(RunLoopUntil([&] { return XWindowPeer::GetNativeWindow(shown.get())->IsShown(); },
+                                 std::chrono::seconds(5)));
+        RunLoopFor(std::chrono::milliseconds(100));
+        const QRect rect = NativeRect(*shown);
+        EXPECT_GE(rect.left, area.left) << Describe(rect);
+        EXPECT_GE(rect.top, area.top) << Describe(rect);
+        EXPECT_LE(rect.right, area.right) << Describe(rect);
+        EXPECT_LE(rect.bottom, area.bottom) << Describe(rect);
+        // Not left in a corner: the middle of the window is nearer the frame's middle than any
+        // corner of the work area would put it.
+        const QPoint size = rect.GetSize();
+        if (size.x < area.GetSize().x && size.y < area.GetSize().y)
+        {
+            QRect centred(frameRect.x + (frameRect.width - size.x) / 2,
+                          frameRect.y + (frameRect.height - size.y) / 2, 0, 0);
+            centred.right = centred.left + size.x - 1;
+            centred.bottom = centred.top + size.y - 1;
+            centred.MoveInto(area);
+            EXPECT_EQ(Describe(rect), Describe(centred));
+        }
+        shown->Hide();
+    }
 }

@@ -6,8 +6,11 @@
 #include "ui/QProgressWindow.h"
 #include "ui/QResource.h"
 #include "ui/QWindow.h"
+#include "ui/ShowProgress.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -157,6 +160,56 @@ TEST_F(XWindowPeerGuiTest, ProgressShowsWithoutTakingTheActivation)
     // An ordinary show does take it, so the display could tell the difference.
     window->Show();
     EXPECT_TRUE(RunLoopUntil([this] { return Frame()->IsActive(); }, 2000ms));
+}
+
+/// Whether the screen shows text in rect: a light background painted, with dark pixels on it.
+/// A window the toolkit has not painted yet shows neither.
+bool ScreenShowsText(const wxRect& rect)
+{
+    wxBitmap bitmap(rect.width, rect.height);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        (void)memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    int light = 0;
+    int dark = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            const int sum = image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y);
+            light += sum > 500 ? 1 : 0;
+            dark += sum < 250 ? 1 : 0;
+        }
+    return light > rect.width * rect.height / 2 && dark > 10;
+}
+
+// A scope runs on a busy user-interface thread, which runs no event loop: its window still shows
+// its message, not an empty frame.
+TEST_F(XWindowPeerGuiTest, ProgressWindowShowsItsMessageWhileTheThreadIsBusy)
+{
+    QProgressWindow progress;
+    ProgressDisplayer* previous = ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, &progress);
+    {
+        ShowProgress scope(NStr("Peaks deisotoping"), NStr("'run 1'"), 1000, false, 0.0, true,
+                           false, -1, ShowProgress::kProgressWindow);
+        wxWindow* message = nullptr;
+        for (wxWindow* child :
+             XWindowPeer::GetNativeWindow(&progress)->GetChildren().front()->GetChildren())
+            if (dynamic_cast<wxStaticText*>(child) != nullptr && child->GetLabel() == "'run 1'")
+                message = child;
+        ASSERT_NE(message, nullptr);
+        bool seen = false;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        for (int step = 1; !seen && std::chrono::steady_clock::now() < end; ++step)
+        {
+            (void)scope.SetPosition(step % 1000, -1);
+            seen = ScreenShowsText(message->GetScreenRect());
+        }
+        EXPECT_TRUE(seen);
+    }
+    (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, previous);
 }
 
 TEST_F(XWindowPeerGuiTest, WindowOutlivesItsFrame)

@@ -100,7 +100,9 @@ TEST_F(QWindowContainerTest, CanCloseAllAsksTheLatestFirstAndShowsTheFirstThatRe
         for (int i = 0; i < 3; ++i)
         {
             const bool shown = i == c.refusing;
-            EXPECT_EQ(PeerOf(*windows[i]).events, shown ? Events{"show"} : Events{}) << i;
+            // Never placed before, it is centred as it shows.
+            const Events expected = shown ? Events{"move 412,334 200x100", "show"} : Events{};
+            EXPECT_EQ(PeerOf(*windows[i]).events, expected) << i;
             EXPECT_EQ(windows[i]->IsVisible(), shown) << i;
         }
         container.DeleteAll();

@@ -332,9 +332,10 @@ TEST_F(QWindowTest, ShowHideTitleAndMoveGoToThePaneWhenDocked)
     const Act minimise = [](QWindow& w, QWindow&) { w.Minimize(); };
     const Act move = [](QWindow& w, QWindow&) { w.MoveTo(QPoint(30, 40), nullptr); };
     const Case cases[] = {
-        {"ShowFree", false, show, {"show"}, {}, true},
+        // Shown the first time without a place: centred on the screen first.
+        {"ShowFree", false, show, {"move 412,334 200x100", "show"}, {}, true},
         {"ShowDocked", true, show, {}, {"show"}, true},
-        {"HideFree", false, showHide, {"show", "hide"}, {}, false},
+        {"HideFree", false, showHide, {"move 412,334 200x100", "show", "hide"}, {}, false},
         {"HideDocked", true, showHide, {}, {"show", "hide"}, false},
         {"TitleFree", false, title, {"title Peaks"}, {}, false},
         {"TitleDocked", true, title, {"title Peaks"}, {"title Peaks"}, false},
@@ -590,6 +591,58 @@ TEST_F(QWindowTest, PlacesLieInsideAWorkAreaAwayFromTheScreensCorner)
         MapWindow* next = new MapWindow(&container);
         next->RestorePlacement(QPoint(0, 0));
         EXPECT_EQ(PeerOf(*next).rect, c.shown);
+    }
+}
+
+// A floating window shown without a place of its own opens centred, not where the toolkit puts
+// it (a corner); a place it was given, or one the user chose since, stays.
+TEST_F(QWindowTest, FirstShowCentresOnlyAWindowWithoutAPlace)
+{
+    const SecondMonitor monitor;
+    TestWindow* unplaced = Make();
+    unplaced->SetSize(QPoint(358, 525));
+    PeerOf(*unplaced).rect = QRect(1900, 300, 2257, 824); // the toolkit's lower-right choice
+    unplaced->Show();
+    EXPECT_EQ(PeerOf(*unplaced).rect, QRect(1613, 145, 1970, 669));
+
+    PeerOf(*unplaced).rect = QRect(1300, 30, 1657, 554); // moved by the user
+    unplaced->Hide();
+    unplaced->Show();
+    EXPECT_EQ(PeerOf(*unplaced).rect, QRect(1300, 30, 1657, 554)) << "shown again: kept";
+
+    TestWindow* placed = Make();
+    placed->SetSize(QPoint(200, 100));
+    placed->MoveTo(QPoint(1300, 40), nullptr);
+    placed->Show();
+    EXPECT_EQ(PeerOf(*placed).rect, QRect(1300, 40, 1499, 139));
+}
+
+// The whole window stays reachable: a window larger than the work area in one direction shrinks
+// in that direction only.
+TEST_F(QWindowTest, KeptOnScreenShrinksEachDirectionThatDoesNotFit)
+{
+    const SecondMonitor monitor; // 1024 x 768 at (1280, 24)
+    struct Case
+    {
+        const char* name;
+        QRect shown;
+        QRect kept;
+    };
+    const Case cases[] = {
+        {"Fits", QRect(1300, 100, 1699, 399), QRect(1300, 100, 1699, 399)},
+        {"Wider", QRect(1200, 100, 2599, 499), QRect(1280, 100, 2303, 499)},
+        {"Taller", QRect(1400, 0, 1799, 899), QRect(1400, 24, 1799, 791)},
+        {"LargerBothWays", QRect(1000, 0, 2999, 1999), QRect(1280, 24, 2303, 791)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TestWindow* window = Make();
+        window->SetSize(c.shown.GetSize());
+        window->MoveTo(QPoint(c.shown.left, c.shown.top), nullptr);
+        window->EnsureOnScreen();
+        EXPECT_EQ(PeerOf(*window).rect, c.kept);
+        EXPECT_EQ(window->GetSize(), c.kept.GetSize()) << "the layout follows the new size";
     }
 }
 
