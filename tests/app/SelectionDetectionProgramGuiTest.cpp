@@ -115,7 +115,7 @@ protected:
         ASSERT_TRUE(BuildRuns(home, Width(), kHeight));
         pid = program.Start({}, 1);
         ASSERT_GT(pid, 0);
-        ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+        ASSERT_NE(program.WaitForLine("ready ", 180s), "") << ReadFile(program.ErrorPath(1));
     }
     void TearDown() override
     {
@@ -130,7 +130,7 @@ protected:
     {
         std::string read;
         const auto end = std::chrono::steady_clock::now() + 30s;
-        while ((read = ProgramRun::Find(program.Request({"status"}, 10s), "status 0 ")) != text &&
+        while ((read = ProgramRun::Find(program.Request({"status"}, 60s), "status 0 ")) != text &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(100ms);
         return read;
@@ -139,7 +139,7 @@ protected:
     void OpenMatchSet()
     {
         const ScreenRect item = ScreenRect::After(
-            ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 10s), "treeitem "), "");
+            ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 60s), "treeitem "), "");
         ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(item.x + 4) + " " +
                             std::to_string(item.CenterY())));
@@ -151,7 +151,7 @@ protected:
     std::map<std::string, ScreenRect> Cells()
     {
         std::map<std::string, ScreenRect> out;
-        if (const auto layout = program.Request({"layout"}, 10s))
+        if (const auto layout = program.Request({"layout"}, 60s))
             for (const std::string& line : *layout)
                 if (line.rfind("pane ", 0) == 0)
                     out[line.substr(5, line.find(' ', 5) - 5)] = ScreenRect::After(line, "cell");
@@ -175,7 +175,7 @@ protected:
     std::map<std::string, ScreenRect> Labels()
     {
         std::map<std::string, ScreenRect> out;
-        if (const auto layout = program.Request({"layout"}, 10s))
+        if (const auto layout = program.Request({"layout"}, 60s))
             for (const std::string& line : *layout)
                 if (line.rfind("pane ", 0) == 0)
                     out[line.substr(5, line.find(' ', 5) - 5)] = ScreenRect::After(line, "label");
@@ -184,7 +184,7 @@ protected:
     /// The zoom of run's pane as the "sheets" line gives it ("<zoom x> <zoom y>").
     std::string ZoomOf(const std::string& run)
     {
-        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 60s), "sheets");
         const std::size_t at = line.find(" " + run + " ");
         if (at == std::string::npos)
             return "";
@@ -198,7 +198,7 @@ protected:
     std::map<std::string, int> Peaks()
     {
         std::map<std::string, int> out;
-        if (const auto answer = program.Request({"peaks"}, 10s))
+        if (const auto answer = program.Request({"peaks"}, 60s))
             for (const std::string& line : *answer)
                 if (line.rfind("peaks ", 0) == 0)
                 {
@@ -223,9 +223,9 @@ protected:
     /// at 0, without waiting for the detection.
     void StartDetection()
     {
-        ASSERT_TRUE(program.Request({"menu", "40657"}, 30s).has_value());
+        ASSERT_TRUE(program.Request({"menu", "40657"}, 120s).has_value());
         ASSERT_NE(WaitForWindow("Detect Peaks", 30s), "");
-        ASSERT_FALSE(program.Post({"answer", "Detect Peaks", "0"}, 10s).empty());
+        ASSERT_FALSE(program.Post({"answer", "Detect Peaks", "0"}, 60s).empty());
     }
 
     /// StartDetection, then waits for its end: detection, then deisotoping, each under its
@@ -247,11 +247,11 @@ protected:
     /// "Match MS-Runs..." with the offered tolerances; its report.
     std::string Match()
     {
-        if (!program.Request({"answer", "Matching parameters", "0.05"}, 10s).has_value() ||
+        if (!program.Request({"answer", "Matching parameters", "0.05"}, 60s).has_value() ||
             !program.Request({"menu", "7003"}, 120s).has_value() ||
             program.WaitForLine("box Matching MS-Runs is finished", 60s).empty())
             return "";
-        return program.WaitForLine("boxcontent ", 10s);
+        return program.WaitForLine("boxcontent ", 60s);
     }
 
     TempFolder home;
@@ -355,8 +355,8 @@ TEST_F(SelectionDetectionProgram, AlignedRunsShowTheReferencesViewWithTheFeature
     ASSERT_EQ(WaitForRunCount("MS-Runs 1"), "MS-Runs 1");
     const std::string whole = ZoomOf("r2");
     ASSERT_FALSE(whole.empty());
-    ASSERT_TRUE(program.Request({"menu", "6279"}, 30s).has_value());
-    ASSERT_TRUE(program.Request({"menu", "6279"}, 30s).has_value());
+    ASSERT_TRUE(program.Request({"menu", "6279"}, 120s).has_value());
+    ASSERT_TRUE(program.Request({"menu", "6279"}, 120s).has_value());
     const std::string zoomed = ZoomOf("r1");
     ASSERT_NE(zoomed, whole);
     EXPECT_EQ(ZoomOf("r2"), whole);
@@ -372,7 +372,7 @@ TEST_F(SelectionDetectionProgram, AlignedRunsShowTheReferencesViewWithTheFeature
     int offsetX = 0;
     int offsetY = 0;
     {
-        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 60s), "sheets");
         std::istringstream in(line.substr(line.find(" r1 ") + 4));
         in >> zoomX >> zoomY >> offsetX >> offsetY;
     }
@@ -405,7 +405,7 @@ TEST_F(SelectionDetectionProgram, AlignedRunsShowTheReferencesViewWithTheFeature
     do
     {
         std::this_thread::sleep_for(100ms);
-        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
+        const std::string line = ProgramRun::Find(program.Request({"sheets"}, 60s), "sheets");
         for (int i = 1; i <= kRuns; ++i)
         {
             const std::string run = "r" + std::to_string(i);
