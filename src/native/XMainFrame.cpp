@@ -27,6 +27,8 @@
 #include <wx/panel.h>
 #include <wx/statusbr.h>
 
+#include <dlfcn.h>
+
 #include <utility>
 
 namespace
@@ -39,6 +41,44 @@ constexpr int kShiftKey = 16;
 constexpr int kControlKey = 17;
 constexpr int kAltKey = 18;
 constexpr const char* kBarLayoutValue = "Layout";
+
+/// Before its first showing the frame's native window has a placeholder size of a pixel or two
+/// until the window manager tells the size of its decorations; laid out at that size, the menu
+/// bar would have less room than its entries need. The native window takes the size it is
+/// about to get instead. GTK's functions are reached through the toolkit that wx has loaded.
+void GiveUnrealizedWindowItsSize(wxWindow& window)
+{
+    struct Rectangle
+    {
+        int x, y, width, height;
+    };
+    using IsRealized = int (*)(void* widget);
+    using GetAllocation = void (*)(void* widget, Rectangle* allocation);
+    using SetAllocation = void (*)(void* widget, const Rectangle* allocation);
+    using GetSize = void (*)(void* window, int* width, int* height);
+    static const auto isRealized =
+        reinterpret_cast<IsRealized>(dlsym(RTLD_DEFAULT, "gtk_widget_get_realized"));
+    static const auto getAllocation =
+        reinterpret_cast<GetAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    static const auto setAllocation =
+        reinterpret_cast<SetAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_set_allocation"));
+    static const auto getSize =
+        reinterpret_cast<GetSize>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+    void* widget = window.GetHandle();
+    if (widget == nullptr || isRealized == nullptr || getAllocation == nullptr ||
+        setAllocation == nullptr || getSize == nullptr || isRealized(widget) != 0)
+        return;
+    Rectangle allocation{};
+    getAllocation(widget, &allocation);
+    if (allocation.width > 2 || allocation.height > 2)
+        return; // sized already
+    int width = 0;
+    int height = 0;
+    getSize(widget, &width, &height);
+    const Rectangle size{0, 0, width, height};
+    if (width > 0 && height > 0)
+        setAllocation(widget, &size);
+}
 } // namespace
 
 /// The frame as QApplication::MainFrame.
@@ -129,6 +169,13 @@ void XMainFrame::AttachTo(QApplication& application)
 {
     application.SetMainFrame(m_peer.get());
     m_application = &application;
+}
+
+bool XMainFrame::Show(bool show)
+{
+    if (show && !IsShown())
+        GiveUnrealizedWindowItsSize(*this);
+    return wxFrame::Show(show);
 }
 
 void XMainFrame::SendCommandNumber(int number)

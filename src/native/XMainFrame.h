@@ -51,6 +51,9 @@ public:
     /// Becomes application's main frame (for an application built after the frame).
     void AttachTo(QApplication& application);
 
+    /// Shows or hides the frame; see wxFrame::Show.
+    bool Show(bool show = true) override;
+
     /// Sends number as if its menu entry had been chosen.
     void SendCommandNumber(int number);
 

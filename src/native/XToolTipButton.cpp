@@ -12,6 +12,8 @@
 #include <wx/renderer.h>
 #include <wx/settings.h>
 
+#include <dlfcn.h>
+
 /// A button of our own drawing: the owner's draw callback first, else the platform renderer's
 /// push button, check box or radio button with the label. A click (mouse or space bar) changes
 /// the check state as the native button would and sends the same command event.
@@ -162,10 +164,46 @@ private:
     bool m_pressed = false;
 };
 
+namespace
+{
+/// A GTK check or radio button lays out its indicator and its whole label side by side and
+/// cannot be given less room than both; a control laid out in dialog units may be narrower
+/// than that. Its label then ends in an ellipsis instead, as a label clipped at the control's
+/// edge would. GTK's functions are reached through the toolkit that wx has loaded.
+void LetLabelShrink(wxWindow* button)
+{
+    using GetChild = void* (*)(void* bin);
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void* instance, unsigned long type);
+    using SetEllipsize = void (*)(void* label, int mode);
+    static const auto getChild =
+        reinterpret_cast<GetChild>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
+    static const auto binType = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_bin_get_type"));
+    static const auto labelType =
+        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_label_get_type"));
+    static const auto isA =
+        reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto setEllipsize =
+        reinterpret_cast<SetEllipsize>(dlsym(RTLD_DEFAULT, "gtk_label_set_ellipsize"));
+    if (getChild == nullptr || binType == nullptr || labelType == nullptr || isA == nullptr ||
+        setEllipsize == nullptr)
+        return;
+    void* widget = button->GetHandle();
+    if (widget == nullptr || isA(widget, binType()) == 0)
+        return;
+    void* label = getChild(widget);
+    constexpr int kEllipsizeEnd = 3; // PANGO_ELLIPSIZE_END
+    if (label != nullptr && isA(label, labelType()) != 0)
+        setEllipsize(label, kEllipsizeEnd);
+}
+} // namespace
+
 XToolTipButton::XToolTipButton(wxWindow* window, Style style)
     : XWidgetPeer<QButtonPeer, wxWindow>(window), m_style(style)
 {
     BindClicks(window);
+    if (style != Style::Push)
+        LetLabelShrink(window);
 }
 
 XToolTipButton::~XToolTipButton()

@@ -37,7 +37,7 @@ private:
                 else if (std::strcmp(fields[i].key, "MESSAGE") == 0)
                     message = text;
             }
-            if ((domain == "Gtk" || domain == "Gdk") && !IsKnown(message))
+            if (domain == "Gtk" || domain == "Gdk")
             {
                 if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
                     ADD_FAILURE() << domain << "-CRITICAL: " << message;
@@ -46,16 +46,6 @@ private:
             }
         }
         return g_log_writer_default(level, fields, count, data);
-    }
-
-    /// Known and not mended yet: a control given less room than the toolkit's minimum for it
-    /// (a narrow docked window, a control laid out in dialog units narrower than its text).
-    static bool IsKnown(const std::string& message)
-    {
-        for (const char* known : {"gtk_box_gadget_distribute", "gtk_distribute_natural_allocation"})
-            if (message.find(known) != std::string::npos)
-                return true;
-        return false;
     }
 
     static inline std::atomic<int> s_outside = 0;
