@@ -703,6 +703,17 @@ void UnlinkLabel(Gel* gel, Annotation* annotation)
     if (AnnotationLabel* label = annotation->FindLabel(kLandmark))
         (void)annotation->DeleteLabel(label, true);
 }
+bool NearestLandmark(GelPane& pane, const QPoint& point, QPoint& position)
+{
+    AnnotationManager* annotations = AnnotationsOf(pane.GetGel());
+    const AnnotationCategory* category =
+        annotations != nullptr ? annotations->FindCategory(kLandmark) : nullptr;
+    if (category == nullptr)
+        return false;
+    Annotation* nearest = nullptr;
+    category->FindNearestAnnotation(point, nearest, position);
+    return nearest != nullptr;
+}
 } // namespace
 
 void InstallLandmarkTool()
@@ -712,6 +723,6 @@ void InstallLandmarkTool()
     hooks.label = &LabelRow;
     hooks.idOf = [](const Annotation* annotation) { return annotation->GetId(); };
     (void)Manager::InstallLabelHooks(hooks);
-    SheetPaneHost::InstallLandmarkHooks(&OfferPress, &DrawOf);
+    SheetPaneHost::InstallLandmarkHooks(&OfferPress, &DrawOf, &NearestLandmark);
     LandmarkLabel::InstallHooks(&OnMoved, &OnDestroyed);
 }

@@ -10,6 +10,7 @@
 #include "display/GelPaneHost.h"
 #include "display/SpotOverlayManager.h"
 #include "display/WarpingManager.h"
+#include "msrun/Gel.h"
 
 namespace
 {
@@ -37,13 +38,22 @@ bool GelPane::AlignImages(GelPane* reference, bool synchronize)
 {
     if (reference == nullptr)
         return UnalignImages(synchronize);
-    // The point kept in view: the visible centre, at the place in the parent where it shows
-    // before the warp changes (a pane not laid out yet has none).
+    ResetDisplayArea(reference->GetGel().GetImageRect());
+    // The point kept in view: the landmark nearest to the visible centre, else that centre,
+    // at the place in the parent where it shows before the warp changes (a pane not laid out
+    // yet has none).
     const ZoomScale zoom = GetPaneZoom();
     const NBaseView* parent = GetParentView();
     const bool keepPoint = parent != nullptr && !GetLocalBounds().IsEmpty() && zoom.x > 0.0f &&
                            zoom.y > 0.0f;
-    const QPoint kept = keepPoint ? GetVisibleCenter() : QPoint();
+    QPoint kept;
+    if (keepPoint)
+    {
+        kept = GetVisibleCenter();
+        QPoint landmark;
+        if (GelPaneHost::Get().FindNearestLandmark(*this, kept, landmark))
+            kept = landmark;
+    }
     const QPoint keptAt = keepPoint ? MapPointTo(ModelToViewPoint(kept), parent) : QPoint();
     std::unique_ptr<WarpingManager> made;
     if (GetWarp() == nullptr || GetWarpReference() != reference)

@@ -46,6 +46,11 @@ void GelPaneHost::RemoveFromStack(GelPane&) {}
 void GelPaneHost::OnPaneSelectionChanged(GelPane&) {}
 void GelPaneHost::ShowPanesInStacks(const NDynamicArray<GelPane*>&) {}
 
+bool GelPaneHost::FindNearestLandmark(GelPane&, const QPoint&, QPoint&)
+{
+    return false;
+}
+
 bool GelPaneHost::OfferLandmarkPress(GelPane&, const NMouseEvent&, bool)
 {
     return false;

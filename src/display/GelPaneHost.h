@@ -66,6 +66,10 @@ public:
     /// application's mouse mode is the landmark mode); whether it took it. No MS-Run has one
     /// in the base.
     virtual bool OfferLandmarkPress(GelPane& pane, const NMouseEvent& event, bool landmarkMode);
+    /// The centre of the landmark annotation of the pane's MS-Run nearest to point (city-block
+    /// distance below 10000) into position; false when the run has no landmark category or
+    /// none lies that near. None in the base.
+    virtual bool FindNearestLandmark(GelPane& pane, const QPoint& point, QPoint& position);
 
     // The sheets manager's display switches.
     [[nodiscard]] virtual bool ShowsGridLines();

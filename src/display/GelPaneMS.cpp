@@ -235,6 +235,15 @@ void GelPaneMS::DropFrame()
     PublishShown();
 }
 
+void GelPaneMS::ResetDisplayArea(const QRect& area)
+{
+    {
+        std::scoped_lock lock(m_frameLock);
+        m_extractedRect = kEmptyRect;
+    }
+    m_displayArea = area;
+}
+
 GelPaneMS::FrameGeometry GelPaneMS::ComputeFrameGeometry(const ZoomScale& zoom,
                                                          const QPoint& offset) const
 {

@@ -97,6 +97,11 @@ public:
     /// Forgets the frame shown and the last one read, so that nothing of them is taken for the
     /// next request's frame (after the geometry changed under the same zoom and offset).
     void DropFrame();
+    /// Forgets the last frame read and takes area (image pixels, inclusive) as the display
+    /// area: the image rectangle of the reference an aligned pane is measured by.
+    void ResetDisplayArea(const QRect& area);
+    /// Empty until the pane is first aligned; unaligning keeps it.
+    [[nodiscard]] const QRect& GetDisplayArea() const { return m_displayArea; }
     [[nodiscard]] FrameGeometry ComputeFrameGeometry(const ZoomScale& zoom,
                                                      const QPoint& offset) const;
     /// The image rectangle; for an aligned pane the box of its warped corners.
@@ -274,6 +279,7 @@ private:
     ZoomScale m_paneZoom;
     QPoint m_offset;
     QRect m_margins{0, 0, 0, 0};
+    QRect m_displayArea = kEmptyRect;
 
     std::atomic<bool> m_underMouse{false};
     std::atomic<int> m_visibility{0};

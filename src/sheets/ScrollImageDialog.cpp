@@ -130,15 +130,11 @@ void ScrollImageWithTextRootView::OnPaneNotified()
 
 QRect ScrollImageWithTextRootView::GetShownArea(const GelPane& pane)
 {
-    const QRect image = pane.GetGel().GetImageRect();
-    if (pane.IsAlignedToReference())
-        if (const GelPane* reference = pane.GetDisplayReference())
-        {
-            const QRect area = reference->GetGel().GetImageRect();
-            if (!area.IsEmpty())
-                return area;
-        }
+    const QRect& area = pane.GetDisplayArea();
+    if (!area.IsEmpty())
+        return area;
     // A pane never aligned has no display area: what it shows of its image stands for it.
+    const QRect image = pane.GetGel().GetImageRect();
     QRect visible = pane.GetVisibleRect();
     visible.Intersect(image);
     return visible.IsEmpty() ? image : visible;

@@ -59,8 +59,9 @@ public:
     static bool ValuesToFractions(int unit, double p, double q, const Measure& measure,
                                   double& s, double& e);
 
-    /// The rectangle of pane's image taken as shown: its display area (the reference's image
-    /// rectangle while aligned), else the visible part of its image, else the whole image.
+    /// The rectangle of pane's image taken as shown: its display area (the image rectangle of
+    /// the reference it was last aligned on), else the visible part of its image, else the
+    /// whole image.
     [[nodiscard]] static QRect GetShownArea(const GelPane& pane);
     /// The fractions of the shown area along an axis; (0, 1) for an image without extent.
     static void GetAxisFractions(const GelPane& pane, bool xAxis, double& s, double& e);

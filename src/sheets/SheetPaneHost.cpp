@@ -185,10 +185,13 @@ namespace
 {
 SheetPaneHost::LandmarkPress s_landmarkPress = nullptr;
 SheetPaneHost::LandmarkDraw s_landmarkDraw = nullptr;
+SheetPaneHost::LandmarkNearest s_landmarkNearest = nullptr;
 } // namespace
 
-void SheetPaneHost::InstallLandmarkHooks(LandmarkPress press, LandmarkDraw draw)
+void SheetPaneHost::InstallLandmarkHooks(LandmarkPress press, LandmarkDraw draw,
+                                         LandmarkNearest nearest)
 {
+    s_landmarkNearest = nearest;
     s_landmarkPress = press;
     s_landmarkDraw = draw;
 }
@@ -202,6 +205,11 @@ void SheetPaneHost::DrawLandmarks(GelPane& pane, QDrawContext& context, const QR
 {
     if (s_landmarkDraw != nullptr)
         s_landmarkDraw(pane, context);
+}
+
+bool SheetPaneHost::FindNearestLandmark(GelPane& pane, const QPoint& point, QPoint& position)
+{
+    return s_landmarkNearest != nullptr && s_landmarkNearest(pane, point, position);
 }
 
 void SheetPaneHost::DrawWarp(GelPane& pane, QDrawContext& context, const QRect& rect)

@@ -14,7 +14,9 @@ public:
     /// The landmarks of the matching library: a press in a pane, and their drawing.
     using LandmarkPress = bool (*)(GelPane& pane, const NMouseEvent& event, bool landmarkMode);
     using LandmarkDraw = void (*)(GelPane& pane, QDrawContext& context);
-    static void InstallLandmarkHooks(LandmarkPress press, LandmarkDraw draw);
+    using LandmarkNearest = bool (*)(GelPane& pane, const QPoint& point, QPoint& position);
+    static void InstallLandmarkHooks(LandmarkPress press, LandmarkDraw draw,
+                                     LandmarkNearest nearest = nullptr);
 
     /// Installs the one SheetPaneHost unless a SheetPaneHost is installed already, the
     /// sheets' SheetCloser unless a closer is installed, and SheetObjectsHost::Ensure.
@@ -55,6 +57,7 @@ public:
     /// The installed landmark hooks; none: the press is not taken and nothing is drawn.
     bool OfferLandmarkPress(GelPane& pane, const NMouseEvent& event, bool landmarkMode) override;
     void DrawLandmarks(GelPane& pane, QDrawContext& context, const QRect& rect) override;
+    bool FindNearestLandmark(GelPane& pane, const QPoint& point, QPoint& position) override;
     /// The drawing of the pane's warp over it.
     void DrawWarp(GelPane& pane, QDrawContext& context, const QRect& rect) override;
     void EraseProfiles() override;

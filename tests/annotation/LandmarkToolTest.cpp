@@ -158,6 +158,23 @@ TEST_F(LandmarkToolTest, AClickStartsALandmarkAndADoubleClickOnThePredictionConf
               "Move Landmark");
 }
 
+TEST_F(LandmarkToolTest, ThePaneHostFindsTheRunsNearestLandmark)
+{
+    SheetPaneHost host;
+    QPoint found(-1, -1);
+    EXPECT_FALSE(host.FindNearestLandmark(*a, QPoint(10, 30), found)) << "no landmark yet";
+    ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));
+    LandmarkManager::Row* row = world.manager->GetCurrentRow();
+    ASSERT_NE(row, nullptr);
+    const auto& inB = row->anchors[std::size_t(world.Column("b"))];
+    ASSERT_TRUE(Press(*b, QPoint(inB.x, inB.y), NMouseEvent::kLeft, true));
+    Update();
+    ASSERT_EQ(LabelOf(*row, "a"), "1");
+    ASSERT_TRUE(host.FindNearestLandmark(*a, QPoint(12, 41), found));
+    // Landmarks place rows: the point keeps the column asked about.
+    EXPECT_EQ(found, QPoint(12, 30));
+}
+
 TEST_F(LandmarkToolTest, AClickElsewhereDiscardsAStartedLandmark)
 {
     ASSERT_TRUE(Press(*a, QPoint(5, 30), NMouseEvent::kLeft));

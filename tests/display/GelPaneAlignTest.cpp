@@ -20,33 +20,41 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
 /// What the installed maker gives: a shift by 2 rows, or one that makes no image, with the
-/// foldover count told.
+/// foldover count told; rows from bendRow on move bend rows further.
 struct WarpPlan
 {
     int factorX = 1;
     int foldovers = 0;
     int made = 0;
+    int bendRow = 1 << 20;
+    int bend = 0;
 };
 WarpPlan s_plan;
 
 class CountedWarp : public LinearWarp
 {
 public:
-    CountedWarp(int factorX, int foldovers, const QRect& image)
-        : LinearWarp(factorX, 0, 1, 2, image), m_foldovers(foldovers)
+    CountedWarp(const WarpPlan& plan, const QRect& image)
+        : LinearWarp(plan.factorX, 0, 1, 2, image), m_plan(plan)
     {
     }
-    int GetFoldoverCount() const override { return m_foldovers; }
+    int GetFoldoverCount() const override { return m_plan.foldovers; }
+    QPoint ImageToReference(const QPoint& p) const override
+    {
+        QPoint r = LinearWarp::ImageToReference(p);
+        if (p.y >= m_plan.bendRow)
+            r.y += m_plan.bend;
+        return r;
+    }
 
 private:
-    int m_foldovers;
+    WarpPlan m_plan;
 };
 
 std::unique_ptr<WarpingManager> MakeWarp(WarpZoomPane&, WarpZoomPane&)
 {
     ++s_plan.made;
-    return std::make_unique<CountedWarp>(s_plan.factorX, s_plan.foldovers,
-                                         QRect(0, 0, kWidth - 1, kHeight - 1));
+    return std::make_unique<CountedWarp>(s_plan, QRect(0, 0, kWidth - 1, kHeight - 1));
 }
 
 class GelPaneAlignTest : public ::testing::Test
@@ -183,4 +191,47 @@ TEST_F(GelPaneAlignTest, AligningKeepsTheVisibleCentreWhereItShows)
     EXPECT_NE(pane->GetDisplayImage(), nullptr);
     EXPECT_EQ(pane->GetExtractionRect(),
               pane->ComputeFrameGeometry(pane->GetPaneZoom(), pane->GetOffset()).extraction);
+}
+
+TEST_F(GelPaneAlignTest, AligningKeepsTheNearestLandmarkWhereItShows)
+{
+    pane->SetZoomAndOffset(ZoomScale{2.0f, 2.0f}, QPoint(-32, -24));
+    Settle();
+    const QPoint centre = pane->GetVisibleCenter();
+    // Rows below the centre move further than the centre's: keeping the centre would not keep
+    // the landmark.
+    const QPoint landmark(centre.x - 5, centre.y + 7);
+    s_plan.bendRow = centre.y + 3;
+    s_plan.bend = 4;
+    m_host.landmark = landmark;
+    const QPoint before = pane->MapPointTo(pane->ModelToViewPoint(landmark), &m_clipB);
+    ASSERT_TRUE(pane->AlignImages(reference.get(), false));
+    Settle();
+    ASSERT_NE(pane->GetWarp(), nullptr);
+    ASSERT_TRUE(m_host.landmarkQuery.has_value());
+    EXPECT_EQ(*m_host.landmarkQuery, centre) << "searched around the visible centre";
+    const QPoint onGrid = pane->GetWarp()->ImageToReference(landmark);
+    EXPECT_NEAR(pane->GetOffset().x + (onGrid.x + 0.5) * 2.0, before.x, 1.0);
+    EXPECT_NEAR(pane->GetOffset().y + (onGrid.y + 0.5) * 2.0, before.y, 1.0);
+}
+
+TEST_F(GelPaneAlignTest, AligningSetsTheDisplayAreaThatUnaligningKeeps)
+{
+    // The reference is a larger run: the area is its image, not the pane's.
+    WriteIms(m_folder / "large.ims", kWidth * 2, kHeight + 10);
+    Ptr<Gel> large = OpenRun(m_folder / "large.ims");
+    SetContrast(*large, 0, 6000, 1.0f, 0);
+    ClipView clip{QPoint(kWidth, kHeight)};
+    std::unique_ptr<GelPane> wide =
+        ShowPane(*large, clip, m_pump, ZoomScale{1.0f, 1.0f}, QPoint(0, 0));
+    m_host.state.reference = wide.get();
+    EXPECT_TRUE(pane->GetDisplayArea().IsEmpty()) << "never aligned";
+    ASSERT_TRUE(pane->AlignImages(wide.get(), false));
+    const QRect area(0, 0, kWidth * 2 - 1, kHeight + 9);
+    EXPECT_EQ(pane->GetDisplayArea(), area);
+    ASSERT_TRUE(pane->UnalignImages(false));
+    EXPECT_EQ(pane->GetWarp(), nullptr);
+    EXPECT_EQ(pane->GetDisplayArea(), area);
+    Settle();
+    m_pump.WaitForWorker({wide.get()});
 }

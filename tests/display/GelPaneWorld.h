@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ public:
     bool ShowsProfiles() override { return profiles; }
     bool ShowsOverview() override { return overview; }
     void EraseProfiles() override { GelPane::EraseProfiles(); }
+    bool FindNearestLandmark(GelPane&, const QPoint& point, QPoint& position) override
+    {
+        landmarkQuery = point;
+        if (!landmark)
+            return false;
+        position = *landmark;
+        return true;
+    }
 
     SheetState state;
     std::vector<GelPane*> sheetPanes;
@@ -68,6 +77,8 @@ public:
     bool labels = false;
     bool profiles = false;
     bool overview = false;
+    std::optional<QPoint> landmark;      // the nearest landmark answered; none: no landmark
+    std::optional<QPoint> landmarkQuery; // the point the last landmark search was about
 
 private:
     static void Fill(const std::vector<GelPane*>& from, NDynamicArray<GelPane*>& out)

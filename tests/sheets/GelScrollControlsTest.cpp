@@ -261,4 +261,11 @@ TEST_F(GelScrollControls, AnAlignedPaneIsMeasuredByItsReferencesImage)
     ASSERT_TRUE(View::ValuesToFractions(0, 0.0, 999.0, pixels, s, e));
     EXPECT_DOUBLE_EQ(s, 0.0);
     EXPECT_DOUBLE_EQ(e, 1.0);
+
+    // Unaligned, the pane keeps the area it was measured by.
+    aligned->SetAligned(false);
+    pump.Pump();
+    panes[0]->SetZoomAndOffset(ZoomScale{4.0f, 4.0f}, QPoint(-400, 0));
+    ASSERT_FALSE(panes[0]->IsAlignedToReference());
+    EXPECT_EQ(View::GetShownArea(*panes[0]), QRect(0, 0, 999, 19));
 }
