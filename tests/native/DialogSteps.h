@@ -7,12 +7,14 @@
 #include "ui/ModalPopUpContext.h"
 #include "ui/QDialog.h"
 
+#include <gtest/gtest.h>
 #include <wx/event.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -42,6 +44,13 @@ public:
     [[nodiscard]] std::size_t GetDone() const { return m_next; }
     /// Whether a dialog was still running after the last step.
     [[nodiscard]] bool HadToCancel() const { return m_cancelled; }
+    /// Called by a step that found the running dialog not yet the one it waits for: the same
+    /// step runs again at the next tick.
+    void Again()
+    {
+        if (m_next > 0)
+            --m_next;
+    }
 
 private:
     void Next()
@@ -50,10 +59,20 @@ private:
         if (dialog == nullptr || m_running || !dialog->IsVisible())
             return;
         m_running = true;
-        if (m_next < m_steps.size())
-            m_steps[m_next++](*dialog);
-        else
+        try
         {
+            if (m_next < m_steps.size())
+                m_steps[m_next++](*dialog);
+            else
+            {
+                m_cancelled = true;
+                dialog->EndDialog(QDialog::kCancelled);
+            }
+        }
+        catch (const std::exception& error)
+        {
+            // A step that met another dialog than it expects fails its test, not hangs it.
+            ADD_FAILURE() << "dialog step " << m_next << ": " << error.what();
             m_cancelled = true;
             dialog->EndDialog(QDialog::kCancelled);
         }

@@ -261,8 +261,14 @@ TEST_F(StatisticsSettingsGui, RadiosEnableOnlyTheirSlidersAndACancelledReference
         },
         [&](QDialog& selector)
         {
-            auto& chooser = dynamic_cast<NDialogSelector&>(selector);
-            question = chooser.GetRowCount() == 0 ? "empty" : "rows";
+            // On a busy machine the tick may come before the posted check opens the chooser.
+            auto* chooser = dynamic_cast<NDialogSelector*>(&selector);
+            if (chooser == nullptr)
+            {
+                steps.Again();
+                return;
+            }
+            question = chooser->GetRowCount() == 0 ? "empty" : "rows";
             selector.EndDialog(QDialog::kCancelled);
         },
         [&](QDialog& running)
