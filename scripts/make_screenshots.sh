@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)" --target guide_pictures
+cmake --build build --parallel "$(nproc)" --target guide_pictures make_sample_runs
 command -v openbox >/dev/null || { echo "make_screenshots.sh needs openbox (apt-get install openbox)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/spx-pictures.XXXXXX")
