@@ -104,26 +104,9 @@ void BM_ConvertSecondGeneration(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(fs::file_size(old.runs[0])) * kRuns);
 }
 
-void BM_CopyFilesBaseline(benchmark::State& state)
-{
-    TempFolder temp;
-    const OldProject& old = CachedProject();
-    int index = 0;
-    for (auto _ : state)
-    {
-        const fs::path destination = temp / ("dest" + std::to_string(index++));
-        fs::create_directories(destination);
-        for (const std::string& run : old.runs)
-            fs::copy_file(run, destination / fs::path(run).filename());
-        state.PauseTiming();
-        fs::remove_all(destination);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(fs::file_size(old.runs[0])) * kRuns);
-}
-
-/// The same copies, each flushed to disk as the conversion flushes its copies: the disk's share.
-void BM_CopyFilesFlushed(benchmark::State& state)
+/// The old project's runs copied into a fresh folder each iteration; with flush, every copy is
+/// flushed to disk as the conversion flushes its copies (the disk's share).
+void CopyRuns(benchmark::State& state, bool flush)
 {
     TempFolder temp;
     const OldProject& old = CachedProject();
@@ -137,9 +120,10 @@ void BM_CopyFilesFlushed(benchmark::State& state)
         {
             const fs::path target = destination / fs::path(run).filename();
             fs::copy_file(run, target);
-            written.Written(PathOf(target.string()));
+            if (flush)
+                written.Written(PathOf(target.string()));
         }
-        if (!written.Finish())
+        if (flush && !written.Finish())
         {
             state.SkipWithError("flush failed");
             break;
@@ -149,6 +133,16 @@ void BM_CopyFilesFlushed(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(fs::file_size(old.runs[0])) * kRuns);
+}
+
+void BM_CopyFilesBaseline(benchmark::State& state)
+{
+    CopyRuns(state, false);
+}
+
+void BM_CopyFilesFlushed(benchmark::State& state)
+{
+    CopyRuns(state, true);
 }
 
 } // namespace
