@@ -105,7 +105,9 @@ TEST(IdleProgram, TakesUnderOnePercentOfACoreWhenNothingChanges)
         EXPECT_LT(IdleShare(pid, kLimit), kLimit) << "with the dialog open";
         if (c.withRun)
         {
-            ASSERT_TRUE(Xdotool("key --window " + dialog + " Escape"));
+            // Both halves of the key go through the server: a release sent to the window the
+            // press closed fails, and the key held down then repeats 25 times a second.
+            ASSERT_TRUE(Xdotool("windowfocus --sync " + dialog + " key Escape"));
             ASSERT_TRUE(WaitForWindowGone("New Project", 30s));
             EXPECT_LT(IdleShare(pid, kLimit), kLimit) << "with the dialog closed";
         }
