@@ -252,7 +252,7 @@ void NClassTable::GetItemValue(int row, int column, ItemValue& out)
             out.SetUndefined(ItemValue::kByte);
         return;
     }
-    const std::vector<float>& values = data.GetDisplayedValues();
+    const ValueRow values = data.GetDisplayedValues();
     const std::size_t index = std::size_t(column - m_peakSetEnd);
     if (index < values.size() && std::fabs(values[index]) > 1e-5f)
         out.SetNumber(values[index], ItemValue::kReal);

@@ -292,7 +292,7 @@ void NGroupTable::GetItemValue(int row, int column, ItemValue& out)
     }
     if (column < m_valueColumnEnd)
     {
-        const std::vector<float>& values = data.GetDisplayedValues();
+        const ValueRow values = data.GetDisplayedValues();
         const std::size_t index = std::size_t(column - m_peakSetEnd);
         if (index < values.size() && std::fabs(values[index]) > kPresent)
             out.SetNumber(values[index], ItemValue::kReal);

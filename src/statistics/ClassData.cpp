@@ -146,7 +146,7 @@ void ClassData::SetValueType(int type)
         }
         break;
     default:
-        values = m_displayed;
+        values.assign(m_displayed.begin(), m_displayed.end());
         break;
     }
     StoreDisplayed(std::move(values));

@@ -123,7 +123,7 @@ void FactorialStatisticals::ComputeMeans()
         m_means[j] = 0.0;
     for (int i = 0; i < n; ++i)
     {
-        const std::vector<float>& values = m_datas.GetRow(i).GetValues();
+        const ValueRow values = m_datas.GetRow(i).GetValues();
         for (int j = 0; j < p && j < int(values.size()); ++j)
             m_means[j] += values[std::size_t(j)];
     }
@@ -140,7 +140,7 @@ void FactorialStatisticals::BuildCenteredMatrix(NMatrix& centred) const
         return;
     for (int i = 0; i < n; ++i)
     {
-        const std::vector<float>& values = m_datas.GetRow(i).GetValues();
+        const ValueRow values = m_datas.GetRow(i).GetValues();
         for (int j = 0; j < p; ++j)
             centred[i][j] =
                 (j < int(values.size()) ? double(values[std::size_t(j)]) : 0.0) - m_means[j];
@@ -233,7 +233,7 @@ double FactorialStatisticals::GetQuality(int item, int a, int b) const
         b >= m_axisCount)
         return 0.0;
     // The squared distance to the centroid equals the sum over every axis, kept or not.
-    const std::vector<float>& values = m_datas.GetRow(item).GetValues();
+    const ValueRow values = m_datas.GetRow(item).GetValues();
     double distance = 0.0;
     for (int j = 0; j < m_means.GetCount() && j < int(values.size()); ++j)
     {

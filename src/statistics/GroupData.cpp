@@ -12,17 +12,55 @@
 
 GroupData::GroupData(GroupDatas* owner, int rowMatch, bool ratio, std::vector<float> values,
                      const StatisticSettings& settings, int referencePosition)
-    : GroupHistoData(rowMatch, ratio), m_owner(owner), m_values(std::move(values))
+    : GroupHistoData(rowMatch, ratio), m_owner(owner), m_ownValues(std::move(values))
 {
+    OwnArrays();
+    ComputeStatistics(settings, referencePosition);
+}
+
+GroupData::GroupData(GroupDatas* owner, int rowMatch, bool ratio, const Slices& slices,
+                     const StatisticSettings& settings, int referencePosition)
+    : GroupHistoData(rowMatch, ratio), m_owner(owner)
+{
+    UseSlices(slices);
     ComputeStatistics(settings, referencePosition);
 }
 
 GroupData::GroupData(GroupDatas* owner, const GroupData& source)
     : GroupHistoData(source.GetRowMatch(), source.GetStatistics().IsRatio()), m_owner(owner),
       m_location(source.m_location), m_displayedLocation(source.m_location),
-      m_dispersion(source.m_dispersion), m_values(source.m_values), m_ratio(source.m_ratio)
+      m_dispersion(source.m_dispersion), m_ratio(source.m_ratio),
+      m_ownValues(source.m_values.begin(), source.m_values.end())
 {
+    OwnArrays();
     SetValueType(source.GetValueType());
+}
+
+GroupData::GroupData(GroupDatas* owner, const GroupData& source, const Slices& slices)
+    : GroupHistoData(source.GetRowMatch(), source.GetStatistics().IsRatio()), m_owner(owner),
+      m_location(source.m_location), m_displayedLocation(source.m_location),
+      m_dispersion(source.m_dispersion), m_ratio(source.m_ratio)
+{
+    UseSlices(slices);
+    SetValueType(source.GetValueType());
+}
+
+void GroupData::OwnArrays()
+{
+    const std::size_t n = m_ownValues.size();
+    m_values = m_ownValues;
+    m_ownDisplayed.resize(n);
+    m_displayed = m_ownDisplayed;
+    m_ownOrder.resize(n);
+    m_order = m_ownOrder;
+}
+
+void GroupData::UseSlices(const Slices& slices)
+{
+    m_values = slices.values;
+    m_displayed = slices.displayed;
+    m_order = slices.order;
+    m_statistics->UseStorage(slices.entries);
 }
 
 void GroupData::ComputeStatistics(const StatisticSettings& settings, int referencePosition)
@@ -44,34 +82,34 @@ void GroupData::SetValueType(int type)
 void GroupData::ApplyType(int type)
 {
     m_valueType = type;
-    std::vector<float> shown;
-    shown.reserve(m_values.size());
+    const std::size_t n = m_values.size();
+    float* shown = m_displayed.data();
     // Every form is a monotonic map of the values: the order of the values serves them all.
     bool reversed = false;
     switch (type)
     {
     case 0:
-        shown = m_values;
+        std::copy(m_values.begin(), m_values.end(), shown);
         m_displayedLocation = m_location;
-        if (m_order.size() != m_values.size())
+        if (!m_ordered)
         {
-            StoreDisplayed(std::move(shown));
-            m_order.resize(m_values.size());
+            SortDisplayed();
             for (int k = 0; k < m_statistics->GetCount(); ++k)
                 m_order[std::size_t(k)] = m_statistics->GetSortedIndex(k);
+            m_ordered = true;
             return;
         }
         break;
     case 1:
-        for (float v : m_values)
-            shown.push_back(v - m_location);
+        for (std::size_t i = 0; i < n; ++i)
+            shown[i] = m_values[i] - m_location;
         m_displayedLocation = 0.0f;
         break;
     case 2:
     {
         const float divisor = m_location == 0.0f ? 1.0f : m_location;
-        for (float v : m_values)
-            shown.push_back(v / divisor);
+        for (std::size_t i = 0; i < n; ++i)
+            shown[i] = m_values[i] / divisor;
         reversed = divisor < 0.0f;
         m_displayedLocation = 1.0f;
         break;
@@ -79,18 +117,19 @@ void GroupData::ApplyType(int type)
     case 3:
     {
         const float divisor = m_dispersion == 0.0f ? 1.0f : m_dispersion;
-        for (float v : m_values)
-            shown.push_back((v - m_location) / divisor);
+        for (std::size_t i = 0; i < n; ++i)
+            shown[i] = (m_values[i] - m_location) / divisor;
         reversed = divisor < 0.0f;
         m_displayedLocation = 0.0f;
         break;
     }
     default:
         // Other types keep the displayed values; the statistics sort them again.
-        StoreDisplayed(m_displayed);
+        SortDisplayed();
         return;
     }
-    StoreDisplayedInOrder(std::move(shown), m_order, reversed);
+    SortDisplayedInOrder(m_ordered ? std::span<const int>(m_order) : std::span<const int>(),
+                         reversed);
 }
 
 float GroupData::GetDisplayedDispersion() const

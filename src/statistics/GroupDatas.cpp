@@ -36,9 +36,48 @@ bool IsRatioKind(const GroupsManager& manager)
     return manager.GetValueKind().kind == 5;
 }
 
+void GroupDatas::FlatArrays::Allocate()
+{
+    const std::size_t total = offsets.back();
+    values.resize(total);
+    displayed.resize(total);
+    order.resize(total);
+    entries.resize(total);
+}
+
+GroupData::Slices GroupDatas::FlatArrays::Row(std::size_t r)
+{
+    const std::size_t at = offsets[r];
+    const std::size_t n = offsets[r + 1] - at;
+    return GroupData::Slices{std::span<float>(values).subspan(at, n),
+                             std::span<float>(displayed).subspan(at, n),
+                             std::span<int>(order).subspan(at, n),
+                             std::span<OutlierManager::Entry>(entries).subspan(at, n)};
+}
+
 GroupDatas::GroupDatas() = default;
 
 GroupDatas::~GroupDatas() = default;
+
+template <class Fill, class Match>
+void GroupDatas::BuildRows(std::size_t rowCount, std::size_t count, Fill fill, Match match,
+                           int reference)
+{
+    m_rows.clear();
+    m_arrays = FlatArrays();
+    m_arrays.offsets.resize(rowCount + 1);
+    for (std::size_t r = 0; r <= rowCount; ++r)
+        m_arrays.offsets[r] = r * count;
+    m_arrays.Allocate();
+    m_rows.reserve(rowCount);
+    for (std::size_t r = 0; r < rowCount; ++r)
+    {
+        const GroupData::Slices slices = m_arrays.Row(r);
+        fill(r, slices.values);
+        m_rows.push_back(std::make_unique<GroupData>(this, match(r), m_ratio, slices, m_settings,
+                                                     reference));
+    }
+}
 
 void GroupDatas::Build(Sheet* sheet, const StatisticSettings& settings)
 {
@@ -78,13 +117,16 @@ void GroupDatas::BuildFromGroups(const GroupsManager& manager, const NDynamicArr
         }
     const int reference = FindGel(m_gels, settings.GetReference());
     const std::vector<int>& matches = manager.GetGroups();
-    for (int match : matches)
-    {
-        std::vector<float> values;
-        manager.GetValues(match, groups, values);
-        m_rows.push_back(std::make_unique<GroupData>(this, match, m_ratio, std::move(values),
-                                                     m_settings, reference));
-    }
+    std::vector<float> values;
+    BuildRows(
+        matches.size(), groups.size(),
+        [&](std::size_t r, std::span<float> out)
+        {
+            manager.GetValues(matches[r], groups, values);
+            std::fill(out.begin(), out.end(), 0.0f);
+            std::copy_n(values.begin(), std::min(values.size(), out.size()), out.begin());
+        },
+        [&](std::size_t r) { return matches[r]; }, reference);
     m_valueType = 0;
 }
 
@@ -98,13 +140,15 @@ void GroupDatas::BuildFromValues(const NDynamicArray<Gel*>& gels,
     m_ratio = ratio;
     m_gels = gels;
     const int reference = FindGel(m_gels, settings.GetReference());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-    {
-        std::vector<float> values = rows[i];
-        values.resize(std::size_t(gels.GetCount()), 0.0f);
-        m_rows.push_back(std::make_unique<GroupData>(this, int(i), ratio, std::move(values),
-                                                     m_settings, reference));
-    }
+    BuildRows(
+        rows.size(), std::size_t(gels.GetCount()),
+        [&](std::size_t r, std::span<float> out)
+        {
+            const std::vector<float>& values = rows[r];
+            std::fill(out.begin(), out.end(), 0.0f);
+            std::copy_n(values.begin(), std::min(values.size(), out.size()), out.begin());
+        },
+        [](std::size_t r) { return int(r); }, reference);
     m_valueType = 0;
 }
 
@@ -142,18 +186,34 @@ void GroupDatas::CopyFrom(const GroupDatas& other)
 void GroupDatas::CopyRowsFrom(const GroupDatas& other, const std::vector<int>& rows)
 {
     // Clones first: other may be this set.
-    std::vector<std::unique_ptr<GroupData>> clones;
+    std::vector<const GroupData*> sources;
+    FlatArrays arrays;
     for (int row : rows)
         if (row >= 0 && row < other.GetRowCount())
-            clones.push_back(std::make_unique<GroupData>(this, other.GetRow(row)));
+        {
+            sources.push_back(&other.GetRow(row));
+            arrays.offsets.push_back(arrays.offsets.back() + sources.back()->GetValues().size());
+        }
+    arrays.Allocate();
+    std::vector<std::unique_ptr<GroupData>> clones;
+    clones.reserve(sources.size());
+    for (std::size_t r = 0; r < sources.size(); ++r)
+    {
+        const GroupData::Slices slices = arrays.Row(r);
+        const ValueRow values = sources[r]->GetValues();
+        std::copy(values.begin(), values.end(), slices.values.begin());
+        clones.push_back(std::make_unique<GroupData>(this, *sources[r], slices));
+    }
     CopyHeader(other);
     m_rows = std::move(clones);
+    m_arrays = std::move(arrays);
 }
 
 void GroupDatas::ClearRows()
 {
     m_rows.clear();
     m_rows.reserve(256);
+    m_arrays = FlatArrays();
 }
 
 void GroupDatas::SelectObjects(const std::vector<int>& rows, GelObjects& selection) const

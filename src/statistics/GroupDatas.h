@@ -3,6 +3,7 @@
 #include "base/NDynamicArray.h"
 #include "match/MatchGroups.h"
 #include "prefs/StatisticSettings.h"
+#include "statistics/GroupData.h"
 
 #include <memory>
 #include <utility>
@@ -10,7 +11,6 @@
 
 class Gel;
 class GelObjects;
-class GroupData;
 class Sheet;
 
 /// The MS-Run analysis: one GroupData per row of the manager, over the MS-Runs of the sheet
@@ -58,12 +58,33 @@ public:
     [[nodiscard]] bool IsRatio() const { return m_ratio; }
 
 private:
+    /// The rows' arrays end to end: row r has the places offsets[r] to offsets[r + 1].
+    struct FlatArrays
+    {
+        std::vector<std::size_t> offsets{0};
+        std::vector<float> values;
+        std::vector<float> displayed;
+        std::vector<int> order;
+        std::vector<OutlierManager::Entry> entries;
+
+        /// Room for the rows whose offsets are set.
+        void Allocate();
+        /// The slices of row r.
+        [[nodiscard]] GroupData::Slices Row(std::size_t r);
+    };
+
     void CopyHeader(const GroupDatas& other);
+    /// rowCount rows of count values each: fill(r, values) writes row r's values, match(r)
+    /// gives its match.
+    template <class Fill, class Match>
+    void BuildRows(std::size_t rowCount, std::size_t count, Fill fill, Match match,
+                   int reference);
 
     GroupsManager m_manager;
     int m_valueType = 0;
     StatisticSettings m_settings;
     NDynamicArray<Gel*> m_gels; // not owned
+    FlatArrays m_arrays; // the rows' values and working arrays
     std::vector<std::unique_ptr<GroupData>> m_rows;
     bool m_ratio = false;
 };

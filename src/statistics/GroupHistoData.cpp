@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-GroupHistoData::GroupHistoData(int rowMatch, bool ratio)
-    : m_rowMatch(rowMatch),
-      m_statistics(ratio ? std::make_unique<RatioStatistics>() : std::make_unique<Statistics>())
+GroupHistoData::GroupHistoData(int rowMatch, bool ratio) : m_rowMatch(rowMatch)
 {
+    if (ratio)
+        m_statistics = &m_measures.emplace<RatioStatistics>();
+    else
+        m_statistics = &std::get<Statistics>(m_measures);
 }
 
 GroupHistoData::~GroupHistoData() = default;
@@ -31,24 +33,28 @@ int GroupHistoData::GetSortedIndex(int index, bool sorted) const
 
 void GroupHistoData::StoreDisplayed(std::vector<float> values)
 {
-    for (float& v : values)
+    m_ownDisplayed = std::move(values);
+    m_displayed = m_ownDisplayed;
+    SortDisplayed();
+}
+
+void GroupHistoData::SortDisplayed()
+{
+    for (float& v : m_displayed)
         if (!std::isfinite(v))
             v = kUndefined;
-    m_displayed = std::move(values);
     m_statistics->SetValues(m_displayed);
 }
 
-void GroupHistoData::StoreDisplayedInOrder(std::vector<float> values, const std::vector<int>& order,
-                                           bool reversed)
+void GroupHistoData::SortDisplayedInOrder(std::span<const int> order, bool reversed)
 {
     bool replaced = false;
-    for (float& v : values)
+    for (float& v : m_displayed)
         if (!std::isfinite(v))
         {
             v = kUndefined;
             replaced = true;
         }
-    m_displayed = std::move(values);
     if (replaced || order.size() != m_displayed.size())
         m_statistics->SetValues(m_displayed);
     else

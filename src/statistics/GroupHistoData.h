@@ -2,15 +2,37 @@
 
 #include "base/NString.h"
 #include "base/QColor.h"
+#include "statistics/RatioStatistics.h"
 
+#include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
+#include <span>
+#include <variant>
 #include <vector>
 
 class QDrawContext;
 class QPoint;
-class Statistics;
+
+/// Read access to the values of one row, which may lie in its set's flat arrays; converts to
+/// a vector.
+class ValueRow : public std::span<const float>
+{
+public:
+    using const_iterator = iterator;
+    using std::span<const float>::span;
+    ValueRow(std::span<const float> values) : std::span<const float>(values) {}
+
+    operator std::vector<float>() const { return {begin(), end()}; }
+    friend bool operator==(const ValueRow& a, const ValueRow& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const ValueRow& a, const std::vector<float>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+};
 
 /// Where bars go: the plot maps (bar number, value) to a pixel and tells how to draw.
 struct BarPlot
@@ -55,7 +77,7 @@ public:
 
     [[nodiscard]] int GetRowMatch() const { return m_rowMatch; }
     [[nodiscard]] int GetValueType() const { return m_valueType; }
-    [[nodiscard]] const std::vector<float>& GetDisplayedValues() const { return m_displayed; }
+    [[nodiscard]] ValueRow GetDisplayedValues() const { return m_displayed; }
     [[nodiscard]] const Statistics& GetStatistics() const { return *m_statistics; }
     [[nodiscard]] Statistics& GetStatistics() { return *m_statistics; }
 
@@ -78,15 +100,21 @@ protected:
     static void DrawValueLine(QDrawContext& context, const BarPlot& plot, float value, int start,
                               int end, int colour);
 
-    /// The displayed values go into the statistics, sorted.
+    /// The displayed values become values, kept in the row's own array, and go into the
+    /// statistics, sorted.
     void StoreDisplayed(std::vector<float> values);
-    /// The same for values that follow order (input indexes by ascending value; reversed: by
-    /// descending value); sorted anew when one was not a number.
-    void StoreDisplayedInOrder(std::vector<float> values, const std::vector<int>& order,
-                               bool reversed);
+    /// The displayed values, written in place, go into the statistics, sorted.
+    void SortDisplayed();
+    /// The same for displayed values that follow order (input indexes by ascending value;
+    /// reversed: by descending value); sorted anew when one was not a number or order does not
+    /// fit.
+    void SortDisplayedInOrder(std::span<const int> order, bool reversed);
 
     int m_rowMatch;
     int m_valueType = -1;
-    std::vector<float> m_displayed;
-    std::unique_ptr<Statistics> m_statistics;
+    /// The row's own array or a slice of its set's flat arrays.
+    std::span<float> m_displayed;
+    std::vector<float> m_ownDisplayed;
+    std::variant<Statistics, RatioStatistics> m_measures;
+    Statistics* m_statistics; // the kind in m_measures
 };
