@@ -8,6 +8,9 @@
 #include "statistics/GroupData.h"
 
 #include <algorithm>
+#include <cassert>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -34,6 +37,51 @@ void GetGroupIndexes(const GroupsManager& manager, const NDynamicArray<Gel*>& ge
 bool IsRatioKind(const GroupsManager& manager)
 {
     return manager.GetValueKind().kind == 5;
+}
+
+GroupDatas::RowBlock::~RowBlock()
+{
+    Reset(0);
+}
+
+GroupDatas::RowBlock::RowBlock(RowBlock&& other) noexcept
+    : m_rows(std::exchange(other.m_rows, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0))
+{
+}
+
+GroupDatas::RowBlock& GroupDatas::RowBlock::operator=(RowBlock&& other) noexcept
+{
+    if (&other != this)
+    {
+        Reset(0);
+        std::swap(m_rows, other.m_rows);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+    return *this;
+}
+
+void GroupDatas::RowBlock::Reset(std::size_t capacity)
+{
+    while (m_size > 0)
+        std::destroy_at(&m_rows[--m_size]);
+    if (capacity == m_capacity && m_rows != nullptr)
+        return;
+    std::allocator<GroupData> allocator;
+    if (m_rows != nullptr)
+        allocator.deallocate(m_rows, m_capacity);
+    m_rows = capacity > 0 ? allocator.allocate(capacity) : nullptr;
+    m_capacity = capacity;
+}
+
+template <class... Args>
+GroupData& GroupDatas::RowBlock::Add(Args&&... args)
+{
+    assert(m_size < m_capacity);
+    GroupData* row = std::construct_at(m_rows + m_size, std::forward<Args>(args)...);
+    ++m_size;
+    return *row;
 }
 
 void GroupDatas::FlatArrays::Allocate()
@@ -63,19 +111,17 @@ template <class Fill, class Match>
 void GroupDatas::BuildRows(std::size_t rowCount, std::size_t count, Fill fill, Match match,
                            int reference)
 {
-    m_rows.clear();
+    m_rows.Reset(rowCount);
     m_arrays = FlatArrays();
     m_arrays.offsets.resize(rowCount + 1);
     for (std::size_t r = 0; r <= rowCount; ++r)
         m_arrays.offsets[r] = r * count;
     m_arrays.Allocate();
-    m_rows.reserve(rowCount);
     for (std::size_t r = 0; r < rowCount; ++r)
     {
         const GroupData::Slices slices = m_arrays.Row(r);
         fill(r, slices.values);
-        m_rows.push_back(std::make_unique<GroupData>(this, match(r), m_ratio, slices, m_settings,
-                                                     reference));
+        (void)m_rows.Add(this, match(r), m_ratio, slices, m_settings, reference);
     }
 }
 
@@ -101,8 +147,7 @@ void GroupDatas::BuildFromGroups(const GroupsManager& manager, const NDynamicArr
                                  const std::vector<int>& indexes, const StatisticSettings& settings)
 {
     QBusyState busy;
-    m_rows.clear();
-    m_rows.reserve(256);
+    m_rows.Reset(0);
     m_settings = settings;
     m_manager = manager;
     m_ratio = IsRatioKind(manager);
@@ -134,7 +179,7 @@ void GroupDatas::BuildFromValues(const NDynamicArray<Gel*>& gels,
                                  const std::vector<std::vector<float>>& rows,
                                  const StatisticSettings& settings, bool ratio)
 {
-    m_rows.clear();
+    m_rows.Reset(0);
     m_settings = settings;
     m_manager = GroupsManager();
     m_ratio = ratio;
@@ -159,8 +204,8 @@ bool GroupDatas::SetValueType(int type)
     if (type == m_valueType)
         return false;
     m_valueType = type;
-    for (auto row = m_rows.rbegin(); row != m_rows.rend(); ++row)
-        (*row)->SetValueType(type);
+    for (std::size_t row = m_rows.size(); row-- > 0;)
+        m_rows[row].SetValueType(type);
     return true;
 }
 
@@ -195,14 +240,14 @@ void GroupDatas::CopyRowsFrom(const GroupDatas& other, const std::vector<int>& r
             arrays.offsets.push_back(arrays.offsets.back() + sources.back()->GetValues().size());
         }
     arrays.Allocate();
-    std::vector<std::unique_ptr<GroupData>> clones;
-    clones.reserve(sources.size());
+    RowBlock clones;
+    clones.Reset(sources.size());
     for (std::size_t r = 0; r < sources.size(); ++r)
     {
         const GroupData::Slices slices = arrays.Row(r);
         const ValueRow values = sources[r]->GetValues();
         std::copy(values.begin(), values.end(), slices.values.begin());
-        clones.push_back(std::make_unique<GroupData>(this, *sources[r], slices));
+        (void)clones.Add(this, *sources[r], slices);
     }
     CopyHeader(other);
     m_rows = std::move(clones);
@@ -211,8 +256,7 @@ void GroupDatas::CopyRowsFrom(const GroupDatas& other, const std::vector<int>& r
 
 void GroupDatas::ClearRows()
 {
-    m_rows.clear();
-    m_rows.reserve(256);
+    m_rows.Reset(0);
     m_arrays = FlatArrays();
 }
 

@@ -50,7 +50,7 @@ public:
     void SelectObjects(const std::vector<int>& rows, GelObjects& selection) const;
 
     [[nodiscard]] int GetRowCount() const { return int(m_rows.size()); }
-    [[nodiscard]] GroupData& GetRow(int row) const { return *m_rows[std::size_t(row)]; }
+    [[nodiscard]] GroupData& GetRow(int row) const { return m_rows[std::size_t(row)]; }
     [[nodiscard]] const NDynamicArray<Gel*>& GetGels() const { return m_gels; }
     [[nodiscard]] const GroupsManager& GetManager() const { return m_manager; }
     [[nodiscard]] const StatisticSettings& GetSettings() const { return m_settings; }
@@ -58,6 +58,30 @@ public:
     [[nodiscard]] bool IsRatio() const { return m_ratio; }
 
 private:
+    /// Rows built in place, end to end in one block whose size is fixed before the first.
+    class RowBlock
+    {
+    public:
+        RowBlock() = default;
+        ~RowBlock();
+        RowBlock(const RowBlock&) = delete;
+        RowBlock& operator=(const RowBlock&) = delete;
+        RowBlock(RowBlock&& other) noexcept;
+        RowBlock& operator=(RowBlock&& other) noexcept;
+
+        /// Destroys the rows and makes room for capacity new ones.
+        void Reset(std::size_t capacity);
+        template <class... Args>
+        GroupData& Add(Args&&... args);
+        [[nodiscard]] std::size_t size() const { return m_size; }
+        [[nodiscard]] GroupData& operator[](std::size_t i) const { return m_rows[i]; }
+
+    private:
+        GroupData* m_rows = nullptr;
+        std::size_t m_size = 0;
+        std::size_t m_capacity = 0;
+    };
+
     /// The rows' arrays end to end: row r has the places offsets[r] to offsets[r + 1].
     struct FlatArrays
     {
@@ -85,7 +109,7 @@ private:
     StatisticSettings m_settings;
     NDynamicArray<Gel*> m_gels; // not owned
     FlatArrays m_arrays; // the rows' values and working arrays
-    std::vector<std::unique_ptr<GroupData>> m_rows;
+    RowBlock m_rows;
     bool m_ratio = false;
 };
 
