@@ -123,6 +123,41 @@ TEST(GroupDatas, MSRunsUnknownToTheMatchSetAreLeftOut)
     EXPECT_STREQ(label.GetText(), "");
 }
 
+// Copied rows hold their own values: they outlive the source set, and a set may copy its own.
+TEST(GroupDatas, CopiedRowsOutliveTheirSourceAndASetCopiesItself)
+{
+    NDynamicArray<Gel*> gels;
+    for (int j = 0; j < 3; ++j)
+        gels.Add(nullptr);
+    GroupDatas copy;
+    {
+        GroupDatas source;
+        source.BuildFromValues(gels, {{2, 4, 6}, {9, 1, 5}, {3}}, StatisticSettings(), false);
+        (void)source.SetValueType(1);
+        copy.CopyRowsFrom(source, {2, 1, 7});
+    }
+    ASSERT_EQ(copy.GetRowCount(), 2);
+    EXPECT_EQ(copy.GetValueType(), 1);
+    EXPECT_EQ(copy.GetRow(0).GetValues(), (Values{3, 0, 0}));
+    EXPECT_EQ(copy.GetRow(1).GetValues(), (Values{9, 1, 5}));
+    EXPECT_EQ(Shown(copy.GetRow(1)), (Values{4, -4, 0}));
+    const Statistics& sorted = copy.GetRow(1).GetStatistics();
+    ASSERT_EQ(sorted.GetCount(), 3);
+    EXPECT_EQ(sorted.GetSorted(0), -4.0f);
+    EXPECT_EQ(sorted.GetSortedIndex(2), 0);
+
+    copy.CopyRowsFrom(copy, {1, 1, 0});
+    ASSERT_EQ(copy.GetRowCount(), 3);
+    EXPECT_EQ(copy.GetRow(1).GetValues(), (Values{9, 1, 5}));
+    EXPECT_EQ(copy.GetRow(2).GetValues(), (Values{3, 0, 0}));
+    const GroupData alone(nullptr, 0, false, {3, 0, 0}, StatisticSettings(), -1);
+    EXPECT_EQ(copy.GetRow(2).GetLocation(), alone.GetLocation());
+    EXPECT_EQ(copy.GetRow(2).GetDispersion(), alone.GetDispersion());
+    (void)copy.SetValueType(0);
+    EXPECT_EQ(Shown(copy.GetRow(0)), (Values{9, 1, 5}));
+    EXPECT_EQ(copy.GetRow(0).GetStatistics().GetSortedIndex(0), 1);
+}
+
 // "Normalized" with Mean and M.S.D at 100 % is the z-score with ddof 0.
 TEST(GroupData, NormalizedAgreesWithScipyZscore)
 {

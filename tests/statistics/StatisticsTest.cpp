@@ -253,3 +253,40 @@ TEST(RatioStatistics, GeometricMeanAgreesWithPython)
                     1e-5 * Scale(samples[i]));
     }
 }
+
+// Sorted entries of few and many values, with ties and NaN: every input index once, each with
+// its own value, ascending with NaN last.
+TEST(OutlierManager, SortsFewAndManyValuesWithTiesAndNaN)
+{
+    for (const std::size_t count : {0u, 1u, 2u, 6u, 16u, 17u, 40u})
+        for (const bool withNaN : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << count << " values, NaN " << withNaN);
+            std::vector<float> values(count);
+            for (std::size_t i = 0; i < count; ++i)
+                values[i] = float((i * 7) % 5) - 2.0f; // ties among -2..2
+            if (withNaN && count > 1)
+                values[count / 2] = values[0] = NAN;
+            Statistics statistics;
+            statistics.SetValues(values);
+            ASSERT_EQ(statistics.GetCount(), int(count));
+            std::vector<bool> seen(count, false);
+            for (int k = 0; k < statistics.GetCount(); ++k)
+            {
+                const int index = statistics.GetSortedIndex(k);
+                ASSERT_GE(index, 0);
+                ASSERT_LT(std::size_t(index), count);
+                EXPECT_FALSE(seen[std::size_t(index)]);
+                seen[std::size_t(index)] = true;
+                const float v = statistics.GetSorted(k);
+                EXPECT_TRUE(v == values[std::size_t(index)] ||
+                            (std::isnan(v) && std::isnan(values[std::size_t(index)])));
+                if (k > 0)
+                {
+                    const float before = statistics.GetSorted(k - 1);
+                    EXPECT_TRUE(std::isnan(v) || (!std::isnan(before) && before <= v))
+                        << before << " before " << v;
+                }
+            }
+        }
+}
