@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -26,12 +27,9 @@ constexpr int kWidth = 6000;
 constexpr int kHeight = 1000;
 constexpr int kGroups = 2800;
 
-/// An open MS-Run over a blank image: m/z 300 + 0.25 x, 60 + 1.74 y s.
-Ptr<Gel> OpenRun(const std::string& name)
+/// An open MS-Run over a blank image: m/z 300 + 0.25 x, 60 + 1.74 y s, written at path.
+Ptr<Gel> OpenRun(const std::string& path)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/spx-refine-bench-" +
-                             std::to_string(getpid()) + "-" + name + ".ims";
     MSImageFile::Writer writer;
     NFilePath file(NFilePath::Empty(), NStr(path.c_str()));
     if (writer.Open(file, QPoint(kWidth, kHeight), 0.0, 1.0, 0.0, 1.0))
@@ -73,9 +71,13 @@ struct RefinePair
         for (int i = 0; i < kGroups; ++i)
             defs.push_back(
                 {column(random), row(random), charge(random), count(random), intensity(random)});
+        const char* tmp = std::getenv("TMPDIR");
         for (int g = 0; g < 2; ++g)
         {
-            Ptr<Gel> gel = OpenRun(g == 0 ? "reference" : "twin");
+            paths.push_back(std::string(tmp != nullptr ? tmp : "/tmp") + "/spx-refine-bench-" +
+                            std::to_string(getpid()) + "-" + (g == 0 ? "reference" : "twin") +
+                            ".ims");
+            Ptr<Gel> gel = OpenRun(paths.back());
             NDynamicArray<BaseSpot*> list;
             for (std::size_t i = 0; i < defs.size(); ++i)
             {
@@ -109,7 +111,13 @@ struct RefinePair
             gels.push_back(gel);
         }
     }
-    ~RefinePair() { QDelayedCallbackManager::Get().DeleteAll(); }
+    ~RefinePair()
+    {
+        QDelayedCallbackManager::Get().DeleteAll();
+        gels.clear();
+        for (const std::string& path : paths)
+            std::remove(path.c_str());
+    }
 
     void Match(MatchingState& state)
     {
@@ -120,6 +128,7 @@ struct RefinePair
         }
     }
 
+    std::vector<std::string> paths;
     std::vector<Ptr<Gel>> gels;
 };
 

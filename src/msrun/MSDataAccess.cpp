@@ -384,13 +384,14 @@ bool MSDataAccess::Open(const NFilePath& path)
 
 bool MSDataAccess::IsCurrent()
 {
-    if (!m_path.Exists())
+    // One look at the file in the usual case: only a file without a time may be gone.
+    NTime time;
+    m_path.GetLastWriteTime(time);
+    if (time == NTime::MakeNull() && !m_path.Exists())
     {
         ScheduleDiskWatch();
         return false;
     }
-    NTime time;
-    m_path.GetLastWriteTime(time);
     {
         std::scoped_lock lock(m_stateLock);
         if (time == m_time)

@@ -364,7 +364,8 @@ private:
     /// close together, and are read a large piece at a time (LoadFileBytes).
     void PlanFileBytes(int v, int from, int to);
     /// Reads the piece of the planned bytes from the floor on when the row at offset lies in
-    /// its first half and is not read yet; a row further ahead is left to be read alone.
+    /// its first half and is not read yet; a row further ahead is left to be read alone. A read
+    /// of a few rows instead reads the bytes before the row, which its other rows need.
     void LoadFileBytes(std::int64_t offset, std::uint32_t size);
     /// Sets the floor of the file pieces: where the stored row entry lies, the row of the
     /// read's own level that the next rows are rebuilt onto (the rows they also need lie after
@@ -398,5 +399,6 @@ private:
     std::int64_t m_fileStart = 0;
     std::int64_t m_fileEnd = 0;
     std::int64_t m_fileFloor = -1; // see SetFileFloor; -1 when not known
+    bool m_nearBytes = false; // a small read: rows not in the bytes read last load kNearBytes
     bool m_streamRows = false; // rows go into the decoded-row cache around the processor's cache
 };

@@ -44,6 +44,11 @@ constexpr int kFileBytesLevels = 2;
 constexpr int kFileBytesRows = 64;
 constexpr int kFileBytesFewestRows = 8;
 constexpr std::int64_t kFileBytesPerRow = 4096;
+/// A read of fewer rows at those levels reads, for a row not in the bytes it read last, this
+/// many bytes of the file up to the row's end: the rows of the coarser levels that its rows
+/// are rebuilt from lie in the file after those, and the next small read of the file often
+/// needs the same rows again. The bytes are kept for the next read.
+constexpr std::int64_t kNearBytes = std::int64_t(16) << 10;
 
 std::mutex& RowIndexListenerLock()
 {
@@ -497,7 +502,11 @@ bool MSImageFile::ReaderInfo::ReadRegion(const QRect& rect, const QPoint& target
     const int rows = region.yLast - region.yFirst + 1;
     int threads = s_readThreads.load();
     if (threads == 0)
-        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxReadThreads);
+    {
+        // Asked once: the library reads it from system files on every call.
+        static const int processors = int(std::thread::hardware_concurrency());
+        threads = std::clamp(processors, 1, kMaxReadThreads);
+    }
     const int bands = std::min(threads, rows / kMinBandRows);
     if (!planned || bands <= 1 || region.v > GetVerticalLevelCount())
         return first.ReadRegion(rect, target, out, horizontalLevel, verticalLevel, visitor,
@@ -591,12 +600,17 @@ const std::int32_t* MSImageFile::Reader::RowOfLevel(int level, int row)
 
 void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
 {
-    m_coder.SetFileBytes(nullptr, 0, 0);
     m_plannedStart = m_plannedEnd = 0;
-    m_fileStart = m_fileEnd = 0;
     m_fileFloor = -1;
+    m_nearBytes = v < kFileBytesLevels && to - from + 1 < kFileBytesFewestRows;
+    // The bytes read last stay for a small read: they are the file's, which does not change
+    // while it is open.
+    if (m_nearBytes)
+        return;
+    m_coder.SetFileBytes(nullptr, 0, 0);
+    m_fileStart = m_fileEnd = 0;
     const int top = m_info.GetVerticalLevelCount();
-    if (v >= kFileBytesLevels || to - from + 1 < kFileBytesFewestRows)
+    if (v >= kFileBytesLevels)
         return;
     const std::vector<int>& levelRows = m_info.m_levelRows;
     // Within a level the rows lie in the file in their order: its first and last row bound
@@ -655,6 +669,23 @@ void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
 void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
 {
     const std::int64_t end = offset + size;
+    if (m_nearBytes)
+    {
+        if ((offset >= m_fileStart && end <= m_fileEnd) || size > kNearBytes / 2)
+            return;
+        if (m_fileBytes.size() < std::size_t(kNearBytes))
+        {
+            m_coder.SetFileBytes(nullptr, 0, 0);
+            m_fileBytes.resize(std::size_t(kNearBytes));
+        }
+        m_fileStart = std::max<std::int64_t>(0, end - kNearBytes);
+        int count = 0;
+        if (!m_file.ReadAt(m_fileStart, m_fileBytes.data(), int(end - m_fileStart), count))
+            count = 0;
+        m_fileEnd = m_fileStart + count;
+        m_coder.SetFileBytes(m_fileBytes.data(), m_fileStart, m_fileEnd);
+        return;
+    }
     if (offset < m_plannedStart || end > m_plannedEnd || size > kFileBytes / 2 ||
         (offset >= m_fileStart && end <= m_fileEnd))
         return;

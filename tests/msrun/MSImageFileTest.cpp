@@ -337,6 +337,51 @@ public:
     RowCacheBudget& operator=(const RowCacheBudget&) = delete;
 };
 
+// Reads of a few rows at once take the bytes around their rows and keep them for the next
+// read; a file far larger than those bytes, read in turn at random places and now and then
+// whole, gives the reference every time.
+TEST(MSImageFile, FewRowReadsInTurnGiveTheReference)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    const Image image = RandomImage(700, 600, 77u, false);
+    ASSERT_TRUE(WriteImage(path, image));
+    ASSERT_GT(std::filesystem::file_size(path), 200000u);
+    MSImageFile::ReaderInfo info;
+    ASSERT_TRUE(info.Open(PathOf(path)));
+    const Pyramid pyramid = BuildPyramid(image, info.GetVerticalLevelCount());
+    // Rows from the file, not from the decoded-row cache.
+    const RowCacheBudget budget(0);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> column(0, 699);
+    std::uniform_int_distribution<int> row(0, 599);
+    std::uniform_int_distribution<int> height(1, 7);
+    for (int i = 0; i < 300; ++i)
+    {
+        QRect rect(0, 0, 699, 599);
+        QPoint target(700, 600);
+        if (i % 60 != 59)
+        {
+            const int x0 = column(random);
+            const int x1 = std::min(699, x0 + column(random) / 4);
+            const int y0 = row(random);
+            const int y1 = std::min(599, y0 + height(random) - 1);
+            rect = QRect(x0, y0, x1, y1);
+            // Every third read one level down each way.
+            const int shift = i % 3 == 0 ? 1 : 0;
+            target = QPoint(std::max(1, (x1 - x0 + 1) >> shift), std::max(1, (y1 - y0 + 1) >> shift));
+        }
+        SCOPED_TRACE(Describe(rect, target));
+        int h = 0;
+        int v = 0;
+        NImage<std::int32_t> out;
+        ASSERT_TRUE(info.ReadRegion(rect, target, out, h, v));
+        const Image level = ReferenceLevel(pyramid, h, v);
+        ASSERT_EQ(ToImage(out), Crop(level, rect.left >> h, rect.top >> v, rect.right >> h,
+                                     rect.bottom >> v));
+    }
+}
+
 // Reads that find their rows kept, partly kept (further left) or dropped under a small budget
 // all give the reference, and a file opened again never shows the rows of the one before.
 TEST(MSImageFileRowCache, KeptRowsReadAsTheFile)
