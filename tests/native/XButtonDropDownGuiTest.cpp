@@ -59,7 +59,8 @@ TEST(XButtonDropDownGuiTest, TheChosenEntryGoesToTheWindowAndEscapeSendsNothing)
     ASSERT_NE(button, nullptr);
     // On the display once its window has taken the activation.
     (void)RunLoopUntil(
-        [button] { return static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(button))->IsActive(); },
+        [button]
+        { return static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(button))->IsActive(); },
         30s);
     const wxRect rect = button->GetScreenRect();
     wxUIActionSimulator mouse;

@@ -285,7 +285,8 @@ TEST_F(XResourceBindingGuiTest, ProgressWindowShowsMessageBarAndHintUnclipped)
                                          QProgressWindow::kEscapeHintId})
             {
                 const wxWindow* control = PeerOf(*window).FindNativeControl(identifier);
-                if (control == nullptr || !wxRect(top->GetClientSize()).Contains(control->GetRect()))
+                if (control == nullptr ||
+                    !wxRect(top->GetClientSize()).Contains(control->GetRect()))
                     return false;
             }
             wxSize shown;

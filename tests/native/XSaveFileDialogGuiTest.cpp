@@ -49,7 +49,8 @@ TEST(XSaveFileDialog, ShowsTheRequestAndAnswersPathAndFilterEntry)
             dialog.SetPath(chosen);
             dialog.SetFilterIndex(2);
             // The chooser takes the new name in its own time.
-            (void)RunLoopUntil([&] { return dialog.GetPath() == chosen; }, std::chrono::seconds(30));
+            (void)RunLoopUntil([&] { return dialog.GetPath() == chosen; },
+                               std::chrono::seconds(30));
             dialog.EndModal(wxID_OK);
         });
     XSaveFileDialog presenter;

@@ -254,9 +254,9 @@ protected:
         const std::size_t seen = keyUps.size();
         (void)wxUIActionSimulator().Char(key, modifiers);
         const int code = key < 128 ? std::toupper(key) : key;
-        (void)RunLoopUntil(
-            [&] { return std::find(keyUps.begin() + long(seen), keyUps.end(), code) != keyUps.end(); },
-            30s);
+        const auto released = [&]
+        { return std::find(keyUps.begin() + long(seen), keyUps.end(), code) != keyUps.end(); };
+        (void)RunLoopUntil(released, 30s);
     }
     /// Refreshes the tree and waits until it has painted.
     void AwaitPaint()

@@ -260,21 +260,12 @@ TEST_F(XWindowPeerGuiTest, FocusEnteringAndLeavingTheWindowIsTold)
     auto* first = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(0, 0));
     auto* second = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(0, 40));
     auto* outside = new wxTextCtrl(shown.frame, wxID_ANY);
-    // A control has the focus once the toolkit has told it so, after the loss it means.
-    std::vector<wxWindow*> focused;
-    for (wxWindow* control : {static_cast<wxWindow*>(second), static_cast<wxWindow*>(outside)})
-        control->Bind(wxEVT_SET_FOCUS,
-                      [&focused, control](wxFocusEvent& event)
-                      {
-                          focused.push_back(control);
-                          event.Skip();
-                      });
-    const auto focusReached = [&focused](wxWindow* control)
-    { return std::find(focused.begin(), focused.end(), control) != focused.end(); };
     window->Show();
-    // Shown, the window may give its first control the focus at once.
+    // Shown, the window may give its first control the focus at once. The wait lets the
+    // toolkit's focus events of the show and of this move arrive before the record starts:
+    // there is no event to wait for when the window never had the focus.
     outside->SetFocus();
-    (void)RunLoopUntil([&] { return focusReached(outside); }, 30s);
+    RunLoopFor(100ms);
     window->focus.clear();
 
     first->SetFocus();
@@ -282,7 +273,7 @@ TEST_F(XWindowPeerGuiTest, FocusEnteringAndLeavingTheWindowIsTold)
     EXPECT_TRUE(window->focus.back());
     // A move between two of its controls is no loss.
     second->SetFocus();
-    (void)RunLoopUntil([&] { return focusReached(second); }, 30s);
+    RunLoopFor(100ms); // time for a loss to be told, if one were
     EXPECT_EQ(std::count(window->focus.begin(), window->focus.end(), false), 0);
     outside->SetFocus();
     EXPECT_TRUE(RunLoopUntil([&] { return !window->focus.back(); }, 30s));
