@@ -86,8 +86,15 @@ TEST_F(XRangeControlsGuiTest, ScrollBarDraggedToTheEndFiresItsActionOnceOnReleas
     slider->SetRange(0, 50, 0);
     slider->SetActionCallback(&CountAction);
     wxScrollBar* bar = BarOf(slider);
-    // On the display once its window has taken the activation.
-    (void)RunLoopUntil([this] { return frame->IsActive(); }, 30s);
+    // On the display once the panel under it has painted.
+    int paints = 0;
+    panel->Bind(wxEVT_PAINT,
+                [&paints](wxPaintEvent& event)
+                {
+                    ++paints;
+                    event.Skip();
+                });
+    (void)RunLoopUntil([&paints] { return paints > 0; }, 30s);
 
     // Press on the thumb at the left end and drag it past the right end.
     const wxRect rect = bar->GetScreenRect();

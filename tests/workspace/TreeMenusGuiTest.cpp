@@ -161,7 +161,7 @@ TEST_F(TreeMenusGui, DelOnAClassRunAsksOnceAndRemovesOnlyIt)
     QTreeItem* entry = Find({"Alpha", "M", "Class", "G", "C1", "Aa1"});
     ASSERT_NE(entry, nullptr);
     Click(entry, wxMOUSE_BTN_LEFT);
-    (void)RunLoopUntil([&] { return native->IsSelected(wxTreeItemId(entry->GetHandle())); }, 30s);
+    (void)RunLoopUntil([&] { return entry->IsSelected(); }, 30s);
     wxUIActionSimulator keys;
     (void)keys.Char(WXK_DELETE);
     (void)RunLoopUntil(
