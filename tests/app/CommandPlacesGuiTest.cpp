@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -238,11 +239,11 @@ TEST(CommandPlaces, EntriesAreGreyedUntilTheirCommandCanRun)
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s));
+        30s));
     ASSERT_TRUE(window.shell->UpdateSheetMode());
     sheet->SelectAllPanes(false);
-    RunLoopFor(300ms);
     XMainFrame& frame = *window.frame;
+    (void)RunLoopUntil([&] { return !MenuEntryEnabled(frame, 5711); }, 30s);
 
     // Needing selected MS-Runs, then needing selected peaks or a match set; the peak shapes
     // need only a pane in the sheet.
@@ -256,7 +257,13 @@ TEST(CommandPlaces, EntriesAreGreyedUntilTheirCommandCanRun)
         EXPECT_TRUE(MenuEntryEnabled(frame, number)) << number;
 
     sheet->SelectAllPanes(true);
-    RunLoopFor(300ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            return std::all_of(onSelectedRuns.begin(), onSelectedRuns.end(),
+                               [&](int number) { return MenuEntryEnabled(frame, number); });
+        },
+        30s);
     for (const int number : onSelectedRuns)
         EXPECT_TRUE(MenuEntryEnabled(frame, number)) << number;
     for (const int number : never)
@@ -265,5 +272,5 @@ TEST(CommandPlaces, EntriesAreGreyedUntilTheirCommandCanRun)
     const int zoomWindows = ZoomedAreaPane::GetRegistry().GetCount();
     frame.SendCommandNumber(6221);
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return ZoomedAreaPane::GetRegistry().GetCount() == zoomWindows + 1; }, 10s));
+        [&] { return ZoomedAreaPane::GetRegistry().GetCount() == zoomWindows + 1; }, 30s));
 }

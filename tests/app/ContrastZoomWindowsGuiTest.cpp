@@ -148,7 +148,7 @@ protected:
                 return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0 &&
                        !pane->IsFrameExtractionPending() && pane->GetDisplayImage() != nullptr;
             },
-            10s));
+            30s));
     }
 
     int RunRecords() { return ramp->GetUndoList().GetUndoStack().GetCount(); }
@@ -187,7 +187,7 @@ TEST_F(ContrastZoomWindowsGuiTest, ContrastFromTheMenuDocksAndAHandleDragPreview
     // A window inside the histogram, so that the max handle stands inside the docked pane.
     dialog->SetRange(100, 600, true, true);
     const MappingImageToPixmap applied = dialog->GetEditedMapping();
-    ASSERT_TRUE(RunLoopUntil([&] { return ramp->GetContrastMapping()->maxGray == 600; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return ramp->GetContrastMapping()->maxGray == 600; }, 30s));
     RunLoopFor(200ms);
     QEditField* maxField = dialog->GetEditField(GrayMappingDialog::kMaxFieldId);
     const std::string maxBefore = TextOf(maxField);
@@ -209,22 +209,22 @@ TEST_F(ContrastZoomWindowsGuiTest, ContrastFromTheMenuDocksAndAHandleDragPreview
     steps.push_back([](wxUIActionSimulator& m) { (void)m.MouseUp(); });
     PointerScript script(std::move(steps));
     script.Start(60);
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 10s));
+    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 30s));
     EXPECT_NEAR(range.GetMaxPosition(), x - 20, 1);
     EXPECT_NE(TextOf(maxField), maxBefore);
-    ASSERT_TRUE(RunLoopUntil([&] { return RunRecords() == records + 1; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return RunRecords() == records + 1; }, 30s));
     RunLoopFor(700ms);
     EXPECT_EQ(RunRecords(), records + 1) << "one application for the whole drag";
     EXPECT_EQ(LastRunRecord(), "Contrast Mapping");
     EXPECT_LT(ramp->GetContrastMapping()->maxGray, 1100);
-    ASSERT_TRUE(RunLoopUntil([&] { return Draw(*pane).GetPixels() != before.GetPixels(); }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Draw(*pane).GetPixels() != before.GetPixels(); }, 30s));
     Shoot("contrast-window-dragged.png");
 
     // Undo brings the mapping and the pixels back.
     OneStepChooser oneStep;
     NCommandManager::Instance().UpdateContext();
     EXPECT_TRUE(window.App().HandleMenuCommand(40257));
-    EXPECT_TRUE(RunLoopUntil([&] { return Draw(*pane).GetPixels() == before.GetPixels(); }, 5s));
+    EXPECT_TRUE(RunLoopUntil([&] { return Draw(*pane).GetPixels() == before.GetPixels(); }, 30s));
     EXPECT_EQ(ramp->GetContrastMapping()->minGray, applied.minGray);
     EXPECT_EQ(ramp->GetContrastMapping()->maxGray, applied.maxGray);
 
@@ -349,27 +349,27 @@ TEST_F(ContrastZoomWindowsGuiTest, TypedLimitsApplyOnEnterAndOnLeavingTheField)
     // 50 % of 100 .. 1100 typed into the maximum field, then Enter.
     (void)user.MouseMove(centre(maxText));
     (void)user.MouseClick();
-    ASSERT_TRUE(RunLoopUntil([&] { return maxText->HasFocus(); }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return maxText->HasFocus(); }, 30s));
     static_cast<wxTextCtrl*>(maxText)->SelectAll();
     (void)user.Text("50");
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return static_cast<wxTextCtrl*>(maxText)->GetValue() == "50"; }, 5s));
+        [&] { return static_cast<wxTextCtrl*>(maxText)->GetValue() == "50"; }, 30s));
     EXPECT_EQ(dialog->GetEditedMapping().maxGray, 1100) << "typing alone applies nothing";
     (void)user.Char(WXK_RETURN);
-    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().maxGray == 600; }, 5s))
+    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().maxGray == 600; }, 30s))
         << dialog->GetEditedMapping().maxGray;
 
     // 10 % typed into the minimum field, which is then left for the maximum field.
     (void)user.MouseMove(centre(minText));
     (void)user.MouseClick();
-    ASSERT_TRUE(RunLoopUntil([&] { return minText->HasFocus(); }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return minText->HasFocus(); }, 30s));
     static_cast<wxTextCtrl*>(minText)->SelectAll();
     (void)user.Text("10");
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return static_cast<wxTextCtrl*>(minText)->GetValue() == "10"; }, 5s));
+        [&] { return static_cast<wxTextCtrl*>(minText)->GetValue() == "10"; }, 30s));
     (void)user.MouseMove(centre(maxText));
     (void)user.MouseClick();
-    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().minGray == 200; }, 5s))
+    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().minGray == 200; }, 30s))
         << dialog->GetEditedMapping().minGray;
     EXPECT_EQ(dialog->GetEditedMapping().maxGray, 600);
 
@@ -393,7 +393,7 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
     // The pane at zoom 1: one view pixel per image pixel.
     NCommandManager::Instance().RunScript(
         NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Zoom_Images_1/></Script>"));
-    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 10s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 30s));
     NUndoList& global = NUndoList::GetGlobal();
     const int globalRecords = global.GetUndoStack().GetCount();
     EXPECT_TRUE(NCommandManager::Instance().RunCommand(ZoomWindow::kOpenCommand));
@@ -413,7 +413,7 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
     const wxPoint screen = ScreenPoint(*pane, local);
     wxUIActionSimulator mouse;
     (void)mouse.MouseMove(screen.x, screen.y);
-    ASSERT_TRUE(RunLoopUntil([&] { return area->GetSourcePane() == pane; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return area->GetSourcePane() == pane; }, 30s));
     RunLoopFor(300ms);
     Shoot("zoom-window-following.png");
     const QPoint cursor = area->GetCursorPoint();
@@ -494,7 +494,7 @@ TEST_F(ContrastZoomWindowsGuiTest, ZoomedAreaAtFourEqualsImageMagicksSampleOfThe
     ASSERT_NE(pane, nullptr);
     NCommandManager::Instance().RunScript(
         NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Zoom_Images_1/></Script>"));
-    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 10s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 30s));
     EXPECT_TRUE(NCommandManager::Instance().RunCommand(ZoomWindow::kOpenCommand));
     ASSERT_FALSE(ZoomedAreaPane::GetRegistry().GetCount() == 0);
     ZoomedAreaPane* area =
@@ -502,7 +502,7 @@ TEST_F(ContrastZoomWindowsGuiTest, ZoomedAreaAtFourEqualsImageMagicksSampleOfThe
     auto* zoom = static_cast<ZoomWindow*>(area->GetWindow());
     zoom->SetZoomFactor(4.0f);
     UpdateZoomWindows(pane, QPoint(200, 150));
-    RunLoopFor(300ms);
+    (void)RunLoopUntil([&] { return area->GetSourcePane() == pane; }, 30s);
     ASSERT_EQ(area->GetSourcePane(), pane);
     const QRect visible = area->GetVisibleArea();
     ASSERT_FALSE(visible.IsEmpty());

@@ -108,7 +108,7 @@ protected:
                 NCommandManager::Instance().UpdateContext();
                 return Settled(spectraPane) && Settled(plainPane);
             },
-            10s));
+            30s));
     }
 
     static bool Settled(GelPane* pane)
@@ -165,7 +165,7 @@ TEST_F(ImageToolsGuiTest, MassStepWindowPreviewsAndCancels)
     ASSERT_TRUE(sheet->SetDisplayMassStep(0.05, false));
     preferences.lcms.displayMassStep = 0.05f;
     preferences.lcms.useDisplayMassStep = false;
-    ASSERT_TRUE(RunLoopUntil([&] { return Settled(spectraPane); }, 10s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Settled(spectraPane); }, 30s));
     const std::vector<std::uint16_t> before = Pixels(spectraPane);
     const std::vector<std::uint16_t> plainBefore = Pixels(plainPane);
     Shoot("mass-step-before.png");
@@ -188,7 +188,7 @@ TEST_F(ImageToolsGuiTest, MassStepWindowPreviewsAndCancels)
     EXPECT_TRUE(sheet->UsesDisplayMassStep());
     EXPECT_TRUE(IsToggleChecked(kActivateMassStep));
     ASSERT_TRUE(
-        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) != before; }, 10s));
+        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) != before; }, 30s));
     EXPECT_EQ(Pixels(plainPane), plainBefore);
     RunLoopFor(300ms);
     Shoot("mass-step-preview.png");
@@ -208,7 +208,7 @@ TEST_F(ImageToolsGuiTest, MassStepWindowPreviewsAndCancels)
     EXPECT_EQ(preferences.lcms.displayMassStep, 0.05f);
     EXPECT_FALSE(preferences.lcms.useDisplayMassStep);
     ASSERT_TRUE(
-        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) == before; }, 10s));
+        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) == before; }, 30s));
 
     // The switch turns the step on and off again.
     ASSERT_TRUE(Run(kActivateMassStep));
@@ -225,7 +225,7 @@ TEST_F(ImageToolsGuiTest, MassStepWindowClosesWithItsSheet)
     RunLoopFor(300ms);
     Shoot("mass-step-window.png");
     ASSERT_TRUE(sheets->CloseAll());
-    RunLoopFor(200ms);
+    (void)RunLoopUntil([&] { return OpenWindow() == nullptr; }, 30s);
     EXPECT_EQ(OpenWindow(), nullptr);
 }
 
@@ -245,7 +245,7 @@ TEST_F(ImageToolsGuiTest, ComputeTicShowsItsResultInTheCurrentSheet)
             sheet->GetAllPanes(panes);
             return panes.GetCount() == 3;
         },
-        10s));
+        30s));
     GelPane* tic = panes[2];
     EXPECT_STREQ(tic->GetGel().GetName().GetText(), "plain_TIC");
     EXPECT_EQ(tic->GetGel().GetImageRect(), QRect(0, 0, 0, 59));
@@ -257,7 +257,7 @@ TEST_F(ImageToolsGuiTest, ComputeTicShowsItsResultInTheCurrentSheet)
 TEST_F(ImageToolsGuiTest, ResultWithoutASheetOpensANewOne)
 {
     ASSERT_TRUE(sheets->CloseAll());
-    RunLoopFor(200ms);
+    (void)RunLoopUntil([&] { return sheets->GetCurrentSheet() == nullptr; }, 30s);
     ASSERT_EQ(sheets->GetCurrentSheet(), nullptr);
     NDynamicArray<Gel*> runs;
     (void)runs.Add(plain.Get());

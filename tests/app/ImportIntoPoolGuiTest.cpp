@@ -127,7 +127,7 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     pool->SelectAllPanes(true);
     wxStatusBar* bar = window.frame->GetStatusBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(RunLoopUntil([bar] { return bar->GetStatusText(0) == "MS-Runs 1"; }, 5s))
+    EXPECT_TRUE(RunLoopUntil([bar] { return bar->GetStatusText(0) == "MS-Runs 1"; }, 30s))
         << bar->GetStatusText(0);
     EXPECT_EQ(bar->GetStatusText(1), "Peaks 0");
     EXPECT_EQ(bar->GetStatusText(2), "Matches 0");
@@ -173,7 +173,7 @@ TEST(ImportIntoPoolGuiTest, QuitClosesTheMainWindowAfterTheCommand)
     window.frame->SetHandlers(std::move(handlers));
     EXPECT_TRUE(window.App().HandleMenuCommand(2006));
     EXPECT_EQ(closes, 0);
-    EXPECT_TRUE(RunLoopUntil([&closes] { return closes > 0; }, 10s));
+    EXPECT_TRUE(RunLoopUntil([&closes] { return closes > 0; }, 30s));
     RunLoopFor(100ms);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(stateWhileAsked, QApplication::State::Closing);

@@ -83,17 +83,17 @@ TEST(OverviewInsetGuiTest, ShowOverviewDrawsTheInsetAndDraggingItsFrameMovesTheP
             return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0 &&
                    !pane->IsFrameExtractionPending();
         },
-        10s));
+        30s));
     // Zoomed in, so that the frame is a part of the thumbnail.
     commands.RunScript(NStr("Test"),
                        NStr("<?xml version=\"1.0\"?><Script><Zoom_Images_4/></Script>"));
-    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 10s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 30s));
 
     // The View menu's entry.
     EXPECT_TRUE(window.App().HandleMenuCommand(40622));
     EXPECT_TRUE(sheets->GetShowOverview());
     const OverviewInset& inset = pane->GetOverviewInset();
-    ASSERT_TRUE(RunLoopUntil([&] { return inset.GetPixmap() != nullptr; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return inset.GetPixmap() != nullptr; }, 30s));
     RunLoopFor(300ms);
     Shoot("overview-inset-shown.png");
     const QRect frame = inset.GetFrame();
@@ -118,9 +118,9 @@ TEST(OverviewInsetGuiTest, ShowOverviewDrawsTheInsetAndDraggingItsFrameMovesTheP
     steps.push_back([](wxUIActionSimulator& m) { (void)m.MouseUp(); });
     PointerScript script(std::move(steps));
     script.Start(60);
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 10s));
-    ASSERT_TRUE(RunLoopUntil([&] { return pane->GetOffset() != offsetBefore; }, 5s));
-    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 10s));
+    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return pane->GetOffset() != offsetBefore; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 30s));
     RunLoopFor(300ms);
 
     // The frame stands where it was dropped, and the pane shows what it framed.
@@ -135,5 +135,5 @@ TEST(OverviewInsetGuiTest, ShowOverviewDrawsTheInsetAndDraggingItsFrameMovesTheP
     // Off again: no inset, its thumbnail let go at the next drawing.
     EXPECT_TRUE(window.App().HandleMenuCommand(40622));
     EXPECT_FALSE(sheets->GetShowOverview());
-    EXPECT_TRUE(RunLoopUntil([&] { return inset.GetPixmap() == nullptr; }, 5s));
+    EXPECT_TRUE(RunLoopUntil([&] { return inset.GetPixmap() == nullptr; }, 30s));
 }

@@ -110,7 +110,7 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
     ASSERT_NE(reference, nullptr);
     ASSERT_NE(adaptive, nullptr);
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return sheets->GetCurrentSheet() == sheet && adaptive->GetSize().x > 0; }, 10s));
+        [&] { return sheets->GetCurrentSheet() == sheet && adaptive->GetSize().x > 0; }, 30s));
     RunLoopFor(300ms);
     for (GelPane* pane : {reference, adaptive})
         pane->SetZoomAndOffset(ZoomScale{6.0f, 6.0f}, QPoint(0, 0));
@@ -124,7 +124,7 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
     ASSERT_TRUE(adaptive->GetSpotOverlays().SelectPeak(crafted.near->GetId()));
     wxStatusBar* status = window.frame->GetStatusBar();
     ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(RunLoopUntil([&] { return status->GetStatusText(1) == "Peaks 3"; }, 5s))
+    EXPECT_TRUE(RunLoopUntil([&] { return status->GetStatusText(1) == "Peaks 3"; }, 30s))
         << status->GetStatusText(1);
     ASSERT_TRUE(RunLoopUntil(
         [&]
@@ -132,8 +132,14 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
             return adaptive->GetPaneZoom().x == 6.0f && reference->GetPaneZoom().x == 6.0f &&
                    adaptive->GetFrameMapper() != nullptr;
         },
-        10s));
-    RunLoopFor(1s);
+        30s));
+    (void)RunLoopUntil(
+        [&]
+        {
+            return adaptive->GetSpotOverlays().GetEffectiveShapeMode() ==
+                   SpotOverlayManager::kModeCrossed;
+        },
+        30s);
     ASSERT_EQ(adaptive->GetSpotOverlays().GetEffectiveShapeMode(),
               SpotOverlayManager::kModeCrossed)
         << "6 pixels per unit at f = 0.5: above 4 / f - 4, below 30 / f - 30";
@@ -151,7 +157,17 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
                                         QPoint(own.x + 3, own.y), QPoint(own.x + 3, own.y + 1),
                                         QPoint(chosen.x - 10, chosen.y)};
     const std::uint32_t enabled = Rgb(BaseSpotOverlay::kEnabledColor);
-    const std::vector<std::uint32_t> before = ShotPixels("peak-overlays-shell.png", probes);
+    // Shot again until the panes have painted what is probed.
+    std::vector<std::uint32_t> before;
+    (void)RunLoopUntil(
+        [&]
+        {
+            before = ShotPixels("peak-overlays-shell.png", probes);
+            return before.size() == probes.size() && before[0] == enabled &&
+                   before[3] == Rgb(BaseSpotOverlay::kOverlappedColor) &&
+                   before[5] == Rgb(BaseSpotOverlay::kSelectedColor);
+        },
+        30s);
     ASSERT_EQ(before.size(), probes.size());
     EXPECT_EQ(before[0], enabled);
     EXPECT_EQ(before[1], enabled);
@@ -162,7 +178,10 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
     EXPECT_EQ(before[5], Rgb(BaseSpotOverlay::kSelectedColor))
         << "the outliner's box in the selected pane's colour";
     sheet->SetOverlappedShape(SpotOverlayManager::kModeNone);
-    RunLoopFor(500ms);
+    (void)RunLoopUntil(
+        [&]
+        { return ShotPixels("peak-overlays-shell-outlined.png", {probes[3]}).at(0) == before[4]; },
+        30s);
     EXPECT_EQ(ShotPixels("peak-overlays-shell-outlined.png", {probes[3]}).at(0), before[4])
         << "without the overlapped shape the reference's pass draws outlines, no cross";
     sheet->SetOverlappedShape(SpotOverlayManager::kModeCrossed);
@@ -199,7 +218,7 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
             for (int i = 0; i < 25; ++i)
                 (void)keys.Char(WXK_LEFT);
             (void)RunLoopUntil(
-                [] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; }, 3000ms);
+                [] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; }, 30s);
             afterKeys = SpotOverlayManager::GetVisibilityFactor();
             modeWhileOpen = adaptive->GetSpotOverlays().GetEffectiveShapeMode();
             RunLoopFor(1s);

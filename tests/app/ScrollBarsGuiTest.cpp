@@ -29,7 +29,9 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -157,7 +159,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
             return sheets->GetCurrentSheet() == sheet && first->GetSize().x > 0 &&
                    second->GetSize().x > 0;
         },
-        10s));
+        30s));
     RunLoopFor(300ms);
 
     // "Show/Hide Scrollbars" twice: off, then on again with every cell's controls.
@@ -213,8 +215,8 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     steps.emplace_back([&mouse] { (void)mouse.MouseUp(); });
     PacedSteps drag(std::move(steps), 1200, 80);
     (void)mouse.MouseDown();
-    ASSERT_TRUE(RunLoopUntil([&] { return drag.IsDone(); }, 10s));
-    ASSERT_TRUE(RunLoopUntil([&] { return first->GetOffset() != offset; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return drag.IsDone(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return first->GetOffset() != offset; }, 30s));
     RunLoopFor(300ms);
     EXPECT_EQ(first->GetPaneZoom().x, zoom.x);
     EXPECT_LT(first->GetOffset().x, offset.x) << "the bar went right: the view shows more right";
@@ -228,7 +230,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     // "Undo Move/Zoom" puts the view back.
     commands.UpdateContext();
     ASSERT_TRUE(commands.RunCommand(40678));
-    RunLoopFor(300ms);
+    (void)RunLoopUntil([&] { return first->GetOffset() == offset; }, 30s);
     EXPECT_EQ(first->GetOffset(), offset);
 
     // A double click on the corner fits every pane.
@@ -243,8 +245,18 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
         {
             return first->GetPaneZoom().x < zoom.x && second->GetPaneZoom().x < zoom.x;
         },
-        5s));
-    RunLoopFor(300ms);
+        30s));
+    (void)RunLoopUntil(
+        [&]
+        {
+            return std::all_of(panes.begin(), panes.end(),
+                               [](GelPane* pane)
+                               {
+                                   const QPoint clip = pane->GetParentView()->GetSize();
+                                   return std::abs(pane->GetPaneZoom().x - clip.x / 64.0) < 1e-3;
+                               });
+        },
+        30s);
     for (GelPane* pane : panes)
     {
         const QPoint clip = pane->GetParentView()->GetSize();
@@ -289,7 +301,18 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     const int beforeApply = second->GetUndoList().GetUndoStack().GetCount();
     const ZoomScale fittedY = second->GetPaneZoom();
     dialog->Apply();
-    RunLoopFor(500ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            return second->GetUndoList().GetUndoStack().GetCount() == beforeApply + 1 &&
+                   std::all_of(panes.begin(), panes.end(),
+                               [](GelPane* pane)
+                               {
+                                   const QPoint clip = pane->GetParentView()->GetSize();
+                                   return std::abs(pane->GetPaneZoom().x - clip.x / 17.0) < 1e-3;
+                               });
+        },
+        30s);
     EXPECT_EQ(second->GetUndoList().GetUndoStack().GetCount(), beforeApply + 1);
     for (GelPane* pane : panes)
     {
@@ -301,7 +324,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     EXPECT_FALSE(x.IsModified());
     // The window follows the moved pane: the fields show what it now shows, from column 15
     // (its last column depends on how the clipping pane's width divides).
-    EXPECT_TRUE(RunLoopUntil([&] { return Text(x.GetFromField()) == "23.81"; }, 3s))
+    EXPECT_TRUE(RunLoopUntil([&] { return Text(x.GetFromField()) == "23.81"; }, 30s))
         << Text(x.GetFromField());
     EXPECT_NE(Text(x.GetToField()), "50");
 

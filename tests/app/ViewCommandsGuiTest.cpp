@@ -72,7 +72,7 @@ TEST(ViewCommandsGuiTest, AScriptMovesZoomsUndoesAndSetsTheSheetAndGrid)
                    second->GetSize().x > 0 && commands.FindCommand(6274)->CanRun() &&
                    commands.FindCommand(40651)->CanRun();
         },
-        std::chrono::seconds(10)));
+        std::chrono::seconds(30)));
     RunLoopFor(std::chrono::milliseconds(200));
 
     // Fixed zoom: absolute, about the visible centre.

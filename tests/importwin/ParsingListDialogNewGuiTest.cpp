@@ -248,7 +248,14 @@ TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinishe
             return !ParsingListDialogNew::IsImportRunning();
         },
         60s));
-    RunLoopFor(200ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            const QTableRecord* first = window->GetTable().GetRows().GetRecord(0);
+            return first != nullptr &&
+                   std::string(first->GetCell(1)->GetText().GetText()) == "Finish";
+        },
+        30s);
 
     const QTableRecord* record = window->GetTable().GetRows().GetRecord(0);
     ASSERT_NE(record, nullptr);
@@ -425,19 +432,25 @@ TEST(ParsingListDialogNewGuiTest, StartIsDrawnPressableWhileRowsWait)
     bar->Update();
     const wxRect rect = bar->GetToolRect(start);
     ASSERT_FALSE(rect.IsEmpty());
-    wxBitmap shot(rect.width, rect.height, 24);
-    {
-        wxClientDC source(bar);
-        wxMemoryDC memory(shot);
-        (void)memory.Blit(0, 0, rect.width, rect.height, &source, rect.x, rect.y);
-    }
-    const wxImage image = shot.ConvertToImage();
     int vivid = 0;
-    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
+    const auto drawnVivid = [&]
     {
-        const unsigned char* p = image.GetData() + 3 * i;
-        vivid += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) >= 80 ? 1 : 0;
-    }
+        wxBitmap shot(rect.width, rect.height, 24);
+        {
+            wxClientDC source(bar);
+            wxMemoryDC memory(shot);
+            (void)memory.Blit(0, 0, rect.width, rect.height, &source, rect.x, rect.y);
+        }
+        const wxImage image = shot.ConvertToImage();
+        vivid = 0;
+        for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i)
+        {
+            const unsigned char* p = image.GetData() + 3 * i;
+            vivid += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) >= 80 ? 1 : 0;
+        }
+        return vivid >= 20;
+    };
+    (void)RunLoopUntil(drawnVivid, 30s); // painted in its own time
     EXPECT_GE(vivid, 20) << "Start is drawn grey";
     EXPECT_TRUE(SaveClientShot(*shown.window, OutputFolder() / "import-window-start.png"));
 }

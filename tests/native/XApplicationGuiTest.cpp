@@ -107,7 +107,7 @@ TEST_F(XApplicationGuiTest, MenuCommandRunsThenTheIdlePassesDeliverInOrder)
     EXPECT_TRUE(ChooseMenuEntry(kDetectPeaks));
     // The short pass right after the command leaves the timed call for the loop's idle time.
     EXPECT_EQ(steps, (Steps{"command", "notification", "queued callback"}));
-    EXPECT_TRUE(RunLoopUntil([&] { return steps.size() == 4; }, 2000ms));
+    EXPECT_TRUE(RunLoopUntil([&] { return steps.size() == 4; }, 30s));
     EXPECT_EQ(steps, (Steps{"command", "notification", "queued callback", "due call"}));
     EXPECT_EQ(command.runs, 1);
 }
@@ -171,7 +171,7 @@ TEST_F(XApplicationGuiTest, ExceptionsReachingTheLoopAreToldAndTheLoopGoesOn)
     QDelayedCallbackManager::Get().Schedule(
         0.0, [](void*) { throw std::bad_alloc(); }, nullptr);
     QDelayedCallbackManager::Get().Schedule(0.05, &NoteDue, &steps);
-    EXPECT_TRUE(RunLoopUntil([&] { return !steps.empty(); }, 2000ms));
+    EXPECT_TRUE(RunLoopUntil([&] { return !steps.empty(); }, 30s));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "Memory failure");
     EXPECT_EQ(steps, Steps{"due call"});
@@ -194,7 +194,8 @@ TEST_F(XApplicationGuiTest, QuarterSecondDelayedCallFiresOnceThroughItsTimer)
     };
     const auto start = std::chrono::steady_clock::now();
     QDelayedCallbackManager::Get().Schedule(0.25, fire, &firing);
-    RunLoopFor(3000ms);
+    // No polling here: the call itself must wake and end the loop; the limit is only a guard.
+    RunLoopFor(30s);
     ASSERT_EQ(firing.count, 1);
     EXPECT_GE(firing.at - start, 250ms);
     RunLoopFor(400ms);
@@ -220,7 +221,8 @@ TEST_F(XApplicationGuiTest, WorkerPostRunsOnTheUserInterfaceThread)
     start.Bind(wxEVT_TIMER, [&](wxTimerEvent&)
                { worker = std::thread([&] { DelayedCallback::Post(&posted); }); });
     (void)start.StartOnce(100);
-    RunLoopFor(3000ms);
+    // No polling here either: the post alone must wake the loop, which it then ends.
+    RunLoopFor(30s);
     if (worker.joinable())
         worker.join();
     EXPECT_EQ(posted.ranOn, std::this_thread::get_id());

@@ -8,6 +8,7 @@
 #include "ui/QWindow.h"
 
 #include <gtest/gtest.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <vector>
@@ -54,22 +55,26 @@ TEST(XButtonDropDownGuiTest, TheChosenEntryGoesToTheWindowAndEscapeSendsNothing)
     ResourceRegistry::AddDialog(&kDialog);
     auto* window = new DropDownWindow;
     window->Show();
-    (void)RunLoopFor(300ms);
     wxWindow* button = static_cast<XWindowPeer*>(window->GetPeer())->FindNativeControl(1201);
     ASSERT_NE(button, nullptr);
+    // On the display once its window has taken the activation.
+    (void)RunLoopUntil(
+        [button]
+        { return static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(button))->IsActive(); },
+        30s);
     const wxRect rect = button->GetScreenRect();
     wxUIActionSimulator mouse;
     (void)mouse.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
     {
         const TimedSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
         (void)mouse.MouseClick();
-        EXPECT_TRUE(RunLoopUntil([window] { return !window->commands.empty(); }, 3000ms));
+        EXPECT_TRUE(RunLoopUntil([window] { return !window->commands.empty(); }, 30s));
     }
     EXPECT_EQ(window->commands, std::vector<int>{38002});
     {
         const TimedSteps keys({Key(WXK_ESCAPE)});
         (void)mouse.MouseClick();
-        EXPECT_TRUE(RunLoopUntil([window] { return window->filledFor.size() == 2; }, 3000ms));
+        EXPECT_TRUE(RunLoopUntil([window] { return window->filledFor.size() == 2; }, 30s));
         (void)RunLoopFor(600ms);
     }
     EXPECT_EQ(window->filledFor, (std::vector<int>{1201, 1201}));

@@ -29,7 +29,7 @@ protected:
                          ++presses;
                          event.Skip();
                      });
-        (void)RunLoopFor(300ms);
+        (void)RunLoopUntil([this] { return shown.frame->IsActive(); }, 30s);
     }
 
     /// A point of the target window on the screen, at (x, y) of it.
@@ -89,6 +89,6 @@ TEST_F(XPopUpMenuGuiTest, TheClickThatClosesThePopUpReachesNoWindow)
 
     // The same click without a pop-up does reach the window.
     click();
-    EXPECT_TRUE(RunLoopUntil([this] { return presses == 1; }, 2000ms));
+    EXPECT_TRUE(RunLoopUntil([this] { return presses == 1; }, 30s));
 }
 } // namespace

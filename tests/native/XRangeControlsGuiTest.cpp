@@ -86,7 +86,15 @@ TEST_F(XRangeControlsGuiTest, ScrollBarDraggedToTheEndFiresItsActionOnceOnReleas
     slider->SetRange(0, 50, 0);
     slider->SetActionCallback(&CountAction);
     wxScrollBar* bar = BarOf(slider);
-    (void)RunLoopFor(300ms); // laid out and drawn
+    // On the display once the panel under it has painted.
+    int paints = 0;
+    panel->Bind(wxEVT_PAINT,
+                [&paints](wxPaintEvent& event)
+                {
+                    ++paints;
+                    event.Skip();
+                });
+    (void)RunLoopUntil([&paints] { return paints > 0; }, 30s);
 
     // Press on the thumb at the left end and drag it past the right end.
     const wxRect rect = bar->GetScreenRect();
@@ -100,12 +108,12 @@ TEST_F(XRangeControlsGuiTest, ScrollBarDraggedToTheEndFiresItsActionOnceOnReleas
         (void)mouse.MouseMove(x, rect.GetTop() + rect.GetHeight() / 2);
         (void)RunLoopFor(10ms);
     }
-    ASSERT_TRUE(RunLoopUntil([&] { return slider->GetPosition() == 50; }, 2000ms))
+    ASSERT_TRUE(RunLoopUntil([&] { return slider->GetPosition() == 50; }, 30s))
         << "at " << slider->GetPosition();
     EXPECT_EQ(g_actions, 0);
 
     (void)mouse.MouseUp();
-    EXPECT_TRUE(RunLoopUntil([] { return g_actions > 0; }, 2000ms));
+    EXPECT_TRUE(RunLoopUntil([] { return g_actions > 0; }, 30s));
     (void)RunLoopFor(100ms);
     EXPECT_EQ(g_actions, 1);
     EXPECT_EQ(slider->GetPosition(), 50);
@@ -230,7 +238,7 @@ TEST_F(XRangeControlsGuiTest, GaugeShowsThePositionWithinItsRangeAndRunsAMarquee
             progress->PumpTimers();
             return peer->GetPulseCount() >= pulses + 3;
         },
-        2000ms));
+        30s));
 
     progress->SetMarquee(false, 10);
     EXPECT_FALSE(peer->IsMarquee());

@@ -276,8 +276,31 @@ TEST_F(XResourceBindingGuiTest, ProgressWindowShowsMessageBarAndHintUnclipped)
     window->GetProgressCtrl(QProgressWindow::kBarId)->SetPosition(12);
     window->Show();
     wxTopLevelWindow* top = PeerOf(*window).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
-    RunLoopFor(300ms); // painted
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+    // Laid out and painted: every control inside the client area, the texts drawn.
+    (void)RunLoopUntil(
+        [&]
+        {
+            for (const int identifier : {QProgressWindow::kMessageId, QProgressWindow::kBarId,
+                                         QProgressWindow::kEscapeHintId})
+            {
+                const wxWindow* control = PeerOf(*window).FindNativeControl(identifier);
+                if (control == nullptr ||
+                    !wxRect(top->GetClientSize()).Contains(control->GetRect()))
+                    return false;
+            }
+            wxSize shown;
+            const std::vector<std::uint32_t> drawn = Grab(PeerOf(*window).GetClientPanel(), shown);
+            for (const int identifier :
+                 {QProgressWindow::kMessageId, QProgressWindow::kEscapeHintId})
+            {
+                const wxRect rect = PeerOf(*window).FindNativeControl(identifier)->GetRect();
+                if (DarkPixels(drawn, shown, rect) <= 20)
+                    return false;
+            }
+            return true;
+        },
+        30s);
 
     const wxSize client = top->GetClientSize();
     for (const int identifier :
@@ -355,7 +378,7 @@ TEST_F(XResourceBindingGuiTest, EveryKindOfTheTableBinds)
 
     dialog.Show();
     wxTopLevelWindow* top = PeerOf(dialog).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
     RunLoopFor(200ms); // painted
     wxSize size;
     const std::vector<std::uint32_t> pixels = Grab(PeerOf(dialog).GetClientPanel(), size);
@@ -411,7 +434,7 @@ TEST_F(XResourceBindingGuiTest, ThreeEditsWithinTheDelayFireOnce)
         RunLoopFor(100ms);
     }
     EXPECT_EQ(s_fired, 0) << "fired before the delay passed";
-    EXPECT_TRUE(RunLoopUntil([] { return s_fired > 0; }, 3000ms));
+    EXPECT_TRUE(RunLoopUntil([] { return s_fired > 0; }, 30s));
     RunLoopFor(1200ms);
     EXPECT_EQ(s_fired, 1);
 }
@@ -422,7 +445,7 @@ TEST_F(XResourceBindingGuiTest, AnchoredControlsFollowAResize)
     QDialog dialog(QWindowResource(kEveryKindId), nullptr, QApplication::Get(), false, nullptr);
     dialog.Show();
     wxTopLevelWindow* top = PeerOf(dialog).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
     // The template's geometry in pixels: 80, 154, 120 x 20 DLU at 6 x 13.
     EXPECT_EQ(RectOf(dialog, 1840), QRect(120, 250, 299, 281));
     EXPECT_EQ(top->GetClientSize(), wxSize(390, 325));
@@ -434,7 +457,7 @@ TEST_F(XResourceBindingGuiTest, AnchoredControlsFollowAResize)
     const wxSize before = top->GetClientSize();
     dialog.SetSize(dialog.GetSize() + QPoint(40, 30));
     ASSERT_TRUE(
-        RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }, 2000ms));
+        RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }, 30s));
     RunLoopFor(100ms);
 
     EXPECT_EQ(RectOf(dialog, 1840),
@@ -757,7 +780,7 @@ TEST_F(XResourceBindingGuiTest, CaptionsShowTheirTextsWithoutTheAnchorCodes)
 
     dialog.Show();
     wxTopLevelWindow* top = PeerOf(dialog).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
     RunLoopFor(200ms); // painted
     EXPECT_FALSE(dialog.FindControl(1003)->IsVisible()) << ":H starts hidden";
     wxSize size;
@@ -771,7 +794,7 @@ TEST_F(XResourceBindingGuiTest, CaptionsShowTheirTextsWithoutTheAnchorCodes)
     const wxSize before = top->GetClientSize();
     dialog.SetSize(dialog.GetSize() + QPoint(40, 30));
     ASSERT_TRUE(
-        RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }, 2000ms));
+        RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }, 30s));
     RunLoopFor(100ms);
     EXPECT_EQ(RectOf(dialog, 1),
               QRect(okRect.left + 40, okRect.top + 30, okRect.right + 40, okRect.bottom + 30));

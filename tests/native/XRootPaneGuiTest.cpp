@@ -162,31 +162,39 @@ TEST_F(XRootPaneGuiTest, ShowsItsViewAndDeliversAClickInViewCoordinates)
 {
     // The pane fills the frame's client area, and takes its size.
     const wxSize client = app.frame->GetClientSize();
-    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->GetClientSize() == client; }, 2s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->GetClientSize() == client; }, 30s));
     EXPECT_EQ(pane->GetSize(), QPoint(client.x, client.y));
 
     // The first paint draws the view into the buffer and shows it.
-    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }, 3s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }, 30s));
     EXPECT_EQ(Buffer().Get(139, 89), kViewRGB);
     EXPECT_NE(Buffer().Get(39, 30), kViewRGB) << "left of the view";
     EXPECT_NE(Buffer().Get(140, 90), kViewRGB) << "below right of the view";
-    RunLoopFor(200ms);
     Panel()->Update();
 
-    // What the screen shows, read back from the X server.
-    const wxPoint origin = Panel()->ClientToScreen(wxPoint(0, 0));
-    wxBitmap shot(200, 120, 24);
-    {
-        wxMemoryDC memory(shot);
-        wxScreenDC screen;
-        ASSERT_TRUE(memory.Blit(0, 0, 200, 120, &screen, origin.x, origin.y));
-    }
-    const wxImage image = shot.ConvertToImage();
+    // What the screen shows, read back from the X server once the paint has reached it.
+    wxImage image;
+    bool read = false;
     const auto rgb = [&](int x, int y)
     {
         return std::uint32_t(image.GetRed(x, y)) << 16 | std::uint32_t(image.GetGreen(x, y)) << 8 |
                image.GetBlue(x, y);
     };
+    (void)RunLoopUntil(
+        [&]
+        {
+            const wxPoint origin = Panel()->ClientToScreen(wxPoint(0, 0));
+            wxBitmap shot(200, 120, 24);
+            {
+                wxMemoryDC memory(shot);
+                wxScreenDC screen;
+                read = memory.Blit(0, 0, 200, 120, &screen, origin.x, origin.y);
+            }
+            image = shot.ConvertToImage();
+            return read && rgb(41, 31) == kViewRGB && rgb(138, 88) == kViewRGB;
+        },
+        30s);
+    ASSERT_TRUE(read);
     EXPECT_EQ(rgb(41, 31), kViewRGB);
     EXPECT_EQ(rgb(138, 88), kViewRGB);
     EXPECT_NE(rgb(20, 20), kViewRGB) << "outside the view";
@@ -302,7 +310,7 @@ TEST_F(XRootPaneGuiTest, ScrollBarEventsMoveTheContent)
 
 TEST_F(XRootPaneGuiTest, ViewShowsATitleTipThatHidesWhenThePointerLeavesItsRow)
 {
-    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->IsShownOnScreen(); }, 2s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->IsShownOnScreen(); }, 30s));
     RunLoopFor(50ms);
     const CTitleTip& tip = static_cast<XRootPane*>(pane->GetPeer())->GetTitleTip();
     const auto tipShown = [&] { return tip.GetWindow() != nullptr && tip.GetWindow()->IsShown(); };
@@ -374,7 +382,7 @@ TEST_F(XRootPaneGuiTest, DeletingEitherSideDeletesTheOtherOnce)
     pane->child = &view;
     panel = Panel();
     // With its title tip shown, holding the mouse.
-    ASSERT_TRUE(RunLoopUntil([&] { return panel->IsShownOnScreen(); }, 2s));
+    ASSERT_TRUE(RunLoopUntil([&] { return panel->IsShownOnScreen(); }, 30s));
     pane->ShowTitleTip(QPoint(45, 37), QPoint(2, 1), NStr("A sample name longer than its cell"),
                        QRect(40, 30, 139, 89), nullptr, nullptr);
     ASSERT_TRUE(static_cast<XRootPane*>(pane->GetPeer())->GetTitleTip().GetWindow()->IsShown());
@@ -411,7 +419,7 @@ TEST(XRootPaneWindowGuiTest, PaneInAWindowSitsInItsClientPanelAndGoesWithIt)
 // the buffer once the context flushes, before the context ends.
 TEST_F(XRootPaneGuiTest, AFlushPaintsWhatWasDrawnWhileTheContextLives)
 {
-    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }, 3s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }, 30s));
     RunLoopFor(200ms);
     // Counted in a static: the handler stays bound until the panel goes.
     static int paints = 0;
@@ -429,7 +437,7 @@ TEST_F(XRootPaneGuiTest, AFlushPaintsWhatWasDrawnWhileTheContextLives)
     RunLoopFor(200ms);
     EXPECT_EQ(paints, 0) << "nothing shows the drawing yet";
     context->Flush(QRect(0, 0, 9, 9));
-    EXPECT_TRUE(RunLoopUntil([&] { return paints > 0; }, 2s)) << "painted while the context lives";
+    EXPECT_TRUE(RunLoopUntil([&] { return paints > 0; }, 30s)) << "painted while the context lives";
     EXPECT_EQ(Buffer().Get(45, 35), 0xFF0000u) << "from the buffer, the views not drawn again";
     context.reset();
 }

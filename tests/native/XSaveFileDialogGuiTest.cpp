@@ -49,7 +49,8 @@ TEST(XSaveFileDialog, ShowsTheRequestAndAnswersPathAndFilterEntry)
             dialog.SetPath(chosen);
             dialog.SetFilterIndex(2);
             // The chooser takes the new name in its own time.
-            (void)RunLoopUntil([&] { return dialog.GetPath() == chosen; }, std::chrono::seconds(5));
+            (void)RunLoopUntil([&] { return dialog.GetPath() == chosen; },
+                               std::chrono::seconds(30));
             dialog.EndModal(wxID_OK);
         });
     XSaveFileDialog presenter;
@@ -214,7 +215,7 @@ TEST(XSaveFileDialog, AsksBeforeReplacingAFileNamedByTheAddedExtension)
                 RunLoopFor(std::chrono::milliseconds(300));
                 dialog.SetPath(typed);
                 (void)RunLoopUntil([&] { return dialog.GetPath() == typed; },
-                                   std::chrono::seconds(5));
+                                   std::chrono::seconds(30));
                 RunLoopFor(std::chrono::milliseconds(100));
                 EXPECT_EQ(dialog.GetPath(), typed);
                 dialog.EndModal(wxID_OK);

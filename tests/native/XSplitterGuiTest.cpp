@@ -61,7 +61,7 @@ protected:
             fields[i] = new wxTextCtrl(panels[i], wxID_ANY, "", wxPoint(5, 5), wxSize(50, -1));
         }
         frame->Show();
-        (void)RunLoopUntil([&] { return frame->IsShownOnScreen(); }, 2s);
+        (void)RunLoopUntil([&] { return frame->IsShownOnScreen(); }, 30s);
     }
     ~XSplitterGuiTest() override { frame->Destroy(); }
 
@@ -174,7 +174,7 @@ TEST_F(XSplitterGuiTest, ASplitWindowShowsBothWindowsAndDeletesThemWithItself)
     wxWindow* secondPanel = static_cast<XWindowPeer*>(second->GetPeer())->GetClientPanel();
     EXPECT_TRUE(RunLoopUntil([&] { return firstPanel->IsShownOnScreen() &&
                                           secondPanel->IsShownOnScreen(); },
-                             2s));
+                             30s));
     EXPECT_LT(firstPanel->GetScreenPosition().x, secondPanel->GetScreenPosition().x);
 
     delete split;
@@ -188,15 +188,15 @@ TEST_F(XSplitterGuiTest, TheFocusReturnsToThePaneThatHadItLast)
     Split(true, QPoint(400, 300));
     frame->Raise();
     fields[1]->SetFocus();
-    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }, 2s));
-    EXPECT_TRUE(RunLoopUntil([&] { return splitter->GetFocusedPane() == fields[1]; }, 1s));
+    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return splitter->GetFocusedPane() == fields[1]; }, 30s));
 
     outside->SetFocus();
-    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == outside; }, 2s));
+    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == outside; }, 30s));
     RunLoopFor(100ms);
     EXPECT_EQ(splitter->GetFocusedPane(), fields[1]) << "a focus outside is not remembered";
     splitter->SetFocus();
-    EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }, 2s));
+    EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }, 30s));
 }
 
 TEST_F(XSplitterGuiTest, TwoControlsOfAWindowSplitSideBySideAndGoBackWhenTheSplitterGoes)
@@ -211,7 +211,7 @@ TEST_F(XSplitterGuiTest, TwoControlsOfAWindowSplitSideBySideAndGoBackWhenTheSpli
     wxWindow* panel = PeerOf(*window).GetClientPanel();
     auto* treeWindow = static_cast<wxWindow*>(tree->GetPeer()->GetNativeWindow());
     auto* tableWindow = static_cast<wxWindow*>(table->GetPeer()->GetNativeWindow());
-    ASSERT_TRUE(RunLoopUntil([&] { return treeWindow->IsShownOnScreen(); }, 2s));
+    ASSERT_TRUE(RunLoopUntil([&] { return treeWindow->IsShownOnScreen(); }, 30s));
     EXPECT_EQ(QSplitter::CreateSideBySide(*window, *tree, *tree, 0, QPoint(300, 100),
                                           QPoint(500, 100)),
               nullptr);

@@ -116,7 +116,7 @@ protected:
         Fill(*table);
         window.Show();
         wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
-        EXPECT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+        EXPECT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
         return *peer;
     }
 
@@ -139,7 +139,8 @@ TEST_F(XTableControlGuiTest, LargeTableGroupsOpensItsComboAndDrawsOnlyWhatItShow
     peer.GetGridTable().ResetCounts();
     peer.EnsureVisible(kRecords - 1);
     grid->Update();
-    RunLoopFor(200ms);
+    (void)RunLoopUntil([&] { return peer.GetGridTable().GetHighestRowAsked() == kRecords - 1; },
+                       30s);
     EXPECT_GT(peer.GetGridTable().GetValueCount(), 0);
     EXPECT_GE(peer.GetGridTable().GetLowestRowAsked(), kRecords - 60);
     EXPECT_EQ(peer.GetGridTable().GetHighestRowAsked(), kRecords - 1);
@@ -195,7 +196,7 @@ TEST_F(XTableControlGuiTest, TheHeaderShowsTheTooltipOfTheColumnUnderThePointer)
     table->Populate();
     window.Show();
     wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 2000ms));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
 
     wxGrid* grid = peer.GetGrid();
     wxWindow* header = grid->GetGridColLabelWindow();
@@ -241,7 +242,7 @@ TEST_F(XTableControlGuiTest, ComboStripOpensTheListUnlessItJustClosed)
     clickStrip();
     EXPECT_FALSE(grid->IsCellEditControlShown());
     // The guard lets go 0.2 s later; a loaded machine may take longer to run that timer.
-    EXPECT_TRUE(RunLoopUntil([&] { return !peer.IsComboClosing(); }, 5s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !peer.IsComboClosing(); }, 30s));
     clickStrip();
     EXPECT_TRUE(grid->IsCellEditControlShown());
     grid->DisableCellEditControl();

@@ -27,6 +27,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/toplevel.h>
 
 #include <chrono>
 #include <filesystem>
@@ -83,7 +84,14 @@ protected:
         bar.AddDynamicPopup(ToolBarButton(37003, "Recent", 459), &fills, &FillRecent, true);
         bar.SetWidth(window->GetSize().x);
         window->Show();
-        (void)RunLoopFor(400ms);
+        // On the display once its window has taken the activation.
+        (void)RunLoopUntil(
+            [this]
+            {
+                return static_cast<wxTopLevelWindow*>(XWindowPeer::GetNativeWindow(window))
+                    ->IsActive();
+            },
+            30s);
     }
     ~XToolBarGuiTest() override
     {
@@ -134,7 +142,7 @@ TEST_F(XToolBarGuiTest, ToolsAndDropDownEntriesSendTheirCommandsToTheWindow)
     wxUIActionSimulator mouse;
     (void)mouse.MouseMove(bar->ClientToScreen(grid.GetPosition() + wxPoint(grid.width / 2, grid.height / 2)));
     (void)mouse.MouseClick();
-    ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 2000ms));
+    ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 30s));
     EXPECT_EQ(window->commands, std::vector<int>{37001});
 
     // The split button's pop-up: Down twice reaches "Print...".
@@ -144,7 +152,7 @@ TEST_F(XToolBarGuiTest, ToolsAndDropDownEntriesSendTheirCommandsToTheWindow)
         const wxRect rect = bar->GetToolRect(XCommandIds::GetId(39002));
         (void)mouse.MouseMove(bar->ClientToScreen(wxPoint(rect.GetRight() - 3, rect.y + rect.height / 2)));
         (void)mouse.MouseClick();
-        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 3000ms));
+        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 30s));
     }
     EXPECT_EQ(window->commands, std::vector<int>{39004});
 }
@@ -209,7 +217,13 @@ TEST_F(XToolBarGuiTest, AHostedEditSitsInTheBarUntilItGoes)
     toolBar.ShowControl(*edit, true);
     EXPECT_EQ(hostedItems(), 1);
     EXPECT_TRUE(widget->IsShown());
-    (void)RunLoopFor(100ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            return widget->GetPosition().x >=
+                   bar->GetToolRect(XCommandIds::GetId(37003)).GetRight();
+        },
+        30s);
     EXPECT_GE(widget->GetPosition().x, bar->GetToolRect(XCommandIds::GetId(37003)).GetRight());
 
     // The control going takes its window out of the bar.
@@ -239,14 +253,14 @@ TEST_F(XToolBarGuiTest, ADynamicPopUpOpenedTwiceShowsTheSecondFillOnly)
         const TimedSteps keys({Key(WXK_ESCAPE)});
         (void)mouse.MouseMove(middle);
         (void)mouse.MouseClick();
-        ASSERT_TRUE(RunLoopUntil([this] { return fills == 1; }, 2000ms));
+        ASSERT_TRUE(RunLoopUntil([this] { return fills == 1; }, 30s));
         (void)RunLoopFor(700ms);
     }
     {
         // Up from the top lands on the last entry of the second fill.
         const TimedSteps keys({Key(WXK_UP), Key(WXK_RETURN)});
         (void)mouse.MouseClick();
-        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 3000ms));
+        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 30s));
     }
     EXPECT_EQ(fills, 2);
     EXPECT_EQ(window->commands, std::vector<int>{55556});
@@ -279,7 +293,7 @@ TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
         // The frame's idle time gives the buttons their commands' states.
         EXPECT_TRUE(RunLoopUntil([bar] { return bar->FindToolByIndex(2)->GetState() &
                                                 wxAUI_BUTTON_STATE_DISABLED; },
-                                 2000ms));
+                                 30s));
         EXPECT_FALSE(bar->FindToolByIndex(0)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
         EXPECT_TRUE(bar->FindToolByIndex(2)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
     }

@@ -23,7 +23,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,25 @@ protected:
         tree->SetActionCallback(&CountAction);
         peer = static_cast<XTreeCtrl*>(tree->GetPeer());
         widget = peer->GetWidget();
+        // Seen before the tree's own handlers: a test waits for its input to have arrived.
+        widget->Bind(wxEVT_LEFT_UP,
+                     [this](wxMouseEvent& event)
+                     {
+                         ++leftUps;
+                         event.Skip();
+                     });
+        widget->Bind(wxEVT_KEY_UP,
+                     [this](wxKeyEvent& event)
+                     {
+                         keyUps.push_back(event.GetKeyCode());
+                         event.Skip();
+                     });
+        widget->Bind(wxEVT_PAINT,
+                     [this](wxPaintEvent& event)
+                     {
+                         ++paints;
+                         event.Skip();
+                     });
         a = new Node(tree, "a");
         a1 = new Node(a, "a1");
         a11 = new Node(a1, "a11");
@@ -170,7 +192,7 @@ protected:
         a->Expand();
         frame->Show();
         supervisor.SetActive(true);
-        RunLoopFor(150ms);
+        (void)RunLoopUntil([this] { return paints > 0; }, 30s);
     }
     ~XTreeCtrlGuiTest() override
     {
@@ -212,16 +234,40 @@ protected:
         if (modifiers & wxMOD_SHIFT)
             (void)input.KeyDown(WXK_SHIFT);
         RunLoopFor(30ms);
+        const int ups = leftUps;
         (void)input.MouseClick();
-        RunLoopFor(60ms);
+        AwaitLeftUps(ups + 1);
         if (modifiers & wxMOD_SHIFT)
             (void)input.KeyUp(WXK_SHIFT);
         if (modifiers & wxMOD_CONTROL)
             (void)input.KeyUp(WXK_CONTROL);
         RunLoopFor(60ms);
     }
-    /// Presses on from, moves in small steps to to, waits there, releases.
-    void Drag(const wxPoint& from, const wxPoint& to, std::chrono::milliseconds wait = 60ms)
+    /// Waits until the tree has had count left releases in all.
+    void AwaitLeftUps(int count)
+    {
+        (void)RunLoopUntil([this, count] { return leftUps >= count; }, 30s);
+    }
+    /// Types key with modifiers and waits until the tree has had its release.
+    void Type(int key, int modifiers = 0)
+    {
+        const std::size_t seen = keyUps.size();
+        (void)wxUIActionSimulator().Char(key, modifiers);
+        const int code = key < 128 ? std::toupper(key) : key;
+        const auto released = [&]
+        { return std::find(keyUps.begin() + long(seen), keyUps.end(), code) != keyUps.end(); };
+        (void)RunLoopUntil(released, 30s);
+    }
+    /// Refreshes the tree and waits until it has painted.
+    void AwaitPaint()
+    {
+        const int before = paints;
+        widget->Refresh();
+        (void)RunLoopUntil([&] { return paints > before; }, 30s);
+    }
+    /// Presses on from, moves in small steps to to, waits there (until held answers true, when
+    /// given), releases.
+    void Drag(const wxPoint& from, const wxPoint& to, const std::function<bool()>& held = {})
     {
         wxUIActionSimulator input;
         (void)input.MouseMove(from);
@@ -233,9 +279,13 @@ protected:
             (void)input.MouseMove(from + (to - from) * step / 4);
             RunLoopFor(30ms);
         }
-        RunLoopFor(wait);
+        if (held)
+            (void)RunLoopUntil(held, 30s);
+        else
+            RunLoopFor(60ms);
+        const int ups = leftUps;
         (void)input.MouseUp();
-        RunLoopFor(80ms);
+        AwaitLeftUps(ups + 1);
     }
     void Select(std::initializer_list<QTreeItem*> items)
     {
@@ -268,6 +318,9 @@ protected:
     Node* a3 = nullptr;
     Node* sep = nullptr;
     Node* b = nullptr;
+    int leftUps = 0;
+    std::vector<int> keyUps;
+    int paints = 0;
 };
 
 using Labels = std::vector<std::string>;
@@ -308,7 +361,7 @@ TEST_F(XTreeCtrlGuiTest, ATreeRebuiltWhileFrozenShowsTheNewItemsOnceThawed)
     EXPECT_FALSE(widget->IsFrozen());
     tree->Thaw(); // one too many does nothing
     EXPECT_FALSE(widget->IsFrozen());
-    RunLoopFor(150ms);
+    AwaitPaint();
 
     // The items were laid out once thawed: a click finds each one.
     Click(LabelPoint(x1));
@@ -336,7 +389,7 @@ TEST_F(XTreeCtrlGuiTest, PressOnASelectedItemSelectsItAloneOnReleaseOrStartsADra
     (void)input.MouseDown();
     RunLoopFor(30ms);
     (void)input.MouseMove(LabelPoint(a1, 4));
-    RunLoopFor(60ms);
+    (void)RunLoopUntil([this] { return peer->IsDragging(); }, 30s);
     EXPECT_TRUE(peer->IsDragging());
     ASSERT_EQ(peer->GetDraggedItems().GetCount(), 2);
     EXPECT_EQ(peer->GetDraggedItems()[0], a1);
@@ -345,8 +398,9 @@ TEST_F(XTreeCtrlGuiTest, PressOnASelectedItemSelectsItAloneOnReleaseOrStartsADra
     // Released off any label: nothing dropped, the selection as it was.
     (void)input.MouseMove(widget->ClientToScreen(wxPoint(250, 280)));
     RunLoopFor(60ms);
+    const int ups = leftUps;
     (void)input.MouseUp();
-    RunLoopFor(80ms);
+    AwaitLeftUps(ups + 1);
     EXPECT_FALSE(peer->IsDragging());
     EXPECT_TRUE(g_drops.empty());
     EXPECT_EQ(Selected(), (Labels{"a1", "a3"}));
@@ -423,7 +477,7 @@ TEST_P(XTreeCtrlDrops, FollowTheDropRule)
     tree->SetMultipleSelection(true);
     tree->SetDragAndDrop(true, nullptr, nullptr, nullptr);
     a1->Expand();
-    RunLoopFor(60ms);
+    AwaitPaint();
     Node* dragged = Named(GetParam().dragged);
     Node* target = Named(GetParam().target);
     target->takesFromBelow = GetParam().takesFromBelow;
@@ -477,7 +531,7 @@ TEST_F(XTreeCtrlGuiTest, HoldingOverACollapsedItemWhileDraggingExpandsIt)
 {
     tree->SetDragAndDrop(true, nullptr, nullptr, nullptr);
     ASSERT_FALSE(a1->IsExpanded());
-    Drag(LabelPoint(a3), LabelPoint(a1), 1000ms);
+    Drag(LabelPoint(a3), LabelPoint(a1), [this] { return a1->IsExpanded(); });
     EXPECT_TRUE(a1->IsExpanded());
 }
 
@@ -508,7 +562,7 @@ TEST_F(XTreeCtrlGuiTest, ObjectsFromOutsideDropOnItemsThatAcceptThem)
     // Meanwhile the hover-expand timer runs.
     ASSERT_FALSE(a1->IsExpanded());
     (void)peer->OnDragOver(&objects, at(a1));
-    RunLoopFor(1000ms);
+    (void)RunLoopUntil([this] { return a1->IsExpanded(); }, 30s);
     EXPECT_TRUE(a1->IsExpanded());
     peer->OnDragLeave();
 }
@@ -516,13 +570,10 @@ TEST_F(XTreeCtrlGuiTest, ObjectsFromOutsideDropOnItemsThatAcceptThem)
 TEST_F(XTreeCtrlGuiTest, ArrowKeysNeverStopOnASeparator)
 {
     Click(LabelPoint(a3));
-    wxUIActionSimulator input;
-    (void)input.Char(WXK_DOWN);
-    RunLoopFor(60ms);
+    Type(WXK_DOWN);
     EXPECT_EQ(peer->GetCaret(), b->GetHandle());
     EXPECT_EQ(Selected(), (Labels{"b"}));
-    (void)input.Char(WXK_UP);
-    RunLoopFor(60ms);
+    Type(WXK_UP);
     EXPECT_EQ(peer->GetCaret(), a3->GetHandle());
     EXPECT_EQ(Selected(), (Labels{"a3"}));
 }
@@ -534,12 +585,10 @@ TEST_F(XTreeCtrlGuiTest, KeysDeliverItemCommands)
     a2->SetHandler(nullptr, [](QControlsSupervisor*, QTreeItem*, int command)
                    { commands.push_back(command); });
     Click(LabelPoint(a2));
-    wxUIActionSimulator input;
-    (void)input.Char(WXK_DELETE);
-    (void)input.Char('c', wxMOD_CONTROL);
-    (void)input.Char('x', wxMOD_CONTROL);
-    (void)input.Char('v', wxMOD_CONTROL);
-    RunLoopFor(100ms);
+    Type(WXK_DELETE);
+    Type('c', wxMOD_CONTROL);
+    Type('x', wxMOD_CONTROL);
+    Type('v', wxMOD_CONTROL);
     EXPECT_EQ(commands, (std::vector<int>{2, 3, 4, 5}));
 }
 
@@ -547,16 +596,25 @@ TEST_F(XTreeCtrlGuiTest, RefusedLabelEditReopensWithTheRefusedTextSelected)
 {
     a2->refuseRename = true;
     widget->SetFocus();
-    RunLoopFor(30ms);
+    (void)RunLoopUntil([this] { return wxWindow::FindFocus() == widget; }, 30s);
     wxTextCtrl* editor = widget->EditLabel(wxTreeItemId(a2->GetHandle()));
     ASSERT_NE(editor, nullptr);
-    RunLoopFor(60ms);
+    (void)RunLoopUntil([editor] { return wxWindow::FindFocus() == editor; }, 30s);
     editor->SetValue("bad name");
     wxUIActionSimulator input;
     (void)input.Char(WXK_RETURN);
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return widget->GetEditControl() != nullptr && !a2->edits.empty(); }, 2000ms));
-    RunLoopFor(100ms);
+        [&] { return widget->GetEditControl() != nullptr && !a2->edits.empty(); }, 30s));
+    (void)RunLoopUntil(
+        [&]
+        {
+            long first = 0;
+            long last = 0;
+            widget->GetEditControl()->GetSelection(&first, &last);
+            return widget->GetEditControl()->GetValue() == "bad name" && first == 0 &&
+                   last == long(std::string("bad name").size());
+        },
+        30s);
     wxTextCtrl* reopened = widget->GetEditControl();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetValue(), "bad name");
@@ -579,12 +637,12 @@ TEST_F(XTreeCtrlGuiTest, WithCollapsibleOffNothingCollapses)
     EXPECT_TRUE(a->IsExpanded()) << "expand button";
     wxUIActionSimulator input;
     (void)input.MouseMove(ButtonPoint(a));
+    const int ups = leftUps;
     (void)input.MouseDblClick();
-    RunLoopFor(100ms);
+    AwaitLeftUps(ups + 2);
     EXPECT_TRUE(a->IsExpanded()) << "double click";
     Click(LabelPoint(a));
-    (void)input.Char(WXK_LEFT);
-    RunLoopFor(60ms);
+    Type(WXK_LEFT);
     EXPECT_TRUE(a->IsExpanded()) << "keyboard";
 
     tree->SetCollapsible(true);
@@ -607,8 +665,7 @@ TEST_F(XTreeCtrlGuiTest, PaintsImagesStylesSeparatorsAndExtras)
     a1->SetBold(true);
     a3->SetTextColor(200, 0, 0);
     a2->mark = true;
-    widget->Refresh();
-    RunLoopFor(150ms);
+    AwaitPaint();
 
     wxSize size;
     const std::vector<std::uint32_t> pixels = Grab(widget, size);
@@ -655,15 +712,11 @@ protected:
             items.push_back(new Node(tree, label.c_str()));
         }
         widget->SetFocus();
-        RunLoopFor(100ms);
+        (void)RunLoopUntil([this] { return wxWindow::FindFocus() == widget; }, 30s);
+        AwaitPaint(); // laid out
     }
 
-    void Key(int key, int modifiers = 0)
-    {
-        wxUIActionSimulator input;
-        (void)input.Char(key, modifiers);
-        RunLoopFor(40ms);
-    }
+    void Key(int key, int modifiers = 0) { Type(key, modifiers); }
     /// The index of the caret item; -1 when none.
     int Caret() const
     {
@@ -756,7 +809,7 @@ TEST_F(XTreeCtrlLongGuiTest, HomeAndEndPassOverSeparators)
     top->separator = true;
     auto* bottom = new Node(tree, "");
     bottom->separator = true;
-    RunLoopFor(60ms);
+    AwaitPaint();
     Click(LabelPoint(items[5]));
     Key(WXK_HOME);
     EXPECT_EQ(Caret(), 0);

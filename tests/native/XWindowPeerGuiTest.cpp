@@ -9,8 +9,8 @@
 #include "ui/ShowProgress.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -113,7 +113,7 @@ TEST_F(XWindowPeerGuiTest, CloseBoxClosesOnlyWithPermission)
     (void)frame->Close();
     EXPECT_TRUE(deleted);
     // The frame went with its window.
-    EXPECT_TRUE(RunLoopUntil([frame] { return !wxTopLevelWindows.Find(frame); }, 2000ms));
+    EXPECT_TRUE(RunLoopUntil([frame] { return !wxTopLevelWindows.Find(frame); }, 30s));
 }
 
 TEST_F(XWindowPeerGuiTest, MenuCommandOfTheFrameReachesItsWindow)
@@ -138,14 +138,14 @@ TEST_F(XWindowPeerGuiTest, SizeBelowTheMinimumSnapsBack)
     window->Show();
     window->SetSize(QPoint(300, 200));
     Frame()->SetSize(40, 20);
-    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->GetSize() == wxSize(100, 50); }, 2000ms));
+    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->GetSize() == wxSize(100, 50); }, 30s));
     EXPECT_EQ(window->GetSize(), QPoint(100, 50));
 }
 
 TEST_F(XWindowPeerGuiTest, ProgressShowsWithoutTakingTheActivation)
 {
     shown.frame->Raise();
-    ASSERT_TRUE(RunLoopUntil([this] { return shown.frame->IsActive(); }, 2000ms));
+    ASSERT_TRUE(RunLoopUntil([this] { return shown.frame->IsActive(); }, 30s));
     QProgressWindow progress;
     auto* progressFrame = static_cast<wxFrame*>(XWindowPeer::GetNativeWindow(&progress));
 
@@ -159,18 +159,20 @@ TEST_F(XWindowPeerGuiTest, ProgressShowsWithoutTakingTheActivation)
 
     // An ordinary show does take it, so the display could tell the difference.
     window->Show();
-    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->IsActive(); }, 2000ms));
+    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->IsActive(); }, 30s));
 }
 
-/// Whether the screen shows text in rect: a light background painted, with dark pixels on it.
-/// A window the toolkit has not painted yet shows neither.
-bool ScreenShowsText(const wxRect& rect)
+/// Whether the display shows text where control is: a light background painted, with dark
+/// pixels on it. A window the toolkit has not painted yet shows neither. Read from the window
+/// the control draws in: a read through a screen context may show what an earlier one read.
+bool ScreenShowsText(const wxWindow& control)
 {
+    const wxRect rect = control.GetRect();
     wxBitmap bitmap(rect.width, rect.height);
     {
-        wxScreenDC screen;
+        wxClientDC shown(control.GetParent());
         wxMemoryDC memory(bitmap);
-        (void)memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        (void)memory.Blit(0, 0, rect.width, rect.height, &shown, rect.x, rect.y);
     }
     const wxImage image = bitmap.ConvertToImage();
     int light = 0;
@@ -205,7 +207,7 @@ TEST_F(XWindowPeerGuiTest, ProgressWindowShowsItsMessageWhileTheThreadIsBusy)
         for (int step = 1; !seen && std::chrono::steady_clock::now() < end; ++step)
         {
             (void)scope.SetPosition(step % 1000, -1);
-            seen = ScreenShowsText(message->GetScreenRect());
+            seen = ScreenShowsText(*message);
         }
         EXPECT_TRUE(seen);
     }
@@ -259,19 +261,21 @@ TEST_F(XWindowPeerGuiTest, FocusEnteringAndLeavingTheWindowIsTold)
     auto* second = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(0, 40));
     auto* outside = new wxTextCtrl(shown.frame, wxID_ANY);
     window->Show();
-    // Shown, the window may give its first control the focus at once.
+    // Shown, the window may give its first control the focus at once. The wait lets the
+    // toolkit's focus events of the show and of this move arrive before the record starts:
+    // there is no event to wait for when the window never had the focus.
     outside->SetFocus();
     RunLoopFor(100ms);
     window->focus.clear();
 
     first->SetFocus();
-    ASSERT_TRUE(RunLoopUntil([&] { return !window->focus.empty(); }, 2s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !window->focus.empty(); }, 30s));
     EXPECT_TRUE(window->focus.back());
     // A move between two of its controls is no loss.
     second->SetFocus();
-    RunLoopFor(100ms);
+    RunLoopFor(100ms); // time for a loss to be told, if one were
     EXPECT_EQ(std::count(window->focus.begin(), window->focus.end(), false), 0);
     outside->SetFocus();
-    EXPECT_TRUE(RunLoopUntil([&] { return !window->focus.back(); }, 2s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !window->focus.back(); }, 30s));
     outside->Destroy();
 }

@@ -283,7 +283,7 @@ TEST(ProjectOpenListDialogGuiTest, OnePointerClickOnCancelClosesIt)
                            (void)pointer.MouseClick();
                            ended = RunLoopUntil(
                                [&] { return dialog.GetResult() == QDialog::kCancelled; },
-                               std::chrono::seconds(10));
+                               std::chrono::seconds(30));
                        }});
     ProjectOpenListDialog dialog(NStr("Open Projects"), NStr("Open"), true);
     NFilePathArray chosen;

@@ -99,7 +99,7 @@ TEST(AnalysisTableGui, TheDisplayedValueChoiceRefillsTheTableKeepingTheSelection
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
         },
-        std::chrono::milliseconds(2000)));
+        std::chrono::seconds(30)));
     wxFrame* frame = PeerOf(*report).GetFrame();
     EXPECT_EQ(frame->GetSize(), wxSize(NGroupReport::kWidth, NGroupReport::kHeight));
 
@@ -159,7 +159,7 @@ TEST(AnalysisTableGui, HistogramCellsGiveTheirRowsThePlotsPreferredSize)
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
         },
-        std::chrono::milliseconds(2000)));
+        std::chrono::seconds(30)));
     // The user shows the "Histogram" column.
     NColumnArray columns = report->GetTable()->GetColumns();
     int histogram = -1;

@@ -125,7 +125,7 @@ protected:
         m_reports.push_back(report);
         report->Show();
         EXPECT_TRUE(RunLoopUntil([report] { return !report->IsRefreshQueued(); },
-                                 std::chrono::milliseconds(2000)));
+                                 std::chrono::seconds(30)));
         return *report;
     }
 

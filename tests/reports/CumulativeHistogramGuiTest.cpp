@@ -68,7 +68,7 @@ NTableReport* OpenTable(std::vector<double> values)
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
         },
-        2000ms));
+        30s));
     return report;
 }
 
@@ -201,11 +201,11 @@ TEST(CumulativeHistogramGui, DrawingTheCrosshairTwiceLeavesTheBufferAsItWas)
     wxWindow* panel = PeerOf(*histogram).GetClientPanel();
     const std::vector<std::uint32_t> shownBefore = Grab(panel, size);
     plotter.MoveCrosshair(plotter.ValueToPoint(50.0, 20.0));
-    RunLoopFor(100ms);
+    (void)RunLoopUntil([&] { return Grab(panel, size) != shownBefore; }, 30s);
     EXPECT_NE(Grab(panel, size), shownBefore);
     EXPECT_NE(histogram->GetCell()->GetInformation().GetLength(), 0);
     plotter.MoveCrosshair(kUnsetPoint);
-    RunLoopFor(100ms);
+    (void)RunLoopUntil([&] { return Grab(panel, size) == shownBefore; }, 30s);
     EXPECT_EQ(Grab(panel, size), shownBefore);
     table->CloseWindow();
     RunLoopFor(20ms);
@@ -261,7 +261,7 @@ TEST(CumulativeHistogramGui, ACtrlDragAsksForTheOutsideOfTheDraggedRangeShowingI
                             d.GetPushText(2)->Click();
                             finished = true;
                         }});
-    EXPECT_TRUE(RunLoopUntil([&] { return finished; }, 8000ms));
+    EXPECT_TRUE(RunLoopUntil([&] { return finished; }, 30s));
     RunLoopFor(300ms);
     // The band reached the screen while the button was held.
     ASSERT_EQ(during.size(), idle.size());

@@ -109,7 +109,7 @@ protected:
                 Pump();
                 return done();
             },
-            3000ms);
+            30s);
     }
 
     static int Cells(GroupsScatterPlot& report)

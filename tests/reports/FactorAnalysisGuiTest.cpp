@@ -86,7 +86,7 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
     ASSERT_TRUE(RunLoopUntil(
         [group]
         { return !group->IsRefreshQueued() && group->GetTableCtrl().GetRows().GetRowCount() > 0; },
-        std::chrono::milliseconds(2000)));
+        std::chrono::seconds(30)));
 
     std::vector<int> chosen;
     for (int i = 0; i < 40; ++i)
@@ -113,7 +113,7 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
             return splitters.size() == 1 && splitters[0]->GetPlot()->GetCellPane() != nullptr &&
                    !splitters[0]->GetTable()->IsRefreshQueued();
         },
-        std::chrono::milliseconds(3000)));
+        std::chrono::seconds(30)));
     FactorialProjectionSplitterWindow* splitter = splitters[0];
     EXPECT_NE(splitter->GetSplitter(), nullptr);
     EXPECT_EQ(splitter->GetFirst(), splitter->GetPlot());

@@ -111,14 +111,16 @@ TEST_F(HistogramReportsGui, AcceptedStatisticsStayWithTheMSRunHistogramsKind)
     // The label table under the plots, then gone again.
     QMessage labels(HistogramsReport::kShowLabelsCommand);
     ASSERT_TRUE(msRuns->DoCommand(labels));
-    RunLoopFor(std::chrono::milliseconds(50));
+    (void)RunLoopUntil([&] { return msRuns->GetLabelTable()->IsVisible(); },
+                       std::chrono::seconds(30));
     const QRect plots = msRuns->GetHistogramsPane().GetPaneRect();
     const QRect table = msRuns->GetLabelTable()->GetRect();
     EXPECT_TRUE(msRuns->GetLabelTable()->IsVisible());
     EXPECT_EQ(table.top, plots.bottom + 1);
     EXPECT_NEAR(plots.bottom - plots.top + 1, (table.bottom - plots.top + 1) * 80 / 100, 1);
     ASSERT_TRUE(msRuns->DoCommand(labels));
-    RunLoopFor(std::chrono::milliseconds(50));
+    (void)RunLoopUntil([&] { return !msRuns->GetLabelTable()->IsVisible(); },
+                       std::chrono::seconds(30));
     EXPECT_FALSE(msRuns->GetLabelTable()->IsVisible());
     EXPECT_EQ(msRuns->GetHistogramsPane().GetPaneRect().bottom, table.bottom);
 

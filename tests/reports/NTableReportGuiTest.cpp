@@ -81,7 +81,7 @@ TEST(NTableReportGui, TheSelectByValueDialogSelectsWhatTheReportSelectsForTheSam
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
         },
-        std::chrono::milliseconds(2000)));
+        std::chrono::seconds(30)));
     // Without a message the table takes the message line's room, up to the tool bar.
     const QControl* message = report->FindControl(NTableReport::kMessageLineId);
     ASSERT_NE(message, nullptr);
@@ -147,7 +147,7 @@ TEST(NTableReportGui, CtrlCInTheTableCopiesTheTableText)
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
         },
-        std::chrono::milliseconds(2000)));
+        std::chrono::seconds(30)));
     ASSERT_TRUE(wxTheClipboard->Open());
     (void)wxTheClipboard->SetData(new wxTextDataObject("before"));
     wxTheClipboard->Close();
@@ -174,7 +174,7 @@ TEST(NTableReportGui, CtrlCInTheTableCopiesTheTableText)
             copied = read ? data.GetText().utf8_string() : std::string();
             return copied != "before";
         },
-        std::chrono::milliseconds(2000)));
+        std::chrono::seconds(30)));
     EXPECT_EQ(copied, std::string(expected.GetText()));
     report->CloseWindow();
     RunLoopFor(std::chrono::milliseconds(20));

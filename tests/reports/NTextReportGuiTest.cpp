@@ -29,7 +29,8 @@ TEST(NTextReportGui, ShowsTheTextInTheResourcesEditThatFollowsTheWindow)
 
     const QPoint before = edit->GetSize();
     report->SetSize(report->GetSize() + QPoint(60, 40));
-    RunLoopFor(std::chrono::milliseconds(20));
+    (void)RunLoopUntil([&] { return edit->GetSize().y == before.y + 40; },
+                       std::chrono::seconds(30));
     EXPECT_EQ(edit->GetSize().y, before.y + 40);
     EXPECT_GE(edit->GetSize().x, before.x + 60 - edit->GetCharSize().x);
     report->CloseWindow();

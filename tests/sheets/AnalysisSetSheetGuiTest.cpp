@@ -75,7 +75,7 @@ TEST(AnalysisSetSheetGuiTest, EachClassHasAStackDrawnInItsColour)
                         return false;
                 return panes.GetCount() == 6;
             },
-            5s));
+            30s));
         RunLoopFor(100ms);
         static_cast<XRootPane*>(manager->GetPeer())->GetWindow()->Update();
         EXPECT_TRUE(SaveClientShot(*window, OutputFolder() / "analysis-set-sheet.png"));

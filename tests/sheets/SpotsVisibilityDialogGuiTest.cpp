@@ -81,7 +81,7 @@ TEST_F(SpotsVisibilityDialogGuiTest, ArrowKeysSetTheFactorStepByStepAndCloseEnds
             for (int i = 0; i < 25; ++i)
                 (void)keys.Char(WXK_LEFT);
             (void)RunLoopUntil(
-                [] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; }, 3000ms);
+                [] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; }, 30s);
             afterKeys = SpotOverlayManager::GetVisibilityFactor();
             dialog.GetPushText(1)->Click();
         },

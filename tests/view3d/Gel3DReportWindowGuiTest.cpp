@@ -508,7 +508,7 @@ TEST(Gel3DReportWindow, AutoRotateShowsItsKeyTextWithoutBindingTheKey)
     wxAuiToolBarEvent drop(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, XCommandIds::GetId(39271));
     drop.SetEventObject(bar);
     (void)bar->GetEventHandler()->ProcessEvent(drop);
-    RunLoopFor(300ms);
+    (void)RunLoopUntil([&] { return opened; }, 30s);
     EXPECT_TRUE(opened);
     EXPECT_EQ(label, "Auto Rotate\t1");
     EXPECT_EQ(shown, "Auto Rotate");

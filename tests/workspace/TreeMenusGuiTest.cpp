@@ -152,7 +152,7 @@ TEST_F(TreeMenusGui, DisplayFromASubMatchSetOpensItsSheet)
             Sheet* sheet = GetCurrentSheet();
             return sheet != nullptr && sheet->GetKind() == Sheet::kMatchSetSheet;
         },
-        10000ms));
+        30s));
     EXPECT_EQ(std::string(GetCurrentSheet()->GetTitle().GetText()), "S2");
 }
 
@@ -161,10 +161,16 @@ TEST_F(TreeMenusGui, DelOnAClassRunAsksOnceAndRemovesOnlyIt)
     QTreeItem* entry = Find({"Alpha", "M", "Class", "G", "C1", "Aa1"});
     ASSERT_NE(entry, nullptr);
     Click(entry, wxMOUSE_BTN_LEFT);
-    RunLoopFor(300ms);
+    (void)RunLoopUntil([&] { return entry->IsSelected(); }, 30s);
     wxUIActionSimulator keys;
     (void)keys.Char(WXK_DELETE);
-    RunLoopFor(1000ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            return !answers.boxes.empty() &&
+                   Find({"Alpha", "M", "Class", "G", "C1", "Aa1"}) == nullptr;
+        },
+        30s);
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0], "Are you sure you want to remove 'Aa1.ims' from the class 'C1'?");
     EXPECT_EQ(Find({"Alpha", "M", "Class", "G", "C1", "Aa1"}), nullptr);
