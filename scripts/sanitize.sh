@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Builds the sanitizer trees side by side and runs their tests, each tree's tests as soon as the
+# tree is built; each tree's output goes to build/sanitize-logs/<tree>.log, printed when all are
+# done. Fails when a tree does not build or one of its tests fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+jobs=$(nproc)
+# The trees share the cores: each builds with half of them, and none starts a step while the
+# load is above their number.
+half=$(( (jobs + 1) / 2 ))
+# Line tables are enough for the sanitizers' reports, and nobody debugs in these trees.
+lines=-g1
+
+# Pairvect links nothing of the program: its tests run once more in a small tree under
+# AddressSanitizer and UBSan. The vptr check is off: interfaces are abstract structs whose type
+# information each library has a copy of, loaded with RTLD_LOCAL.
+sanitize="-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_PAIRVECT_ONLY=ON \
+    -DCMAKE_C_FLAGS_DEBUG=$lines -DCMAKE_CXX_FLAGS_DEBUG=$lines \
+    -DCMAKE_CXX_FLAGS="$sanitize -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" >/dev/null
+# The category and label rules (number reading, auto-numbering over huge values, text cuts)
+# run once more under AddressSanitizer and UBSan with float-to-int overflow checks, in
+# build/asan, which builds only their tests' executables; so do the readers of old project
+# files, with their damaged and hostile inputs, and the MS-Run storage's damaged-file and row
+# index tests (the libraries they link are built there for the others already).
+asan="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS_DEBUG=$lines -DCMAKE_CXX_FLAGS_DEBUG=$lines \
+    -DCMAKE_CXX_FLAGS="$asan -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$asan" >/dev/null
+# Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
+# build/tsan, which builds only those tests' executables.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $lines -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $lines -DNDEBUG" -DSPX_BUILD_BENCH=OFF >/dev/null
+
+build() {
+    local tree=$1
+    shift
+    cmake --build "$tree" --parallel "$half" "$@" -- -l "$jobs"
+}
+
+pairvectTree() {
+    build build/sanitize || return 1
+    (cd build/sanitize && ctest --output-on-failure --parallel "$half")
+}
+
+asanTree() {
+    local status=0 executable
+    local asanTests=(prefs_tests annotation_tests legacy_tests)
+    build build/asan --target "${asanTests[@]}" msrun_tests || return 1
+    build/asan/tests/msrun_tests --gtest_brief=1 \
+        --gtest_filter="*MSImageFileDamage*:*MSImageRowIndex*" || status=1
+    for executable in "${asanTests[@]}"; do
+        LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+            "build/asan/tests/$executable" --gtest_brief=1 || status=1
+    done
+    return $status
+}
+
+# The frame refresh thread, the peak layer's bands, the kept peak drawings' takes and
+# compositions on row bands, the row coders of wide images, band reads and the decoded-row
+# cache, the row index's worker, the project read-ahead and the batch of saves, the import
+# window's worker and Pairvect's job threads.
+tsanTree() {
+    local status=0 entry executable targets=()
+    local tsanTests=(
+        "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread:SpotOverlayTest.ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAfterEachChange:SpotOverlayTest.AFirstDraw*:SpotOverlayTest.RecordingsOfFirstDraws*:KeptLayerDrawingTest.ATakeOnRowBands*:KeptLayerDrawingTest.ACompositionOnRowBands*"
+        "base_tests:Thread.*:ThreadCrew.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
+        "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*:MSImageRowIndexThreads.*"
+        "import_tests:ReduceImageManager.*:*ReduceImageManager*"
+        "importwin_tests:ListFixture.*"
+        "pairvect/pairvect_tests:*Job*:Pairvection.*"
+        "pairvect/pairvect_client_tests:McomThreads.*:PairvectJob.*:PairvectRuns.*:DetectSpot.*"
+        "pairvect/detect/pairvect_detect_tests:CPairvectAlg*"
+    )
+    for entry in "${tsanTests[@]}"; do
+        executable=${entry%%:*}
+        targets+=("${executable##*/}")
+    done
+    build build/tsan --target "${targets[@]}" || return 1
+    for entry in "${tsanTests[@]}"; do
+        executable=${entry%%:*}
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$executable" \
+            --gtest_filter="${entry#*:}" --gtest_brief=1 || status=1
+    done
+    return $status
+}
+
+logs=build/sanitize-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+trees=(pairvectTree asanTree tsanTree)
+pids=()
+for tree in "${trees[@]}"; do
+    "$tree" >"$logs/$tree.log" 2>&1 &
+    pids+=($!)
+done
+status=0
+for i in "${!trees[@]}"; do
+    result=0
+    wait "${pids[$i]}" || result=$?
+    echo "=== ${trees[$i]}: $([ $result -eq 0 ] && echo passed || echo FAILED)"
+    cat "$logs/${trees[$i]}.log"
+    [ $result -eq 0 ] || status=1
+done
+exit $status
