@@ -65,7 +65,8 @@ TEST(OpenUserManual, FallsBackOnTheManualBesideTheProgram)
         EnvironmentOverride homeVariable("HOME", home.Path());
         EnvironmentOverride configVariable("XDG_CONFIG_HOME", home / "config");
         ApplicationPreferences preferences;
-        preferences.SetProgramFolder(NFilePath(NFilePath::Empty(), NStr((home / "program").c_str())));
+        preferences.SetProgramFolder(
+            NFilePath(NFilePath::Empty(), NStr((home / "program").c_str())));
         if (c.inData)
             TempFolder::WriteBytes(home / "Spexia/Help/help.html", "<html></html>");
         if (c.besideProgram)
