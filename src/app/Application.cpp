@@ -55,6 +55,7 @@
 #include "results/SuperHirnRun.h"
 #include "app/ResultsCommands.h"
 #include "sheets/GelScrollControls.h"
+#include "sheets/ImagePool.h"
 #include "sheets/GrayMappingDialog.h"
 #include "sheets/ScrollImageDialog.h"
 #include "sheets/DesktopState.h"
@@ -184,6 +185,12 @@ void RunCursorInformationSettings()
         if (Application* application = Application::Get())
             application->UpdateCursorInformationWindow(true);
 }
+
+void SaveWorkspaceAfterPoolChange()
+{
+    if (Application* application = Application::Get())
+        (void)application->SaveWorkspaceNow();
+}
 } // namespace
 
 /// The disk watch of the image area waits while the import window writes files.
@@ -281,6 +288,9 @@ Application::Application() : m_notifier(std::make_unique<NModificationNotifier::
     m_workspace->SetDesktop(m_desktop.get());
     m_importWatch = std::make_unique<ImportWatch>();
     ConnectImportWindow(&m_userPreferences->lcms);
+    // Imported runs and runs moved from the pool into match sets are kept over a crash.
+    ParsingListDialogNew::SetWorkspaceSave(&SaveWorkspaceAfterPoolChange);
+    m_previousPoolSave = InstallPoolChangeSave(&SaveWorkspaceAfterPoolChange);
     (void)InstallPoolOpenFilesDialog(&OpenMSDataFiles);
     SetMouseMode(kMoveCommand, 0);
     QMessage move(kMoveCommand, true);
@@ -309,6 +319,8 @@ Application::~Application()
     UninstallDetectPeaksWindowFinder();
     // The import window and the image area go before the preferences they read.
     ConnectImportWindow(nullptr);
+    ParsingListDialogNew::SetWorkspaceSave(nullptr);
+    (void)InstallPoolChangeSave(m_previousPoolSave);
     (void)InstallPoolOpenFilesDialog(nullptr);
     m_importWatch.reset();
     m_workspace->SetDesktop(nullptr);
@@ -385,6 +397,28 @@ bool Application::CanQuit()
                 NString(NStr("The workspace could not be saved to "), NStr(path.GetText()), NStr(".")),
                 NStr("Spexia stays open so that nothing is lost."), -1);
     return false;
+}
+
+bool Application::SaveWorkspaceNow()
+{
+    const NFilePath path = m_workspace->GetFileIdentity().GetPath();
+    if (path.IsEmpty())
+        return true;
+    bool written = false;
+    if (m_workspaceWindow != nullptr)
+        written = m_workspaceWindow->SaveWorkspace();
+    else
+    {
+        NWorkspaceWriter writer(*m_workspace);
+        writer.WriteDesktop(m_workspace->GetDesktop());
+        written = writer.WriteWorkspace();
+    }
+    if (!written)
+        ShowMessage(
+            nullptr, NMessageKind::Error, GetProductName(),
+            NString(NStr("The workspace could not be saved to "), NStr(path.GetText()), NStr(".")),
+            NStr(""), -1);
+    return written;
 }
 
 void Application::OpenFiles(const NFilePathArray& files)

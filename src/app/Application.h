@@ -51,6 +51,10 @@ public:
     /// leaves every window and sheet open; a workspace file that cannot be written keeps the
     /// program open with an error message.
     [[nodiscard]] bool CanQuit() override;
+    /// Writes the workspace file as the exit does (the desktop state, the workspace, its
+    /// modified projects), so that what was just added survives a crash; a file that cannot be
+    /// written is told. True, writing nothing, for a workspace without a file.
+    bool SaveWorkspaceNow();
     /// Opens the files by their kind under the title "Open files" (OpenFilesByType, any type).
     void OpenFiles(const NFilePathArray& files) override;
     /// Opens the user's start-up workspace, else the default one (OpenAtStartup), installs it,
@@ -126,6 +130,7 @@ private:
     InfoDialog* m_infoDialog = nullptr;            // owned; a window
     std::unique_ptr<GelHost> m_gelHost;
     GelHost* m_previousGelHost = nullptr; // not owned
+    void (*m_previousPoolSave)() = nullptr; // the image pool's save before this application's
     std::unique_ptr<SheetsManager> m_sheets;
     std::unique_ptr<WorkspaceDesktop> m_desktop; // the sheets' state in the workspace file
     class ImportWatch;

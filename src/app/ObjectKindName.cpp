@@ -1,6 +1,8 @@
 #include "app/ObjectKindName.h"
 
+#include "base/NFilePath.h"
 #include "base/NFolder.h"
+#include "base/NStr.h"
 #include "base/NString.h"
 #include "prefs/ApplicationPreferences.h"
 #include "ui/ShellServices.h"
@@ -27,11 +29,28 @@ const NString& ObjectKindName(int kind)
     }
 }
 
+namespace
+{
+NFilePath ManualIn(const NFolder& folder)
+{
+    NFilePath manual(folder, NStr("Help"));
+    manual.Append(NStr("help.html"));
+    return manual;
+}
+} // namespace
+
 void OpenUserManual(const ApplicationPreferences& preferences)
 {
     NFolder data;
     preferences.GetDataFolder(data);
-    NFilePath manual(data, NStr("Help"));
-    manual.Append(NStr("help.html"));
+    const NFilePath manual = ManualIn(data);
+    // Without an installed copy, the manual built beside the program.
+    const NFolder& program = preferences.GetProgramFolder();
+    if (!manual.Exists() && !program.IsEmpty())
+        if (const NFilePath built = ManualIn(program); built.Exists())
+        {
+            OpenUserManual(built);
+            return;
+        }
     OpenUserManual(manual);
 }

@@ -694,6 +694,7 @@ void ParsingList::OnImportFileDone(ParsingListThread& worker)
     }
     m_worker.reset();
     UpdateButtons();
+    m_display.ImportEnded();
     if (m_endMessage)
         DelayedCallback::Post(&m_endCallback);
 }
@@ -738,6 +739,8 @@ void ParsingList::CollectRetiring(ParsingListThread* worker)
     (void)owned->Stop();
     HandOver(*owned);
     UpdateRow(FindRow(owned->GetFile()));
+    if (m_worker == nullptr)
+        m_display.ImportEnded();
 }
 
 void ParsingList::Stop()
@@ -758,6 +761,7 @@ void ParsingList::Stop()
         m_current = row + 1;
     UpdateRow(row);
     UpdateButtons();
+    m_display.ImportEnded();
 }
 
 void ParsingList::RemoveAt(int index)

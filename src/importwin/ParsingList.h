@@ -119,6 +119,8 @@ public:
         /// The MS-Run files that a file which did not finish had built: registered among the
         /// imported files (not opened), so that no built MS-Run is left unlisted.
         virtual void RegisterResults(const std::vector<NFilePath>& paths) = 0;
+        /// After the last file of a Start, or after a stop: no file runs any more.
+        virtual void ImportEnded() {}
     };
     /// A copy of a file's record after its success.
     using FinishedCallback = std::function<void(std::unique_ptr<ParsedFileInformation>)>;

@@ -49,6 +49,7 @@ constexpr int kVoyagerType = 46;
 
 ParsingListDialogNew* g_instance = nullptr;
 ParsingListDialogNew::OpenFunction g_open = nullptr;
+ParsingListDialogNew::SaveFunction g_save = nullptr;
 const NLCMSPreferences* g_preferences = nullptr;
 NLCMSPreferences* g_rememberIn = nullptr; // g_preferences when they may be written
 
@@ -100,6 +101,11 @@ bool ParsingListDialogNew::IsImportRunning()
 void ParsingListDialogNew::SetOpenInImagePool(OpenFunction open)
 {
     g_open = open;
+}
+
+void ParsingListDialogNew::SetWorkspaceSave(SaveFunction save)
+{
+    g_save = save;
 }
 
 void ParsingListDialogNew::SetPreferences(const NLCMSPreferences* preferences)
@@ -154,6 +160,8 @@ ParsingListDialogNew::ParsingListDialogNew()
 
 ParsingListDialogNew::~ParsingListDialogNew()
 {
+    // The program is ending: what the list still registers is saved by the exit, if at all.
+    m_destroying = true;
     m_list.Clear();
     if (g_instance == this)
         g_instance = nullptr;
@@ -194,11 +202,20 @@ bool ParsingListDialogNew::AddFiles(const NFilePathArray& paths, int fileType)
 {
     bool added = false;
     for (int i = 0; i < paths.GetCount(); ++i)
-        added = AddFile(*paths[i], fileType) || added;
+        added = AddOneFile(*paths[i], fileType) || added;
+    // MS-Run files went straight into the pool: one save for all of them.
+    SaveRegistered();
     return added;
 }
 
 bool ParsingListDialogNew::AddFile(const NFilePath& path, int fileType)
+{
+    const bool added = AddOneFile(path, fileType);
+    SaveRegistered();
+    return added;
+}
+
+bool ParsingListDialogNew::AddOneFile(const NFilePath& path, int fileType)
 {
     ImportFileManager* imports = GetImports();
     if (imports == nullptr)
@@ -218,6 +235,7 @@ bool ParsingListDialogNew::AddFile(const NFilePath& path, int fileType)
         if (!destination.IsEqual(path) && !NFile(path).Copy(destination))
             return false;
         imports->AddFile(destination, 8, NString());
+        m_registered = true;
         if (g_open != nullptr)
             g_open(destination);
         return false;
@@ -439,7 +457,10 @@ void ParsingListDialogNew::OpenResult(std::unique_ptr<ParsedFileInformation> inf
     for (const NFilePath& path : information->m_resultPaths)
     {
         if (imports != nullptr)
+        {
             imports->AddFile(path, 8, NString());
+            m_registered = true;
+        }
         if (g_open != nullptr)
             g_open(path);
     }
@@ -449,7 +470,24 @@ void ParsingListDialogNew::RegisterResults(const std::vector<NFilePath>& paths)
 {
     if (ImportFileManager* imports = GetImports())
         for (const NFilePath& path : paths)
+        {
             imports->AddFile(path, 8, NString());
+            m_registered = true;
+        }
+}
+
+void ParsingListDialogNew::ImportEnded()
+{
+    SaveRegistered();
+}
+
+void ParsingListDialogNew::SaveRegistered()
+{
+    if (!m_registered || m_destroying)
+        return;
+    m_registered = false;
+    if (g_save != nullptr)
+        g_save();
 }
 
 void ParsingListDialogNew::AddFromDialog()
@@ -502,6 +540,7 @@ bool ParsingListDialogNew::CanClose()
 void ParsingListDialogNew::CloseWindow()
 {
     m_list.Clear();
+    SaveRegistered();
     Hide();
     m_table->ResetContent();
     m_table->Populate();

@@ -34,6 +34,10 @@ public:
     /// Whether the window runs an import (the disk watch waits while it does).
     [[nodiscard]] static bool IsImportRunning();
     static void SetOpenInImagePool(OpenFunction open);
+    /// Writes the workspace once an import has added files to the pool, so that a crash keeps
+    /// them listed; installed by the shell, null: nothing.
+    using SaveFunction = void (*)();
+    static void SetWorkspaceSave(SaveFunction save);
     /// The LC-MS preferences (mass step, "EndImportMessage"); not owned, null for the defaults.
     static void SetPreferences(const NLCMSPreferences* preferences);
     /// The same, and a queued file's destination folder is remembered in them as the import
@@ -72,6 +76,11 @@ private:
     ImportQuestions& GetQuestions() override { return *this; }
     bool ConfirmOverwrite(const NFilePath& path) override;
     void RegisterResults(const std::vector<NFilePath>& paths) override;
+    void ImportEnded() override;
+    /// AddFile without the save of the MS-Run files it put into the pool.
+    bool AddOneFile(const NFilePath& path, int fileType);
+    /// The installed save, when files went into the pool since the last one.
+    void SaveRegistered();
     bool AskImageRange(const NFilePath& path, int& first, int& last, bool& summary) override;
 
     /// Widens the window until the table shows every column whole, within the work area.
@@ -93,4 +102,6 @@ private:
     ParsingList m_list{*this};
     QTableControl* m_table = nullptr; // owned by the window's controls
     ImportFileManager* m_imports = nullptr; // not owned
+    bool m_registered = false; // files went into the pool since the last save
+    bool m_destroying = false;
 };

@@ -26,6 +26,13 @@ struct LeafOptions
     bool checkSheets = true;
 };
 
+/// Writes the workspace once files have left the pool for a match set, so that a crash keeps the
+/// match set's new MS-Runs; installed by the shell (null: nothing). Answers the one it replaces.
+using PoolChangeSave = void (*)();
+PoolChangeSave InstallPoolChangeSave(PoolChangeSave save);
+/// Runs the installed save.
+void SavePoolChange();
+
 /// The workspace's imported-file list, or null without a workspace.
 [[nodiscard]] ImportFileManager* GetPoolList();
 /// The sheet named "Image Pool", or null.

@@ -12,7 +12,25 @@
 #include "sheets/WorkspaceView.h"
 #include "ui/AskTextValue.h"
 
+#include <utility>
+
 // The image pool's operations that need no sheet.
+
+namespace
+{
+PoolChangeSave s_save = nullptr;
+} // namespace
+
+PoolChangeSave InstallPoolChangeSave(PoolChangeSave save)
+{
+    return std::exchange(s_save, save);
+}
+
+void SavePoolChange()
+{
+    if (s_save != nullptr)
+        s_save();
+}
 
 ImportFileManager* GetPoolList()
 {

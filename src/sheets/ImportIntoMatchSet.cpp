@@ -77,6 +77,9 @@ bool ImportFilesIntoMatchSet(QTreeItem* target, const NFilePathArray& paths,
         if (progress)
             progress->Step();
     }
+    // The files have left the pool: only the project's files keep them now.
+    if (added && removeFromPool)
+        SavePoolChange();
     return added;
 }
 

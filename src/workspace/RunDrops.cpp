@@ -339,13 +339,15 @@ struct PoolDrop
     std::vector<const FileContainer*> groups; // each dropped group once, copies included
 };
 
-/// The files that moved leave the pool, whose branch is shown again; groups left empty go.
+/// The files that moved leave the pool, whose branch is shown again; groups left empty go. The
+/// workspace is then written, so that a crash keeps the runs in their match sets.
 void FinishPoolDrop(const PoolDrop& pool)
 {
     if (pool.moved.GetCount() == 0)
         return;
     RemovePoolFiles(pool.moved);
     RefreshWorkspaceView();
+    SavePoolChange();
 }
 
 /// A DIGE set named after the group (unique in the project) made for it in receiving at

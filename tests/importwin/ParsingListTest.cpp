@@ -51,6 +51,7 @@ public:
         stopEnabled = stop;
     }
     void ShowEndMessage() override { ++endMessages; }
+    void ImportEnded() override { ++ends; }
     ImportQuestions& GetQuestions() override { return questions; }
     bool ConfirmOverwrite(const NFilePath& path) override
     {
@@ -69,6 +70,7 @@ public:
     bool startEnabled = false;
     bool stopEnabled = false;
     int endMessages = 0;
+    int ends = 0; // ImportEnded calls
     AllImages questions;
     std::vector<std::string> asked;
     std::map<std::string, bool> overwrite;
@@ -279,6 +281,7 @@ TEST_F(ListFixture, StopEndsTheRunningFileAsNotParsedAndDeletesItsTemporaryFile)
     EXPECT_FALSE(display.stopEnabled);
     RunDelayedCallbacks();
     EXPECT_EQ(display.endMessages, 0);
+    EXPECT_EQ(display.ends, 1);
 }
 
 TEST_F(ListFixture, RunsFilesInTurnAndHandsOverOnlySuccesses)
@@ -313,7 +316,9 @@ TEST_F(ListFixture, RunsFilesInTurnAndHandsOverOnlySuccesses)
     // One end message after the last file; Start with every file run does nothing.
     RunDelayedCallbacks();
     EXPECT_EQ(display.endMessages, 1);
+    EXPECT_EQ(display.ends, 1) << "once for the whole run, not per file";
     EXPECT_FALSE(list.Start());
+    EXPECT_EQ(display.ends, 1);
 }
 
 TEST_F(ListFixture, AsksAboutEveryNumberedDestinationBeforeTheRun)

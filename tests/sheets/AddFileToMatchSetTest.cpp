@@ -218,3 +218,59 @@ TEST(AddFileToMatchSet, AnImportAddsEveryReadableFileAndAnswersWhetherAnyWasAdde
                 << leaf << " left the pool";
     }
 }
+
+namespace
+{
+int s_saves = 0;
+void CountSave()
+{
+    ++s_saves;
+}
+
+/// Counts the pool's saves while it lives.
+struct CountingSave
+{
+    CountingSave() : previous(InstallPoolChangeSave(&CountSave)) { s_saves = 0; }
+    ~CountingSave() { (void)InstallPoolChangeSave(previous); }
+    CountingSave(const CountingSave&) = delete;
+    CountingSave& operator=(const CountingSave&) = delete;
+    PoolChangeSave previous;
+};
+} // namespace
+
+// Files that leave the pool for a match set live on only in the project's files: the workspace is
+// saved once per import, and not when the pool keeps the files or nothing was added.
+TEST(AddFileToMatchSet, FilesLeavingThePoolAreSavedOncePerImport)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<const char*> files; // "-" names a file that is no MS-Run
+        bool removeFromPool;
+        int saves;
+    } cases[] = {
+        {"two runs leave the pool", {"a", "b"}, true, 1},
+        {"the pool keeps them", {"a", "b"}, false, 0},
+        {"nothing added", {"-"}, true, 0},
+    };
+    std::uint32_t seed = 30;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        CountingSave saves;
+        NFilePathArray paths;
+        for (const char* file : c.files)
+        {
+            std::string path = world.p.RawImages() + "/bad.ims";
+            if (std::string(file) == "-")
+                TempFolder::WriteBytes(path, "not an MS-Run");
+            else
+                path = world.PoolRun(file, seed++);
+            (void)paths.Add(PathOf(path));
+        }
+        (void)ImportFilesIntoMatchSet(world.subItem, paths, Tree<NPopulation>::kLast,
+                                      c.removeFromPool);
+        EXPECT_EQ(s_saves, c.saves);
+    }
+}
