@@ -29,6 +29,7 @@
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 #include "native/XToolBar.h"
+#include "native/XTaskDialog.h"
 #include "native/XWindowPeer.h"
 #include "native/XTreeCtrl.h"
 #include "platform/CInstanceChecker.h"
@@ -2174,7 +2175,8 @@ bool SpexiaApp::OnInit()
     hooks.installFinishedFrames = [this, &refresh]
     {
         refresh.InstallFinishedFrames();
-        if (m_startupOfferWaits && !AwaitsRunFrame())
+        // Under a message box only the frames go in; the offer waits for the box to close.
+        if (m_startupOfferWaits && !XTaskDialog::IsRunning() && !AwaitsRunFrame())
         {
             // The runs shown at start-up are on screen before any question.
             if (m_frame != nullptr)

@@ -97,6 +97,7 @@ QPoint AdaptiveGelPaneGridRuler::MapValues(const GridRulerAxis& axis, double val
 
 void AdaptiveGelPaneGridRuler::Draw(GelPane& pane, QDrawContext& context, const QRect& area)
 {
+    ClearLabelBands();
     const QRect shown = GetShownArea(pane, area);
     if (!CanShowGrid(pane) || shown.IsEmpty())
         return;
@@ -169,7 +170,7 @@ void AdaptiveGelPaneGridRuler::DrawAxis(QDrawContext& context, const QRect& area
             const QPoint at = MapValues(axis, v, otherMid);
             DrawLabel(context, axis.GetIndex() == 0 ? QPoint(at.x, area.top)
                                                     : QPoint(area.left, at.y),
-                      text);
+                      text, axis.GetIndex() == 0);
             continue;
         }
         // Along the warped line: the first mapped point inside the drawing edge.
@@ -183,7 +184,7 @@ void AdaptiveGelPaneGridRuler::DrawAxis(QDrawContext& context, const QRect& area
             {
                 DrawLabel(context, axis.GetIndex() == 0 ? QPoint(p.x, area.top)
                                                         : QPoint(area.left, p.y),
-                          text);
+                          text, axis.GetIndex() == 0);
                 break;
             }
         }

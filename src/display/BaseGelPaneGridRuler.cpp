@@ -133,8 +133,18 @@ void BaseGelPaneGridRuler::SetPenAndFont(QDrawContext& context)
 }
 
 void BaseGelPaneGridRuler::DrawLabel(QDrawContext& context, const QPoint& point,
-                                     const NString& text)
+                                     const NString& text, bool top)
 {
-    if (!text.IsEmpty())
-        context.DrawText(point, text, kLabelTextColor, kLabelBackground, 0);
+    if (text.IsEmpty())
+        return;
+    context.DrawText(point, text, kLabelTextColor, kLabelBackground, 0);
+    const QPoint size = context.GetTextSize(text);
+    m_labelBands[top ? 0 : 1].Unite(
+        QRect(point.x, point.y, point.x + size.x - 1, point.y + size.y - 1));
+}
+
+void BaseGelPaneGridRuler::ClearLabelBands()
+{
+    m_labelBands[0] = kEmptyRect;
+    m_labelBands[1] = kEmptyRect;
 }

@@ -38,6 +38,7 @@ public:
 
     /// Draws over the pane last configured; nothing before.
     void Draw(QDrawContext& context, const QRect& rect) override;
+    [[nodiscard]] QRect GetLabelBand(bool top) const override { return m_labelBands[top ? 0 : 1]; }
 
     [[nodiscard]] int GetKind() const { return m_kind; }
     [[nodiscard]] GelPane* GetPane() const { return m_pane; }
@@ -84,10 +85,14 @@ protected:
 
     /// The dotted pen and the ruler font.
     static void SetPenAndFont(QDrawContext& context);
-    /// text at point in its own extent, in the label colours; nothing for an empty text.
-    static void DrawLabel(QDrawContext& context, const QPoint& point, const NString& text);
+    /// text at point in its own extent, in the label colours; nothing for an empty text. The
+    /// box joins the band of the top edge (top) or of the left edge.
+    void DrawLabel(QDrawContext& context, const QPoint& point, const NString& text, bool top);
+    /// A drawing starts with no labels.
+    void ClearLabelBands();
 
     GelPane* m_pane = nullptr; // not owned
     QRect m_rect{0, 0, -1, -1};
     int m_kind;
+    QRect m_labelBands[2] = {kEmptyRect, kEmptyRect}; // top edge, left edge
 };

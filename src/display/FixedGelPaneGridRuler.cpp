@@ -38,6 +38,7 @@ std::vector<int> FixedGelPaneGridRuler::LinePositions(int start, int length, int
 
 void FixedGelPaneGridRuler::Draw(GelPane& pane, QDrawContext& context, const QRect& area)
 {
+    ClearLabelBands();
     const QRect shown = GetShownArea(pane, area);
     if (!CanShowGrid(pane) || shown.IsEmpty())
         return;
@@ -82,7 +83,7 @@ void FixedGelPaneGridRuler::Draw(GelPane& pane, QDrawContext& context, const QRe
             text.Empty();
             break;
         }
-        DrawLabel(context, at, text);
+        DrawLabel(context, at, text, vertical);
     };
     for (const int x : columns)
         label(QPoint(x, shown.top), true);

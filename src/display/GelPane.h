@@ -331,6 +331,8 @@ public:
     /// maker (none: no grid is drawn). The pane is invalidated.
     void ShowGrid(bool show);
     [[nodiscard]] bool HasGridRuler() const { return m_gridRuler != nullptr; }
+    /// Null while the grid is hidden.
+    [[nodiscard]] const GelPaneGridRuler* GetGridRuler() const { return m_gridRuler.get(); }
 
     // Name and display settings the sheet gives.
     /// The own name, or the MS-Run's when it is empty.

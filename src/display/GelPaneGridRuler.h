@@ -23,6 +23,9 @@ public:
     virtual ~GelPaneGridRuler() = default;
 
     virtual void Draw(QDrawContext& context, const QRect& rect) = 0;
+    /// The extent of the labels last drawn along the top edge (top) or along the left edge,
+    /// in the pane's coordinates; empty when none was drawn there.
+    [[nodiscard]] virtual QRect GetLabelBand(bool /*top*/) const { return kEmptyRect; }
 
     /// Installs the maker of the grid rulers (null: none, so no grid is drawn) and answers the
     /// one it replaces.

@@ -206,7 +206,7 @@ private:
     class Deferred : public DelayedCallback
     {
     public:
-        explicit Deferred(GelPaneMS& pane) : m_pane(pane) {}
+        explicit Deferred(GelPaneMS& pane) : DelayedCallback(true), m_pane(pane) {}
         void Run() override;
         std::atomic<bool> title{false};
         std::atomic<bool> resetPreview{false};

@@ -7,6 +7,7 @@
 #include "command/NUndoList.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPane.h"
+#include "display/GelPaneGridRuler.h"
 #include "display/GelPaneHost.h"
 #include "display/MoveGelParam.h"
 #include "display/MoveVisibleAreaTask.h"
@@ -76,6 +77,23 @@ void DrawCross(QDrawContext& context, const QPoint& centre, int low, int high, c
         return;
     context.DrawLine(QPoint(q.left, centre.y), QPoint(q.right, centre.y));
     context.DrawLine(QPoint(centre.x, q.top), QPoint(centre.x, q.bottom));
+}
+/// The thumbnail size t, cut so that the inset in the corner, border included, leaves a pixel
+/// free beside the labels of the grid: the band of the top edge's labels cuts its height, the
+/// band of the left edge's labels its width. Bands are in the same coordinates as corner.
+QPoint ClearOfLabels(QPoint t, const QPoint& corner, const QRect& top, const QRect& left)
+{
+    const auto drawn = [&]
+    { return QRect(corner.x - t.x, corner.y - t.y, corner.x + 3, corner.y + 3); };
+    // A cut for one band may clear the other.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (!top.IsEmpty() && !drawn().Intersected(top).IsEmpty())
+            t.y = std::min(t.y, corner.y - top.bottom - 2);
+        if (!left.IsEmpty() && !drawn().Intersected(left).IsEmpty())
+            t.x = std::min(t.x, corner.x - left.right - 2);
+    }
+    return t;
 }
 } // namespace
 
@@ -189,7 +207,11 @@ void OverviewInset::Draw(QDrawContext& context)
         return;
     const QRect bounds = clip->GetLocalBounds();
     const QPoint extent = bounds.GetSize();
-    const QPoint t(NearestInt(0.25L * extent.x), NearestInt(0.25L * extent.y));
+    QPoint t(NearestInt(0.25L * extent.x), NearestInt(0.25L * extent.y));
+    if (const GelPaneGridRuler* ruler = m_pane.GetGridRuler())
+        t = ClearOfLabels(t, QPoint(bounds.right, bounds.bottom),
+                          m_pane.MapRectTo(ruler->GetLabelBand(true), clip),
+                          m_pane.MapRectTo(ruler->GetLabelBand(false), clip));
     // A cell too small for a thumbnail shows none and takes no presses.
     if (t.x < kMinThumbnail || t.y < kMinThumbnail)
     {

@@ -21,7 +21,7 @@ bool Meets(const QRect& a, const QRect& b)
 }
 } // namespace
 
-RefreshMSImageManager::RefreshMSImageManager() = default;
+RefreshMSImageManager::RefreshMSImageManager() : DelayedCallback(true) {}
 
 RefreshMSImageManager::~RefreshMSImageManager()
 {

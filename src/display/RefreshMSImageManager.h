@@ -15,7 +15,8 @@
 /// worker; the worker reads one pane at a time (the pane under the mouse first, then the visible
 /// pane that waited longest, then the shown one, then any) and puts it in the done list; when
 /// its queue runs empty it posts the thread message, and the idle work installs the finished
-/// frames. The worker lives from the first queued pane to Shutdown.
+/// frames, also under a message box (its callbacks are display work). The worker lives from the
+/// first queued pane to Shutdown.
 ///
 /// Locks: the queue lock before the done lock, either before a pane's state lock; a pane's
 /// frame lock alone. The queue lock also guards the panes' current requests. The worker holds
@@ -73,7 +74,10 @@ private:
     class ThreadMessage : public DelayedCallback
     {
     public:
-        explicit ThreadMessage(RefreshMSImageManager& manager) : m_manager(manager) {}
+        explicit ThreadMessage(RefreshMSImageManager& manager)
+            : DelayedCallback(true), m_manager(manager)
+        {
+        }
         void Run() override;
 
     private:

@@ -334,16 +334,23 @@ void XApplication::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
     // Message boxes and mouse tasks hold the idle work back until they end; modal dialogs run
-    // their own, and the Esc poll of a progress scope lets no idle time through.
+    // their own, and the Esc poll of a progress scope lets no idle time through. Under a
+    // message box the panes still take their finished frames, so that they and their labels
+    // are drawn complete.
     QApplication* application = QApplication::Get();
     const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     if (application == nullptr || loop == nullptr || loop->IsYielding() ||
-        application->GetState() == QApplication::State::MouseTask ||
-        application->GetState() == QApplication::State::ModalDialog || XTaskDialog::IsRunning())
+        application->GetState() == QApplication::State::MouseTask)
+        return;
+    const bool box = XTaskDialog::IsRunning();
+    if (!box && application->GetState() == QApplication::State::ModalDialog)
         return;
     try
     {
-        application->HandleIdle();
+        if (box)
+            application->ProcessDisplayWork();
+        else
+            application->HandleIdle();
     }
     catch (...)
     {

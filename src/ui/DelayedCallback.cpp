@@ -81,3 +81,26 @@ void RunDelayedCallbacks()
         callback->Run();
     }
 }
+
+void RunDisplayCallbacks()
+{
+    Queue& queue = GetQueue();
+    for (;;)
+    {
+        DelayedCallback* callback = nullptr;
+        {
+            std::scoped_lock lock(queue.mutex);
+            for (DoubleRingNode* node = queue.head.previous; node != &queue.head;
+                 node = node->previous)
+                if (static_cast<DelayedCallback*>(node)->m_displayWork)
+                {
+                    callback = static_cast<DelayedCallback*>(node);
+                    break;
+                }
+            if (callback == nullptr)
+                return;
+            DoubleRing::Unlink(callback);
+        }
+        callback->Run();
+    }
+}

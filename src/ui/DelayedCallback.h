@@ -32,13 +32,24 @@ public:
     /// that installs it is taken for the user-interface thread.
     static void SetWakeHook(std::function<void()> hook);
 
+protected:
+    /// With displayWork, a callback of the display refresh: RunDisplayCallbacks runs it too.
+    explicit DelayedCallback(bool displayWork) : m_displayWork(displayWork) {}
+
 private:
     friend void RunDelayedCallbacks();
+    friend void RunDisplayCallbacks();
 
     /// With the queue's mutex held.
     [[nodiscard]] bool IsQueuedLocked() const { return next != this; }
+
+    const bool m_displayWork = false;
 };
 
 /// Runs the queued callbacks, the one that waited longest first; one posted during the pass runs
 /// in the same pass. A callback that throws has already left the queue; the others stay queued.
 void RunDelayedCallbacks();
+
+/// Runs the queued callbacks of the display refresh alone, in the same order; the others stay
+/// queued. For loops that hold the rest of the idle work back (a message box).
+void RunDisplayCallbacks();

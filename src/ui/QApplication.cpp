@@ -67,6 +67,16 @@ void QApplication::ProcessIdleWork(bool full)
     RunDelayedCallbacks();
 }
 
+void QApplication::ProcessDisplayWork()
+{
+    // Requests go to the refresh thread; reads that ended without a frame take their titles.
+    RunDisplayCallbacks();
+    Run(m_hooks.installFinishedFrames);
+    // The titles of the panes whose frames went in.
+    RunDisplayCallbacks();
+    Run(m_hooks.redrawPendingViews);
+}
+
 void QApplication::UpdateCommand(QMenuBar& menuBar)
 {
     NCommandManager::Instance().UpdateMenuStates(menuBar);

@@ -95,6 +95,10 @@ public:
     /// calls, redraws the views queued for redraw and takes the finished display frames. Then
     /// always: delivers the pending change notifications and runs the queued DelayedCallbacks.
     void ProcessIdleWork(bool full);
+    /// What a message box lets through of the idle work: the display frames finished by the
+    /// refresh thread go into their panes, their titles follow and the views queued for redraw
+    /// are drawn. Nothing else runs (RunDisplayCallbacks).
+    void ProcessDisplayWork();
 
     /// The main frame's command entry: sends number to the command target; when somebody
     /// handled it the short idle pass runs. False when nobody handled it.

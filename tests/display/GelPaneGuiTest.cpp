@@ -4,9 +4,11 @@
 #include "display/BaseGelPaneGridRuler.h"
 #include "display/GelMoveZoomUndo.h"
 #include "display/GelPaneGridRuler.h"
+#include "display/OverviewInset.h"
 #include "display/RefreshMSImageManager.h"
 #include "msrun/Gel.h"
 #include "native/XImageWriters.h"
+#include "native/XPixelBuffer.h"
 #include "native/XRootPane.h"
 #include "prefs/GridLineSettings.h"
 #include "view/QDrawContext.h"
@@ -25,6 +27,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -251,6 +254,91 @@ TEST(GelPaneGuiTest, PartialRedrawsLeaveNoStrayGridLabels)
                               << fresh.Get(x, y) << " drawn whole";
         }
     EXPECT_EQ(differing, 0);
+    pane.SetParent(nullptr);
+    clip.SetParent(nullptr);
+}
+
+// With the grid and the overview on, the inset keeps its corner but stays clear of the grid's
+// labels: where they stand, the window shows what it shows with the overview off.
+TEST(GelPaneGuiTest, TheOverviewInsetLeavesTheGridLabelsUncovered)
+{
+    ShownApplication app;
+    ProgramPalettes palettes;
+    TempFolder folder;
+    DefaultGrid grid;
+    TestSheetHost host;
+    WriteIms(folder / "run.ims", 200, 150);
+    Ptr<Gel> gel = OpenRun(folder / "run.ims");
+    SetContrast(*gel, 0, 60000, 1.0f, 0);
+
+    auto* root = new RootPane; // the frame's client area owns it
+    Clip clip;
+    clip.SetParent(root);
+    clip.SetRect(QRect(0, 0, 319, 239));
+    GelPane pane(*gel, nullptr);
+    pane.SetParent(&clip);
+    pane.ChangeState(NVisualObject::kVisibleNotSelected);
+    pane.ShowGrid(true);
+    XRootPane& peer = *static_cast<XRootPane*>(root->GetPeer());
+    // The whole window, or the pane alone, which draws its inset after itself.
+    const auto redraw = [&](bool whole)
+    {
+        if (whole)
+            root->Invalidate();
+        else
+            pane.InvalidateRect(pane.GetLocalBounds(), true);
+        const bool idle = RunLoopUntil(
+            [&]
+            {
+                RefreshMSImageManager::Get().InstallFinishedFrames();
+                return pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
+                       pane.GetDisplayImage() != nullptr && pane.GetPendingImageRect().IsEmpty();
+            },
+            5s);
+        peer.GetWindow()->Update();
+        return idle;
+    };
+    // The run's top-left corner in the lower right of the clip: the labels of its top edge
+    // run through the corner where the inset stands.
+    pane.SetZoomAndOffset(ZoomScale{1.0f, 1.0f}, QPoint(150, 185));
+    ASSERT_TRUE(redraw(true));
+    const std::vector<std::uint32_t> plain = peer.GetBuffer().GetPixels();
+    const GelPaneGridRuler* ruler = pane.GetGridRuler();
+    ASSERT_NE(ruler, nullptr);
+    const QRect bands[2] = {pane.MapRectTo(ruler->GetLabelBand(true), &clip),
+                            pane.MapRectTo(ruler->GetLabelBand(false), &clip)};
+    ASSERT_FALSE(bands[0].IsEmpty());
+    ASSERT_FALSE(bands[1].IsEmpty());
+    // A quarter of 320 x 240 from (241, 181).
+    ASSERT_FALSE(bands[0].Intersected(QRect(241, 181, 319, 239)).IsEmpty())
+        << "the labels reach into the corner";
+
+    host.overview = true;
+    ASSERT_TRUE(redraw(false));
+    // As the pane's clipping view does after its children.
+    pane.GetOverviewInset().Draw();
+    peer.GetWindow()->Update();
+    const XPixelBuffer& shown = peer.GetBuffer();
+    EXPECT_TRUE(WritePNG(ViewOf(shown),
+                         (OutputFolder() / "OverviewBesideGridLabels.png").string().c_str()));
+    const QRect inset = pane.GetOverviewInset().GetInsetRect();
+    ASSERT_FALSE(inset.IsEmpty()) << "the inset is still shown";
+    EXPECT_EQ(QPoint(inset.right, inset.bottom), QPoint(320, 240)) << "in its corner";
+    QRect withBorder = inset;
+    withBorder.Inset(-2, -2);
+    int covered = 0;
+    for (const QRect& band : bands)
+    {
+        EXPECT_TRUE(withBorder.Intersected(band).IsEmpty());
+        const QRect inside =
+            band.Intersected(QRect(0, 0, shown.GetWidth() - 1, shown.GetHeight() - 1));
+        for (int y = inside.top; y <= inside.bottom; ++y)
+            for (int x = inside.left; x <= inside.right; ++x)
+                if (shown.Get(x, y) != plain[std::size_t(y) * shown.GetWidth() + x] &&
+                    ++covered <= 5)
+                    ADD_FAILURE() << "label pixel " << x << "," << y << " covered";
+    }
+    EXPECT_EQ(covered, 0);
     pane.SetParent(nullptr);
     clip.SetParent(nullptr);
 }

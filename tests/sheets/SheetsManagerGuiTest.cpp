@@ -1,6 +1,7 @@
 #include "sheets/SheetsManager.h"
 
 #include "base/NStr.h"
+#include "base/NTaskDialogPresenter.h"
 #include "command/CommandContext.h"
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
@@ -13,6 +14,7 @@
 #include "msrun/Isotope.h"
 #include "msrun/MSImageAxes.h"
 #include "native/XRootPane.h"
+#include "native/XTaskDialog.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XImageWriters.h"
 #include "native/XPixelBuffer.h"
@@ -42,6 +44,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <chrono>
@@ -472,4 +475,70 @@ TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerOnceTheFrameIsIn)
                               << fresh.Get(x, y) << " drawn whole";
         }
     EXPECT_EQ(differing, 0);
+}
+
+// A message box (the one at the end of an import, say) holds the idle work back, but not the
+// frames: a zoom's frames go in while the box is open, and the labels lose " [loading]" then,
+// not only when the box closes.
+TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerWhileAMessageBoxIsOpen)
+{
+    World world;
+    Sheet* sheet = world.manager->CreateSheet(NStr("Runs"), SheetsManager::kRawDataSheet);
+    ASSERT_NE(sheet, nullptr);
+    std::vector<GelPane*> panes;
+    for (const Ptr<Gel>& gel : world.gels)
+        panes.push_back(sheet->AddPane(*gel, NStr("Runs"), 0));
+    // As the program does: the idle work takes the finished frames.
+    QApplication& application = world.shown.application;
+    QApplication::Hooks hooks = application.GetHooks();
+    hooks.installFinishedFrames = [] { RefreshMSImageManager::Get().InstallFinishedFrames(); };
+    application.SetHooks(hooks);
+    const auto complete = [&]
+    {
+        for (GelPane* pane : panes)
+            if (pane->GetState() != GelPaneMS::kIdle || pane->HasPendingFrame() ||
+                pane->GetDisplayImage() == nullptr ||
+                std::string(pane->GetGridCell()->GetLabel().GetShownText().GetText())
+                        .find("[loading]") != std::string::npos)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(RunLoopUntil(complete, 5s)) << "the panes got their first frames";
+
+    bool zoomed = false;
+    bool completeInBox = false;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   XTaskDialog* box = nullptr;
+                   for (wxWindow* window : wxTopLevelWindows)
+                       if (auto* shown = dynamic_cast<XTaskDialog*>(window);
+                           shown != nullptr && shown->IsShown())
+                           box = shown;
+                   if (box == nullptr || !XTaskDialog::IsRunning())
+                       return;
+                   if (!zoomed)
+                   {
+                       for (GelPane* pane : panes)
+                           pane->ZoomAtPoint(QPoint(20, 15), ZoomScale{2.0f, 2.0f});
+                       zoomed = true;
+                       EXPECT_FALSE(complete()) << "the zoom asks for new frames";
+                       return;
+                   }
+                   completeInBox = complete();
+                   if (completeInBox || std::chrono::steady_clock::now() >= end)
+                       box->End(NTaskDialogPresenter::kFirstButton);
+               });
+    (void)watch.Start(20);
+    NTaskDialogPresenter::Dialog dialog;
+    dialog.title = "Import";
+    dialog.mainText = "The runs are imported.";
+    (void)dialog.buttons.Add(NStr("OK"));
+    (void)NTaskDialogPresenter::Run(dialog);
+    watch.Stop();
+    EXPECT_TRUE(zoomed);
+    EXPECT_TRUE(completeInBox) << "frames and labels complete while the box was open";
+    application.SetHooks(QApplication::Hooks{});
 }

@@ -17,7 +17,10 @@ namespace
 class Noting : public DelayedCallback
 {
 public:
-    Noting(std::string& log, char name) : m_log(log), m_name(name) {}
+    Noting(std::string& log, char name, bool displayWork = false)
+        : DelayedCallback(displayWork), m_log(log), m_name(name)
+    {
+    }
     void Run() override
     {
         m_log += m_name;
@@ -77,6 +80,27 @@ TEST_F(DelayedCallbackTest, PostedDuringThePassRunsInTheSamePass)
     DelayedCallback::Post(&b);
     RunDelayedCallbacks();
     EXPECT_EQ(log, "ABAC");
+}
+
+// Under a message box only the display refresh runs: its callbacks in posting order, one
+// that it posts in the same pass, and the others wait in their order for the full pass.
+TEST_F(DelayedCallbackTest, DisplayPassRunsOnlyDisplayWork)
+{
+    Noting frames{log, 'F', true};
+    Noting title{log, 'T', true};
+    frames.then = [&] { DelayedCallback::Post(&title); };
+    DelayedCallback::Post(&a);
+    DelayedCallback::Post(&frames);
+    DelayedCallback::Post(&b);
+    RunDisplayCallbacks();
+    EXPECT_EQ(log, "FT");
+    EXPECT_TRUE(a.IsQueued());
+    EXPECT_TRUE(b.IsQueued());
+    RunDisplayCallbacks();
+    EXPECT_EQ(log, "FT") << "nothing left of the display work";
+    DelayedCallback::Post(&title);
+    RunDelayedCallbacks();
+    EXPECT_EQ(log, "FTABT");
 }
 
 TEST_F(DelayedCallbackTest, DeletedWhileQueuedLeavesTheQueue)
