@@ -238,6 +238,9 @@ XApplication::XApplication()
 {
     // Before the toolkit starts; a backend chosen by the user stays.
     (void)setenv("GDK_BACKEND", "x11", 0);
+    // GTK's own OpenGL check loads the GL drivers at start-up, though nothing of GTK draws with
+    // OpenGL here: the 3D canvas sets up its GL visual and context itself when the first opens.
+    m_glCheckSkipped = std::getenv("GDK_GL") == nullptr && setenv("GDK_GL", "disable", 0) == 0;
     Bind(wxEVT_IDLE, &XApplication::OnIdle, this);
     Bind(EVT_WORKER_POSTED, [](wxThreadEvent&) {});
 }
@@ -246,7 +249,11 @@ XApplication::~XApplication() = default;
 
 bool XApplication::Initialize(int& argc, wxChar** argv)
 {
-    if (!wxApp::Initialize(argc, argv))
+    const bool started = wxApp::Initialize(argc, argv);
+    // Read once by the toolkit; programs started from here do not inherit it.
+    if (m_glCheckSkipped)
+        (void)unsetenv("GDK_GL");
+    if (!started)
         return false;
     // The toolkit took the user's locale; numbers are written and read with a decimal point.
     (void)std::setlocale(LC_NUMERIC, "C");

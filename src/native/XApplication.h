@@ -40,4 +40,5 @@ private:
     void OnIdle(wxIdleEvent& event);
 
     std::unique_ptr<Services> m_services;
+    bool m_glCheckSkipped = false; // GDK_GL set here, taken away once the toolkit started
 };

@@ -3,6 +3,7 @@
 #include "native/LittleEndian.h"
 #include "native/TempTarget.h"
 
+#include <dlfcn.h>
 #include <gd.h>
 #include <png.h>
 #include <tiffio.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -29,6 +31,53 @@ constexpr double kTiffPixelsPerCentimetre = 2.0;
 {
     return image.pixels + std::ptrdiff_t(y) * image.stride;
 }
+
+/// The palette library's calls, loaded when a palette image is first made: the library and the
+/// image codecs it links stay out of the program's start.
+struct PaletteLibrary
+{
+    decltype(&gdImageCreate) create = nullptr;
+    decltype(&gdImageDestroy) destroy = nullptr;
+    decltype(&gdImageColorExact) colorExact = nullptr;
+    decltype(&gdImageColorAllocate) colorAllocate = nullptr;
+    decltype(&gdImageColorClosest) colorClosest = nullptr;
+    decltype(&gdImageSetPixel) setPixel = nullptr;
+    decltype(&gdImageGetPixel) getPixel = nullptr;
+
+    /// Null when the library or one of its calls is missing (told once on the error stream).
+    static const PaletteLibrary* Get()
+    {
+        static const PaletteLibrary* const library = Load();
+        return library;
+    }
+
+private:
+    static const PaletteLibrary* Load()
+    {
+        void* handle = dlopen(SPX_GD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        static PaletteLibrary calls;
+        const auto find = [handle](auto& call, const char* name)
+        {
+            call = handle != nullptr
+                       ? reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(handle, name))
+                       : nullptr;
+            return call != nullptr;
+        };
+        const bool complete =
+            find(calls.create, "gdImageCreate") && find(calls.destroy, "gdImageDestroy") &&
+            find(calls.colorExact, "gdImageColorExact") &&
+            find(calls.colorAllocate, "gdImageColorAllocate") &&
+            find(calls.colorClosest, "gdImageColorClosest") &&
+            find(calls.setPixel, "gdImageSetPixel") && find(calls.getPixel, "gdImageGetPixel");
+        if (complete)
+            return &calls; // the library stays loaded for the process
+        std::fprintf(stderr, "%s could not be loaded: %s\n", SPX_GD_LIBRARY,
+                     handle == nullptr ? dlerror() : "a call is missing");
+        if (handle != nullptr)
+            (void)dlclose(handle);
+        return nullptr;
+    }
+};
 
 [[nodiscard]] std::uint8_t Red(std::uint32_t pixel)
 {
@@ -244,9 +293,10 @@ bool WriteRGBTIFF(const XPixelView& image, const char* path)
 
 bool MakePaletteImage(const XPixelView& image, XPaletteImage& out)
 {
-    if (!IsUsable(image))
+    const PaletteLibrary* gd = PaletteLibrary::Get();
+    if (!IsUsable(image) || gd == nullptr)
         return false;
-    gdImagePtr palette = gdImageCreate(image.width, image.height);
+    gdImagePtr palette = gd->create(image.width, image.height);
     if (palette == nullptr)
         return false;
     bool haveLast = false;
@@ -263,15 +313,15 @@ bool MakePaletteImage(const XPixelView& image, XPaletteImage& out)
                 const int r = Red(pixel);
                 const int g = Green(pixel);
                 const int b = Blue(pixel);
-                lastIndex = gdImageColorExact(palette, r, g, b);
+                lastIndex = gd->colorExact(palette, r, g, b);
                 if (lastIndex < 0)
-                    lastIndex = gdImageColorAllocate(palette, r, g, b);
+                    lastIndex = gd->colorAllocate(palette, r, g, b);
                 if (lastIndex < 0)
-                    lastIndex = gdImageColorClosest(palette, r, g, b);
+                    lastIndex = gd->colorClosest(palette, r, g, b);
                 lastPixel = pixel;
                 haveLast = true;
             }
-            gdImageSetPixel(palette, x, y, lastIndex);
+            gd->setPixel(palette, x, y, lastIndex);
         }
     }
 
@@ -281,7 +331,7 @@ bool MakePaletteImage(const XPixelView& image, XPaletteImage& out)
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             out.indices[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] =
-                std::uint8_t(gdImageGetPixel(palette, x, y));
+                std::uint8_t(gd->getPixel(palette, x, y));
     out.colourCount = gdImageColorsTotal(palette);
     out.red.fill(0);
     out.green.fill(0);
@@ -292,7 +342,7 @@ bool MakePaletteImage(const XPixelView& image, XPaletteImage& out)
         out.green[std::size_t(i)] = std::uint8_t(gdImageGreen(palette, i));
         out.blue[std::size_t(i)] = std::uint8_t(gdImageBlue(palette, i));
     }
-    gdImageDestroy(palette);
+    gd->destroy(palette);
     return true;
 }
 

@@ -103,6 +103,8 @@ private:
         if (size.x <= 0 || size.y <= 0)
             return;
         wxBitmap bitmap(size.x, size.y, 24);
+        XPixelBuffer buffer;
+        bool copied = false;
         {
             wxMemoryDC dc(bitmap);
             dc.SetBackground(wxBrush(GetBackgroundColour()));
@@ -117,12 +119,16 @@ private:
             }
             dc.SetDeviceOrigin(0, 0);
             if (peer != nullptr)
+            {
                 peer->PaintLabels(dc);
+                // Straight from the bitmap's pixels, without an image made of them.
+                copied = CopyPixelsDirect(dc, size.x, size.y, buffer);
+            }
         }
         if (peer != nullptr)
         {
-            XPixelBuffer buffer;
-            CopyToBuffer(bitmap, buffer);
+            if (!copied)
+                CopyToBuffer(bitmap, buffer);
             peer->PaintExtras(buffer);
             if (DrawPixelsDirect(target, buffer,
                                  wxRect(0, 0, buffer.GetWidth(), buffer.GetHeight())))

@@ -83,6 +83,35 @@ bool DrawPixelsDirect(wxDC& dc, const XPixelBuffer& buffer, const wxRect& box)
     return true;
 }
 
+bool CopyPixelsDirect(wxDC& dc, int width, int height, XPixelBuffer& buffer)
+{
+    auto* cairo = static_cast<cairo_t*>(dc.GetHandle());
+    if (cairo == nullptr || width <= 0 || height <= 0)
+        return false;
+    cairo_surface_t* surface = cairo_get_target(cairo);
+    if (surface == nullptr || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24 ||
+        cairo_image_surface_get_width(surface) < width ||
+        cairo_image_surface_get_height(surface) < height)
+        return false;
+    // Drawing still pending in cairo lands in the pixels first.
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (data == nullptr)
+        return false;
+    const int stride = cairo_image_surface_get_stride(surface);
+    buffer.Resize(width, height);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* from = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+        std::uint32_t* row = buffer.GetRow(y);
+        // The unused top byte of a 24-bit pixel may hold anything.
+        for (int x = 0; x < width; ++x)
+            row[x] = from[x] & 0xFFFFFFu;
+    }
+    return true;
+}
+
 std::uint32_t ToRGB(const wxColour& colour)
 {
     return std::uint32_t(colour.Red()) << 16 | std::uint32_t(colour.Green()) << 8 |

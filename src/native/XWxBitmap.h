@@ -24,5 +24,10 @@ class XPixelBuffer;
 /// memory, through the DC's cairo context; false, drawing nothing, when the DC has none.
 bool DrawPixelsDirect(wxDC& dc, const XPixelBuffer& buffer, const wxRect& box);
 
+/// The width x height pixels at the top left of what dc draws into, into buffer (resized to
+/// them), read straight from the DC's cairo image surface; false, leaving buffer as it was,
+/// when the DC draws into no such surface of 24-bit pixels at least that large.
+bool CopyPixelsDirect(wxDC& dc, int width, int height, XPixelBuffer& buffer);
+
 /// A wx colour as a buffer pixel, 0x00RRGGBB.
 [[nodiscard]] std::uint32_t ToRGB(const wxColour& colour);

@@ -18,6 +18,8 @@
 #include <wx/menu.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -226,6 +228,21 @@ TEST_F(XApplicationGuiTest, WorkerPostRunsOnTheUserInterfaceThread)
     if (worker.joinable())
         worker.join();
     EXPECT_EQ(posted.ranOn, std::this_thread::get_id());
+}
+
+// No test of this executable opens a GL canvas: a GL driver mapped here came with the toolkit's
+// start.
+TEST(XApplicationStart, ToolkitStartLoadsNoGlDriverAndLeavesNoSwitchToChildPrograms)
+{
+    std::ifstream maps("/proc/self/maps");
+    ASSERT_TRUE(maps.is_open());
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        EXPECT_EQ(line.find("_dri.so"), std::string::npos) << line;
+        EXPECT_EQ(line.find("libGLX_mesa"), std::string::npos) << line;
+    }
+    EXPECT_EQ(std::getenv("GDK_GL"), nullptr);
 }
 
 #ifdef NDEBUG
