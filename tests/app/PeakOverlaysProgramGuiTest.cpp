@@ -178,8 +178,12 @@ TEST(PeakOverlaysProgram, TheCraftedPeaksOfAMatchSetAreDrawnAsTheRulesList)
     ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
 
     // A double click on "M" in the workspace tree opens its sheet.
+    const auto itemShown = [](const std::optional<std::vector<std::string>>& answer)
+    { return !ScreenRect::After(ProgramRun::Find(answer, "treeitem "), "").IsEmpty(); };
     const ScreenRect item = ScreenRect::After(
-        ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 10s), "treeitem "), "");
+        ProgramRun::Find(program.RequestUntil({"treeitem", "Lab", "M"}, itemShown, 60s),
+                         "treeitem "),
+        "");
     ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
     ClickAt(item.x + 4, item.CenterY(), 2);
     ScreenRect chosen;
