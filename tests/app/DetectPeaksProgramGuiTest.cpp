@@ -129,9 +129,9 @@ bool WaitForDetectPeaks()
 
 /// The screen as the X server shows it, written to file (a PNG under the output folder), then
 /// the part of area read back through ImageMagick, 0x00RRGGBB by (x, y) in area's pixels.
-std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const std::string& file)
+std::map<std::pair<int, int>, std::uint32_t> OneShotOf(const wxWindow& area,
+                                                       const std::string& file)
 {
-    RunLoopFor(400ms);
     const std::filesystem::path shot = OutputFolder() / file;
     std::filesystem::remove(shot);
     if (std::system(("import -window root " + Quoted(shot.string())).c_str()) != 0)
@@ -146,6 +146,25 @@ std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const 
                         .c_str()) != 0)
         return {};
     return PixelsByConvert(part.string());
+}
+
+/// OneShotOf once the area has settled: two pictures taken after the loop ran a while agree
+/// (the window has painted what it shows, however long a loaded machine takes).
+std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const std::string& file)
+{
+    RunLoopFor(400ms);
+    std::map<std::pair<int, int>, std::uint32_t> last = OneShotOf(area, file);
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < end;)
+    {
+        RunLoopFor(200ms);
+        std::map<std::pair<int, int>, std::uint32_t> now = OneShotOf(area, file);
+        const bool same = now == last;
+        last = std::move(now);
+        if (same && !last.empty())
+            break;
+    }
+    return last;
 }
 
 /// How many pixels differ between two shots, and how many of them lie outside near.
@@ -436,7 +455,13 @@ TEST(DetectPeaksProgramGuiTest, OkOnAMatchSetIsUndoneSavedAndLoadedAgain)
 
     // Closed, the runs are released; the match set opened again reads them from their files.
     ASSERT_TRUE(application.GetSheetsManager()->Close(panes));
-    RunLoopFor(300ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            return std::all_of(leaves.begin(), leaves.end(),
+                               [](NPopulationLeaf* leaf) { return leaf->GetOpenGel() == nullptr; });
+        },
+        30s);
     for (NPopulationLeaf* leaf : leaves)
         EXPECT_EQ(leaf->GetOpenGel(), nullptr) << "still open";
     sheet = OpenMatchSetSheet(root);
