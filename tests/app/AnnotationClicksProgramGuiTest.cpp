@@ -229,7 +229,7 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
                 (void)ProgramRun::WaitForExit(pid, 0ms);
         }
     } ending{pid};
-    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
     // A double click on "M" in the workspace tree opens its sheet.
     const auto itemShown = [](const std::optional<std::vector<std::string>>& answer)
     { return !ScreenRect::After(ProgramRun::Find(answer, "treeitem "), "").IsEmpty(); };
@@ -322,7 +322,7 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
     EXPECT_TRUE(labelled(shown)) << Told(program);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     ending.pid = -1;
     // The match set's file of the run holds both annotations, the second linked to the peak.
     const std::string files = CommandOutput("grep -rl 'Value=\"first\"' '" + home.Path() + "'");

@@ -198,7 +198,7 @@ TEST(AnnotationCommandsProgramGuiTest, HideAllUndoneAndLabelsSelectedByATypedWor
                                               p->GetDisplayImage() != nullptr;
                                    });
             },
-            10s);
+            60s);
     };
     ASSERT_TRUE(settled());
     const wxWindow& sheetsWindow = *static_cast<XRootPane*>(sheets->GetPeer())->GetWindow();

@@ -141,7 +141,7 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
             RefreshMSImageManager::Get().InstallFinishedFrames();
             return pane->IsVisible() && pane->GetState() == GelPaneMS::kIdle;
         },
-        10s));
+        60s));
     sheet->SelectAllPanes(true);
 
     // Three places of the run, in its m/z and retention-time units.

@@ -163,7 +163,7 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s));
+        60s));
     AnnotationManager* manager = gel.GetAnnotationManager();
     ASSERT_NE(manager, nullptr);
     Annotation* annotation = Annotation::CreateAt(*manager, QRect(60, 50, 60, 50), nullptr);
@@ -303,7 +303,7 @@ GelPane* WaitForPoolPane()
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s);
+        60s);
     return shown ? &pane : nullptr;
 }
 

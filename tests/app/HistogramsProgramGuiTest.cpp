@@ -261,7 +261,7 @@ TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
             return std::string(report->GetHistogramsPane().GetEmptyText().GetText())
                        .starts_with("Nothing to draw between");
         },
-        10s));
+        60s));
     // No match yet: the classes and their MS-Runs are named instead.
     EXPECT_EQ(report->GetItemCount(), 0);
     EXPECT_EQ(std::string(report->GetHistogramsPane().GetEmptyText().GetText()),

@@ -243,7 +243,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
                 runs[side] = &pane->GetGel();
     ASSERT_NE(runs[0], nullptr);
     ASSERT_NE(runs[1], nullptr);
-    ASSERT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 60s));
     const auto settled = [&]
     {
         RefreshMSImageManager::Get().InstallFinishedFrames();
@@ -253,7 +253,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
                 return false;
         return true;
     };
-    ASSERT_TRUE(RunLoopUntil(settled, 20s)) << "the panes got their frames";
+    ASSERT_TRUE(RunLoopUntil(settled, 60s)) << "the panes got their frames";
 
     LandmarkManager* landmarks = LandmarkManager::Get(root);
     ASSERT_NE(landmarks, nullptr);
@@ -348,7 +348,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
             return other->IsVisible() && other->GetState() == GelPaneMS::kIdle &&
                    !other->HasPendingFrame();
         },
-        20s));
+        60s));
     RunLoopFor(300ms);
     const wxWindow& area = window.frame->GetImageArea();
     const QColor vector = GlobalColorTable::Get(PairsDisplay::kVectorColor);

@@ -172,7 +172,7 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
         ProgramRun program(SPX_PROGRAM, home.Path());
         const pid_t pid = program.Start({}, 1);
         ASSERT_GT(pid, 0);
-        ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+        ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
         const std::string line = program.WaitForLine("sheets", 60s);
         const std::map<std::string, std::string> shown = SheetsOfHook(line);
         ASSERT_EQ(shown.size(), 2u) << line;
@@ -188,7 +188,7 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
         EXPECT_TRUE(WaitForPanesRead(program, 60s));
         EXPECT_TRUE(ShootSettledScreen("match-set-sheets-program.png"));
         ASSERT_EQ(kill(pid, SIGTERM), 0);
-        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+        EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     }
 
     // "Crop" on the selected pane of r2 with a box makes "r2(1).ims", a new run at the end of

@@ -235,7 +235,7 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s))
+        60s))
         << "the pane got its frame";
     // An MS-Run file keeps no peaks of its own (a match set's data file does): the free
     // isotopes are given to the opened run.

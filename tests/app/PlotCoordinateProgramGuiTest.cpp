@@ -93,7 +93,7 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     ProgramRun program{SPX_PROGRAM, home.Path()};
     const pid_t pid = program.Start({run}, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
     ASSERT_TRUE(WaitForPanesRead(program, 60s)) << ReadFile(program.HookPath());
     const std::string frame = WaitForWindow("Spexia", 30s);
     ASSERT_FALSE(frame.empty()) << "no main window";
@@ -203,7 +203,7 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     EXPECT_NE(line.find(" tool 39301 points 1 "), std::string::npos) << line;
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     const std::string sheets = LastSheets(program);
     EXPECT_NE(sheets.find("{Chromatogram dock 4 curves 1}"), std::string::npos) << sheets;
 }

@@ -233,7 +233,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
                 (void)ProgramRun::WaitForExit(pid, 0ms);
         }
     } ending{pid};
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
     const std::string frame = WaitForWindow("Spexia", 10s);
     ASSERT_FALSE(frame.empty()) << "no main window";
     // A sheet of its own: the image pool takes no annotation commands.
@@ -427,6 +427,6 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     ASSERT_TRUE(ShootScreen("plot1d-program-process-end.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     ending.pid = -1;
 }

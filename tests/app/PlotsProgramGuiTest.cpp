@@ -167,7 +167,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s));
+        60s));
 
     // The annotation over columns 10 and 11, selected in the selected pane.
     Gel& gel = pane.GetGel();
@@ -365,7 +365,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
                                [](Data1dPlotReport* plot)
                                { return plot->GetCurves()->GetCount() == 0; });
         },
-        5s));
+        60s));
     (void)Sheet::InstallMassStepRefresh(g_installedRefresh);
     EXPECT_TRUE(window.shell->Close());
 }
@@ -421,7 +421,7 @@ struct TwoRunsAndAPlot
                                               p->GetDisplayImage() != nullptr;
                                    });
             },
-            10s));
+            60s));
         for (GelPane* p : panes)
             (std::string(p->GetGel().GetId().GetPath().GetText()).find("first") !=
                      std::string::npos

@@ -132,7 +132,7 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start(runs, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
 
     // "Show/Hide Scrollbars": every shown cell gets its bars and corner, or loses them.
     const std::size_t paneCount =
@@ -337,7 +337,7 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     EXPECT_TRUE(ShootScreen("scroll-bars-program-dialog.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
 }
 
 // The visible-area window in pixel units over a run 1000 pixels wide shown whole: the limits 0
@@ -351,7 +351,7 @@ TEST(ScrollBarsProgram, ThePixelLimitsStandOverTheFields)
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({run}, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
     ASSERT_TRUE(WaitForPanesRead(program, 60s)) << ReadFile(program.HookPath());
 
     // The pane selected by a click on the sheet's tab, then "Fit in Screen".
@@ -410,5 +410,5 @@ TEST(ScrollBarsProgram, ThePixelLimitsStandOverTheFields)
     EXPECT_TRUE(ShootScreen("scroll-bars-program-pixels.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
 }

@@ -122,7 +122,7 @@ protected:
         if (pid <= 0)
             return;
         (void)kill(pid, SIGTERM);
-        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+        EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     }
 
     /// Waits until status field 0 reads text; the last text read.

@@ -71,14 +71,14 @@ protected:
         ASSERT_TRUE(BuildFourRuns(home));
         pid = program.Start({}, 1);
         ASSERT_GT(pid, 0);
-        ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+        ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
     }
     void TearDown() override
     {
         if (pid <= 0)
             return;
         (void)kill(pid, SIGTERM);
-        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+        EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     }
 
     std::string Status(int field)

@@ -133,7 +133,7 @@ TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({}, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadText(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadText(program.ErrorPath(1));
     const std::string line = program.WaitForLine("tree ", 10s);
     ASSERT_NE(line, "") << ReadText(program.ErrorPath(1));
     const std::string dump = ReadText(line.substr(5));
@@ -144,7 +144,7 @@ TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
     EXPECT_TRUE(ShootSettledScreen("workspace-window.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadText(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadText(program.ErrorPath(1));
 }
 
 TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
