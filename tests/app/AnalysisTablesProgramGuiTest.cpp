@@ -43,7 +43,13 @@ TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
     RunLoopFor(300ms);
 
     ASSERT_TRUE(shell.App().HandleMenuCommand(5954));
-    RunLoopFor(300ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            const NGroupReport* shown = FindReport<NGroupReport>(*matchSet);
+            return shown != nullptr && !shown->IsRefreshQueued();
+        },
+        30s);
     NGroupReport* group = FindReport<NGroupReport>(*matchSet);
     ASSERT_NE(group, nullptr);
     // The match set holds no matches yet: the columns of its three MS-Runs and no rows.
@@ -59,7 +65,13 @@ TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
     RunLoopFor(300ms);
     ASSERT_TRUE(shell.App().HandleMenuCommand(40135));
-    RunLoopFor(300ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            const NClassReport* shown = FindReport<NClassReport>(*analysis);
+            return shown != nullptr && !shown->IsRefreshQueued();
+        },
+        30s);
     NClassReport* report = FindReport<NClassReport>(*analysis);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->GetClassTable().GetData()->GetClassCount(), 2);

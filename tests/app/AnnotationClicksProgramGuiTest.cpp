@@ -142,7 +142,7 @@ std::map<int, Shown>
 WaitForAnnotations(ProgramRun& program,
                    const std::function<bool(const std::map<int, Shown>&)>& ready)
 {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     std::map<int, Shown> shown;
     do
     {
@@ -169,6 +169,7 @@ ScreenRect OnScreen(ProgramRun& program, const QRect& rect)
 void DoubleClickAt(int x, int y)
 {
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+    // The pointer rests before the clicks, as a hand's does: a deliberate pause.
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Xdotool("click --repeat 2 --delay 80 1"));
 }
@@ -176,7 +177,7 @@ void DoubleClickAt(int x, int y)
 /// Waits until a hook line after the first `from` is line.
 bool WaitForNewLine(const ProgramRun& program, std::size_t from, const std::string& line)
 {
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     do
     {
         const std::vector<std::string> lines = program.HookLines();
@@ -228,16 +229,19 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
                 (void)ProgramRun::WaitForExit(pid, 0ms);
         }
     } ending{pid};
-    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
     // A double click on "M" in the workspace tree opens its sheet.
+    const auto itemShown = [](const std::optional<std::vector<std::string>>& answer)
+    { return !ScreenRect::After(ProgramRun::Find(answer, "treeitem "), "").IsEmpty(); };
     const ScreenRect item = ScreenRect::After(
-        ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 10s), "treeitem "), "");
+        ProgramRun::Find(program.RequestUntil({"treeitem", "Lab", "M"}, itemShown, 60s),
+                         "treeitem "),
+        "");
     ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
     DoubleClickAt(item.x + 4, item.CenterY());
     ASSERT_FALSE(HasFatalFailure());
     ScreenRect box;
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     do
     {
         box = OnScreen(program, kPeakBox);
@@ -245,7 +249,7 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
     } while (box.IsEmpty() && std::chrono::steady_clock::now() < end);
     ASSERT_FALSE(box.IsEmpty()) << "the run's pane did not show\n"
                                 << ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets");
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForPanesRead(program, 60s)) << ReadFile(program.HookPath());
     ASSERT_TRUE(program.Request({"menu", std::to_string(kSelectionModeCommand)}, 10s));
 
     // Empty image: the category and the label are asked, and a labelled point annotation is
@@ -318,7 +322,7 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
     EXPECT_TRUE(labelled(shown)) << Told(program);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     ending.pid = -1;
     // The match set's file of the run holds both annotations, the second linked to the peak.
     const std::string files = CommandOutput("grep -rl 'Value=\"first\"' '" + home.Path() + "'");

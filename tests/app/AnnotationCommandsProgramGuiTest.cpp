@@ -89,16 +89,41 @@ void WriteRun(const std::string& path)
 }
 
 /// The screen shot of the root window at name in the output folder, read back.
-wxImage Shot(const char* name)
+wxImage OneShot(const char* name)
 {
     const std::filesystem::path shot = OutputFolder() / name;
     std::filesystem::remove(shot);
-    RunLoopFor(500ms);
     if (std::system(("import -window root " + Quoted(shot.string())).c_str()) != 0)
         return {};
     if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr)
         wxImage::AddHandler(new wxPNGHandler);
     return wxImage(wxString(shot.string()), wxBITMAP_TYPE_PNG);
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           std::equal(a.GetData(), a.GetData() + std::size_t(a.GetWidth()) * a.GetHeight() * 3,
+                      b.GetData());
+}
+
+/// OneShot once the screen has settled: two shots taken after the loop ran a while agree (the
+/// windows have painted, however long a loaded machine takes).
+wxImage Shot(const char* name)
+{
+    RunLoopFor(500ms);
+    wxImage last = OneShot(name);
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < end;)
+    {
+        RunLoopFor(200ms);
+        wxImage now = OneShot(name);
+        const bool same = SamePixels(now, last);
+        last = now;
+        if (same)
+            break;
+    }
+    return last;
 }
 
 bool Same(const wxImage& a, const wxImage& b, int x, int y)
@@ -173,7 +198,7 @@ TEST(AnnotationCommandsProgramGuiTest, HideAllUndoneAndLabelsSelectedByATypedWor
                                               p->GetDisplayImage() != nullptr;
                                    });
             },
-            10s);
+            60s);
     };
     ASSERT_TRUE(settled());
     const wxWindow& sheetsWindow = *static_cast<XRootPane*>(sheets->GetPeer())->GetWindow();
@@ -259,7 +284,20 @@ TEST(AnnotationCommandsProgramGuiTest, HideAllUndoneAndLabelsSelectedByATypedWor
     ASSERT_TRUE(application.HandleMenuCommand(kSelectByContentCommand));
     EXPECT_EQ(steps.GetDone(), 2u);
     EXPECT_FALSE(steps.HadToCancel());
-    RunLoopFor(300ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            return std::all_of(panes.begin(), panes.end(),
+                               [](GelPane* pane)
+                               {
+                                   const OverlayAnnotationManager* layer =
+                                       OverlayAnnotationManager::Of(*pane);
+                                   return layer != nullptr && layer->HasSelectedAnnotations();
+                               }) &&
+                   std::string(window.frame->GetStatusBar()->GetStatusText(3).utf8_str()) ==
+                       "Annotations 2";
+        },
+        30s);
     for (GelPane* pane : panes)
     {
         OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane);

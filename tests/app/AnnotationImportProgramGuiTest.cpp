@@ -116,7 +116,16 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
     ASSERT_NE(sheets, nullptr);
     RunLoopFor(300ms);
     ASSERT_NO_FATAL_FAILURE(ImportIntoPool(application, {kSample}));
-    RunLoopFor(500ms);
+    (void)RunLoopUntil(
+        []
+        {
+            Sheet* shown = GetImagePoolSheet();
+            NDynamicArray<GelPane*> panes;
+            if (shown != nullptr)
+                shown->GetAllPanes(panes);
+            return panes.GetCount() == 1;
+        },
+        30s);
     Sheet* pool = GetImagePoolSheet();
     ASSERT_NE(pool, nullptr);
     NDynamicArray<GelPane*> pooled;
@@ -132,7 +141,7 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
             RefreshMSImageManager::Get().InstallFinishedFrames();
             return pane->IsVisible() && pane->GetState() == GelPaneMS::kIdle;
         },
-        10s));
+        60s));
     sheet->SelectAllPanes(true);
 
     // Three places of the run, in its m/z and retention-time units.
@@ -153,13 +162,16 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
     const std::string table = home / "comments.txt";
     ASSERT_TRUE(WriteCsv(table, rows));
 
-    const auto annotationCount = [&]
+    // The status bar's annotation count once it reads expected (it recounts at the next
+    // redraw pass), or what it reads after a generous time.
+    const auto annotationCount = [&](const std::string& expected)
     {
         NCommandManager::Instance().UpdateContext();
         EXPECT_TRUE(application.HandleMenuCommand(kSelectAllAnnotations));
-        // The status bar recounts at the next redraw pass.
-        RunLoopFor(300ms);
-        return std::string(window.frame->GetStatusBar()->GetStatusText(3).utf8_str());
+        const auto text = [&]
+        { return std::string(window.frame->GetStatusBar()->GetStatusText(3).utf8_str()); };
+        (void)RunLoopUntil([&] { return text() == expected; }, 30s);
+        return text();
     };
     {
         ChoosingFileDialog dialog({table});
@@ -173,13 +185,14 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
               answers.boxes.end())
         << (answers.boxes.empty() ? "" : answers.boxes.back());
     EXPECT_EQ(run.GetAnnotationManager()->GetContainer().GetCount(), 3);
-    EXPECT_EQ(annotationCount(), "Annotations 3");
+    EXPECT_EQ(annotationCount("Annotations 3"), "Annotations 3");
 
     NewestEditChooser edits;
     NCommandManager::Instance().UpdateContext();
     ASSERT_TRUE(application.HandleMenuCommand(kUndo));
-    RunLoopFor(300ms);
-    EXPECT_EQ(annotationCount(), "Annotations 0");
+    (void)RunLoopUntil([&] { return run.GetAnnotationManager()->GetContainer().GetCount() == 0; },
+                       30s);
+    EXPECT_EQ(annotationCount("Annotations 0"), "Annotations 0");
     EXPECT_EQ(run.GetAnnotationManager()->GetContainer().GetCount(), 0);
     ASSERT_TRUE(window.shell->Close());
 }

@@ -1,6 +1,7 @@
 #include "GuiLoop.h"
-#include "PoolPanes.h"
 #include "ImageTools.h"
+#include "PointerSteps.h"
+#include "PoolPanes.h"
 #include "ShellSteps.h"
 #include "ShellWindow.h"
 #include "StoredAnnotations.h"
@@ -98,12 +99,22 @@ wxPoint ScreenOf(const GelPane& pane, const QPoint& view, const wxWindow& sheets
         wxPoint(view.x + shown.left - local.left, view.y + shown.top - local.top));
 }
 
-bool RunSteps(std::vector<std::function<void()>> steps, std::chrono::milliseconds limit = 10s)
+/// A move of the pointer to point, taken once the running mouse task has tracked it there.
+PointerStep MoveTo(const wxPoint& point)
 {
-    bool done = false;
-    steps.emplace_back([&done] { done = true; });
-    const TimedSteps timed(std::move(steps));
-    return RunLoopUntil([&done] { return done; }, limit) && (RunLoopFor(300ms), true);
+    return {[point] { (void)wxUIActionSimulator().MouseMove(point); },
+            [point] { return PointerTakenAt(point); }};
+}
+
+/// A press, taken once the drag holds the pointer.
+PointerStep Press()
+{
+    return {[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld};
+}
+
+PointerStep Release()
+{
+    return {[] { (void)wxUIActionSimulator().MouseUp(); }};
 }
 
 /// The screen's area of 120 x 60 pixels at origin as ImageMagick lists it, by screen point.
@@ -152,7 +163,7 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s));
+        60s));
     AnnotationManager* manager = gel.GetAnnotationManager();
     ASSERT_NE(manager, nullptr);
     Annotation* annotation = Annotation::CreateAt(*manager, QRect(60, 50, 60, 50), nullptr);
@@ -184,37 +195,51 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
     std::map<std::pair<int, int>, std::uint32_t> before;
     std::map<std::pair<int, int>, std::uint32_t> during;
     QRect duringRect;
-    ASSERT_TRUE(RunSteps(
-        {[from] { (void)wxUIActionSimulator().MouseMove(from); },
-         [&] { before = Screen(shots, area); }, [] { (void)wxUIActionSimulator().MouseDown(); },
-         [from] { (void)wxUIActionSimulator().MouseMove(from + wxPoint(5, 0)); }, [] {}, [] {},
-         [from] { (void)wxUIActionSimulator().MouseMove(from + wxPoint(20, 0)); }, [] {},
-         [to] { (void)wxUIActionSimulator().MouseMove(to); }, [] {}, [] {},
-         [&]
-         {
-             during = Screen(shots, area);
-             duringRect = annotation->GetRect();
-         },
-         [] {}, [] { (void)wxUIActionSimulator().MouseUp(); }},
-        20s));
+    // The band's cross at the pointer: how many of its arm pixels changed on screen.
+    const auto changed = [&]
+    {
+        int count = 0;
+        for (int dx = -4; dx <= 4; ++dx)
+        {
+            const std::pair<int, int> arm(to.x + dx, to.y);
+            count += before[arm] != during[arm] ? 1 : 0;
+        }
+        return count;
+    };
+    // The picture during the drag is taken until the band shows in it (the window paints in
+    // its own time), then the button goes up.
+    ASSERT_TRUE(RunPointerSteps({{[from] { (void)wxUIActionSimulator().MouseMove(from); }},
+                                 {[&] { before = Screen(shots, area); }},
+                                 Press(),
+                                 MoveTo(from + wxPoint(5, 0)),
+                                 MoveTo(from + wxPoint(20, 0)),
+                                 MoveTo(to),
+                                 {[] {},
+                                  [&]
+                                  {
+                                      during = Screen(shots, area);
+                                      duringRect = annotation->GetRect();
+                                      return changed() >= 6;
+                                  }},
+                                 Release()}));
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(during.empty());
     EXPECT_EQ(duringRect, QRect(60, 50, 60, 50)) << "nothing moves before the release";
-    // The band's cross at the pointer: its arm pixels changed on screen while dragging.
-    int changed = 0;
-    for (int dx = -4; dx <= 4; ++dx)
-    {
-        const std::pair<int, int> arm(to.x + dx, to.y);
-        changed += before[arm] != during[arm] ? 1 : 0;
-    }
-    EXPECT_GE(changed, 6) << "the rubber band shows in the window during the drag";
+    EXPECT_GE(changed(), 6) << "the rubber band shows in the window during the drag";
     const QRect moved = QRect::Translated(QRect(60, 50, 60, 50), imageStep);
     // The move applies once the task's loop has seen the button up.
-    (void)RunLoopUntil([&] { return annotation->GetRect() == moved; }, 3s);
+    (void)RunLoopUntil([&] { return annotation->GetRect() == moved; }, 30s);
     EXPECT_EQ(annotation->GetRect(), moved);
     // After the release the annotation's own cross is drawn there: no XOR pixel of the band.
-    RunLoopFor(500ms);
-    std::map<std::pair<int, int>, std::uint32_t> after = Screen(shots, area);
+    std::map<std::pair<int, int>, std::uint32_t> after;
+    (void)RunLoopUntil(
+        [&]
+        {
+            after = Screen(shots, area);
+            return after[std::pair<int, int>(to.x - 3, to.y)] == Rgb(kAnnotationSelectionColor) &&
+                   after[std::pair<int, int>(to.x + 3, to.y)] == Rgb(kAnnotationSelectionColor);
+        },
+        30s);
     for (const int dx : {-3, 3})
     {
         const std::uint32_t arm = after[std::pair<int, int>(to.x + dx, to.y)];
@@ -237,14 +262,12 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
     const QPoint offset = overlay.GetTextOffset();
     const QPoint block = overlay.GetLabelBlockOrigin() + QPoint(2, 2);
     const wxPoint grab = ScreenOf(pane, block, sheetsWindow);
-    ASSERT_TRUE(RunSteps({[grab] { (void)wxUIActionSimulator().MouseMove(grab); }, [] {},
-                          [] { (void)wxUIActionSimulator().MouseDown(); },
-                          [grab] { (void)wxUIActionSimulator().MouseMove(grab + wxPoint(15, 10)); },
-                          [] {},
-                          [grab] { (void)wxUIActionSimulator().MouseMove(grab + wxPoint(30, 20)); },
-                          [] {}, [] {}, [] { (void)wxUIActionSimulator().MouseUp(); }},
-                         20s));
-    (void)RunLoopUntil([&] { return overlay.GetTextOffset() != offset; }, 3s);
+    ASSERT_TRUE(RunPointerSteps({{[grab] { (void)wxUIActionSimulator().MouseMove(grab); }},
+                                 Press(),
+                                 MoveTo(grab + wxPoint(15, 10)),
+                                 MoveTo(grab + wxPoint(30, 20)),
+                                 Release()}));
+    (void)RunLoopUntil([&] { return overlay.GetTextOffset() != offset; }, 30s);
     EXPECT_EQ(overlay.GetTextOffset(), offset + QPoint(30, 20));
     NCommandManager::Instance().UpdateContext();
     ASSERT_TRUE(application.HandleMenuCommand(kUndoCommand));
@@ -280,7 +303,7 @@ GelPane* WaitForPoolPane()
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s);
+        60s);
     return shown ? &pane : nullptr;
 }
 
@@ -301,14 +324,12 @@ Annotation* AnnotationLabelled(Gel& gel, const char* text)
 /// The pointer pressed at from, moved by 5, 20 and 40 pixels to the right, and released.
 bool DragBy40(const wxPoint& from)
 {
-    return RunSteps({[from] { (void)wxUIActionSimulator().MouseMove(from); }, [] {},
-                     [] { (void)wxUIActionSimulator().MouseDown(); },
-                     [from] { (void)wxUIActionSimulator().MouseMove(from + wxPoint(5, 0)); }, [] {},
-                     [from] { (void)wxUIActionSimulator().MouseMove(from + wxPoint(20, 0)); },
-                     [] {},
-                     [from] { (void)wxUIActionSimulator().MouseMove(from + wxPoint(40, 0)); },
-                     [] {}, [] {}, [] { (void)wxUIActionSimulator().MouseUp(); }},
-                    20s);
+    return RunPointerSteps({{[from] { (void)wxUIActionSimulator().MouseMove(from); }},
+                            Press(),
+                            MoveTo(from + wxPoint(5, 0)),
+                            MoveTo(from + wxPoint(20, 0)),
+                            MoveTo(from + wxPoint(40, 0)),
+                            Release()});
 }
 } // namespace
 
@@ -355,7 +376,7 @@ TEST(AnnotationMoveProgramGuiTest, AFixedAnnotationStaysAndAMovedOneComesBackAtT
         // The fixed one: the message once the button is up, and it stays.
         answers.boxes.clear();
         ASSERT_TRUE(DragBy40(anchorOnScreen(fixed->GetRect())));
-        (void)RunLoopUntil([&] { return !answers.boxes.empty(); }, 3s);
+        (void)RunLoopUntil([&] { return !answers.boxes.empty(); }, 30s);
         EXPECT_EQ(answers.boxes,
                   std::vector<std::string>{"An annotation with a label of category 'Quorin "
                                            "Identification' cannot be moved."});
@@ -369,7 +390,7 @@ TEST(AnnotationMoveProgramGuiTest, AFixedAnnotationStaysAndAMovedOneComesBackAtT
                                                       pane.ViewToModelPoint(anchor));
         ASSERT_NE(moved, movable->GetRect());
         ASSERT_TRUE(DragBy40(anchorOnScreen(movable->GetRect())));
-        (void)RunLoopUntil([&] { return movable->GetRect() == moved; }, 3s);
+        (void)RunLoopUntil([&] { return movable->GetRect() == moved; }, 30s);
         EXPECT_EQ(movable->GetRect(), moved);
         EXPECT_EQ(fixed->GetRect(), QRect(200, 120, 200, 120));
 

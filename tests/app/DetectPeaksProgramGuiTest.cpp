@@ -124,14 +124,14 @@ bool WaitForDetectPeaks()
             NCommandManager::Instance().UpdateContext();
             return NCommandManager::Instance().FindCommand(40657)->CanRun();
         },
-        5s);
+        60s);
 }
 
 /// The screen as the X server shows it, written to file (a PNG under the output folder), then
 /// the part of area read back through ImageMagick, 0x00RRGGBB by (x, y) in area's pixels.
-std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const std::string& file)
+std::map<std::pair<int, int>, std::uint32_t> OneShotOf(const wxWindow& area,
+                                                       const std::string& file)
 {
-    RunLoopFor(400ms);
     const std::filesystem::path shot = OutputFolder() / file;
     std::filesystem::remove(shot);
     if (std::system(("import -window root " + Quoted(shot.string())).c_str()) != 0)
@@ -146,6 +146,25 @@ std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const 
                         .c_str()) != 0)
         return {};
     return PixelsByConvert(part.string());
+}
+
+/// OneShotOf once the area has settled: two pictures taken after the loop ran a while agree
+/// (the window has painted what it shows, however long a loaded machine takes).
+std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const std::string& file)
+{
+    RunLoopFor(400ms);
+    std::map<std::pair<int, int>, std::uint32_t> last = OneShotOf(area, file);
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < end;)
+    {
+        RunLoopFor(200ms);
+        std::map<std::pair<int, int>, std::uint32_t> now = OneShotOf(area, file);
+        const bool same = now == last;
+        last = std::move(now);
+        if (same && !last.empty())
+            break;
+    }
+    return last;
 }
 
 /// How many pixels differ between two shots, and how many of them lie outside near.
@@ -206,7 +225,7 @@ TEST(DetectPeaksProgramGuiTest, DetectPeaksPreviewsAnImportedRunInsideItsSelecti
     GelPane* added = sheet->AddPane(run, NStr("Run"), 0);
     ASSERT_NE(added, nullptr);
     GelPane& pane = *added;
-    ASSERT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 60s));
     // The pane shows its image.
     const auto settled = [&]
     {
@@ -214,7 +233,7 @@ TEST(DetectPeaksProgramGuiTest, DetectPeaksPreviewsAnImportedRunInsideItsSelecti
         return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
                pane.GetDisplayImage() != nullptr;
     };
-    ASSERT_TRUE(RunLoopUntil(settled, 10s)) << "the pane got its frame";
+    ASSERT_TRUE(RunLoopUntil(settled, 60s)) << "the pane got its frame";
     ASSERT_FALSE(run.GetImageRect().IsEmpty());
     const std::size_t ownCount = PeaksOf(run).size();
     const bool modified = run.ArePeaksModified();
@@ -237,7 +256,7 @@ TEST(DetectPeaksProgramGuiTest, DetectPeaksPreviewsAnImportedRunInsideItsSelecti
     EXPECT_EQ(dialog, DetectPeptideDialog2::GetMadeInstance());
     EXPECT_EQ(dialog->GetSheet(), sheet);
     EXPECT_FALSE(DetectPeaksEnabled(sheet)) << "one window at a time";
-    EXPECT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 8; }, 5s))
+    EXPECT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 8; }, 60s))
         << "the detection sheet mode";
     EXPECT_EQ(pane.GetSelectionBox().GetRect(), box) << "a pane with a box gets no default one";
 
@@ -258,7 +277,7 @@ TEST(DetectPeaksProgramGuiTest, DetectPeaksPreviewsAnImportedRunInsideItsSelecti
                std::all_of(peaks.begin(), peaks.end(),
                            [](const BaseSpot* peak) { return peak->GetId() > INT_MAX - 1000000; });
     };
-    ASSERT_TRUE(RunLoopUntil(previewed, 20s))
+    ASSERT_TRUE(RunLoopUntil(previewed, 60s))
         << "no preview after typing: dilate "
         << DetectPeptideDialog2::GetMadeInstance()->GetDetectionValues().dilateValue << ", records "
         << dialog->GetPreviewSet().size() << ", installed " << run.AreTemporarySpotsInstalled()
@@ -295,7 +314,7 @@ TEST(DetectPeaksProgramGuiTest, DetectPeaksPreviewsAnImportedRunInsideItsSelecti
     EXPECT_EQ(PeaksOf(run).size(), ownCount);
     EXPECT_EQ(run.ArePeaksModified(), modified);
     EXPECT_TRUE(DetectPeaksEnabled(sheet));
-    EXPECT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 5s));
+    EXPECT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 60s));
     ASSERT_TRUE(window.shell->Close());
 }
 
@@ -341,7 +360,7 @@ TEST(DetectPeaksProgramGuiTest, OkOnAMatchSetIsUndoneSavedAndLoadedAgain)
     std::vector<std::vector<int>> own;
     for (Gel* run : runs)
         own.push_back(IdsOf(*run));
-    ASSERT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 60s));
     sheet->SelectAllPanes(true);
     ASSERT_TRUE(DetectPeaksEnabled(sheet));
     ASSERT_TRUE(application.HandleMenuCommand(40657));
@@ -436,7 +455,13 @@ TEST(DetectPeaksProgramGuiTest, OkOnAMatchSetIsUndoneSavedAndLoadedAgain)
 
     // Closed, the runs are released; the match set opened again reads them from their files.
     ASSERT_TRUE(application.GetSheetsManager()->Close(panes));
-    RunLoopFor(300ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            return std::all_of(leaves.begin(), leaves.end(),
+                               [](NPopulationLeaf* leaf) { return leaf->GetOpenGel() == nullptr; });
+        },
+        30s);
     for (NPopulationLeaf* leaf : leaves)
         EXPECT_EQ(leaf->GetOpenGel(), nullptr) << "still open";
     sheet = OpenMatchSetSheet(root);
@@ -459,7 +484,7 @@ TEST(DetectPeaksProgramGuiTest, OkOnAMatchSetIsUndoneSavedAndLoadedAgain)
             NCommandManager::Instance().UpdateContext();
             return NCommandManager::Instance().FindCommand(40657)->CanRun();
         },
-        5s);
+        60s);
     ASSERT_TRUE(runnable) << "mode " << application.GetApplicationMode() << ", current sheet "
                           << (application.GetSheetsManager()->GetCurrentSheet() == sheet)
                           << ", enabled " << DetectPeaksEnabled(sheet);
@@ -531,7 +556,7 @@ TEST(DetectPeaksProgramGuiTest, TheFirstDetectorPreviewsAndShowsItsPeaks)
         return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
                pane.GetDisplayImage() != nullptr;
     };
-    ASSERT_TRUE(RunLoopUntil(settled, 10s)) << "the pane got its frame";
+    ASSERT_TRUE(RunLoopUntil(settled, 60s)) << "the pane got its frame";
     sheet->SelectAllPanes(true);
     ASSERT_TRUE(WaitForDetectPeaks());
     ASSERT_TRUE(application.HandleMenuCommand(40657));
@@ -563,7 +588,7 @@ TEST(DetectPeaksProgramGuiTest, TheFirstDetectorPreviewsAndShowsItsPeaks)
         return run.AreTemporarySpotsInstalled() && !ids.empty() &&
                std::all_of(ids.begin(), ids.end(), [](int id) { return id > INT_MAX - 1000000; });
     };
-    ASSERT_TRUE(RunLoopUntil(previewed, 20s))
+    ASSERT_TRUE(RunLoopUntil(previewed, 60s))
         << "no preview: installed " << run.AreTemporarySpotsInstalled() << ", peaks "
         << IdsOf(run).size() << ", records " << dialog->GetPreviewSet().size() << ", mass "
         << DetectPeptideDialog::GetMadeInstance()->GetDetectionValues().massInDa << ", contrast "

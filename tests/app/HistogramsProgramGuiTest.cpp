@@ -154,12 +154,19 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     ASSERT_NE(root, nullptr);
     MatchSetSheet* matchSet = OpenMatchSetSheet(root);
     ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
-    RunLoopFor(300ms);
+    ASSERT_TRUE(RunLoopUntil([&] { return GetCurrentSheet() == matchSet; }, 30s));
     AddMatches(*matchSet);
     ASSERT_EQ(MatchSetTables::Of(matchSet->GetMatchSet())->GetTable().GetPairCount(), kMatches);
 
     ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
-    RunLoopFor(500ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            HistogramsReport* shown = FindReport<HistogramsReport>(*matchSet);
+            return shown != nullptr && !shown->IsRefreshQueued() &&
+                   shown->GetItemCount() == kMatches;
+        },
+        30s);
     HistogramsReport* report = FindReport<HistogramsReport>(*matchSet);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->GetItemCount(), kMatches)
@@ -170,7 +177,15 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     // The labels under the plots: 80 % of the height over 20 %.
     QMessage labels(HistogramsReport::kShowLabelsCommand);
     ASSERT_TRUE(report->DoCommand(labels));
-    RunLoopFor(300ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            return report->GetLabelTable()->IsVisible() &&
+                   report->GetLabelTable()->GetRows().GetRecordCount() == 3 &&
+                   report->GetLabelTable()->GetRect().top ==
+                       report->GetHistogramsPane().GetPaneRect().bottom + 1;
+        },
+        30s);
     const QRect plots = report->GetHistogramsPane().GetPaneRect();
     const QRect table = report->GetLabelTable()->GetRect();
     EXPECT_TRUE(report->GetLabelTable()->IsVisible());
@@ -189,10 +204,17 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     QMessage sorted(HistogramsReport::kSortedCommand);
     ASSERT_TRUE(report->DoCommand(sorted));
     report->CloseWindow();
-    RunLoopFor(300ms);
+    (void)RunLoopUntil([&] { return FindReport<HistogramsReport>(*matchSet) == nullptr; }, 30s);
     ASSERT_EQ(FindReport<HistogramsReport>(*matchSet), nullptr);
     ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
-    RunLoopFor(500ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            HistogramsReport* shown = FindReport<HistogramsReport>(*matchSet);
+            return shown != nullptr && !shown->IsRefreshQueued() &&
+                   shown->GetItemCount() == kMatches;
+        },
+        30s);
     HistogramsReport* next = FindReport<HistogramsReport>(*matchSet);
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->GetHistogramsPane().GetHistoGrid().IsSorted());
@@ -203,7 +225,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     ASSERT_NE(plain, nullptr);
     RunLoopFor(300ms);
     HistogramsReport* classes = HistogramsReport::Open(false);
-    RunLoopFor(500ms);
+    (void)RunLoopUntil([&] { return classes == nullptr || !classes->IsRefreshQueued(); }, 30s);
     ASSERT_NE(classes, nullptr);
     EXPECT_EQ(classes->GetItemCount(), 0);
     EXPECT_EQ(std::string(classes->GetHistogramsPane().GetEmptyText().GetText()),
@@ -223,10 +245,12 @@ TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
     ASSERT_NE(root, nullptr);
     AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
+    // The new sheet settles (its commands come with its first idle passes).
     RunLoopFor(300ms);
 
     ASSERT_TRUE(shell.App().HandleMenuCommand(40136));
-    RunLoopFor(500ms);
+    (void)RunLoopUntil([&] { return FindReport<ClassHistogramsReport>(*analysis) != nullptr; },
+                       30s);
     auto* report = FindReport<ClassHistogramsReport>(*analysis);
     ASSERT_NE(report, nullptr);
     // The report names the classes once it has read the sheet, later on a busy machine.
@@ -237,7 +261,7 @@ TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
             return std::string(report->GetHistogramsPane().GetEmptyText().GetText())
                        .starts_with("Nothing to draw between");
         },
-        10s));
+        60s));
     // No match yet: the classes and their MS-Runs are named instead.
     EXPECT_EQ(report->GetItemCount(), 0);
     EXPECT_EQ(std::string(report->GetHistogramsPane().GetEmptyText().GetText()),
@@ -268,10 +292,17 @@ TEST(HistogramsProgram, PagesTwoAndThreePrintIntoOnePdf)
     ASSERT_NE(root, nullptr);
     MatchSetSheet* matchSet = OpenMatchSetSheet(root);
     ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
-    RunLoopFor(300ms);
+    ASSERT_TRUE(RunLoopUntil([&] { return GetCurrentSheet() == matchSet; }, 30s));
     AddMatches(*matchSet);
     ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
-    RunLoopFor(500ms);
+    (void)RunLoopUntil(
+        [&]
+        {
+            HistogramsReport* shown = FindReport<HistogramsReport>(*matchSet);
+            return shown != nullptr && !shown->IsRefreshQueued() &&
+                   shown->GetItemCount() == kMatches;
+        },
+        30s);
     HistogramsReport* report = FindReport<HistogramsReport>(*matchSet);
     ASSERT_NE(report, nullptr);
     // Four cells a page, as the grid settings give them.
@@ -279,7 +310,7 @@ TEST(HistogramsProgram, PagesTwoAndThreePrintIntoOnePdf)
     ASSERT_NE(grid, nullptr);
     grid->SetGridSize(2, 2);
     grid->Layout();
-    RunLoopFor(300ms);
+    (void)RunLoopUntil([&] { return grid->GetPageCount() == 7; }, 30s);
     ASSERT_EQ(grid->GetPageCount(), 7);
     NString title;
     report->GetTitle(title);

@@ -2,6 +2,7 @@
 #include "ImageTools.h"
 #include "LabWorkspace.h"
 #include "MSImageReference.h"
+#include "PointerSteps.h"
 #include "ShellRun.h"
 #include "ShellSteps.h"
 #include "ShellWindow.h"
@@ -47,6 +48,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,18 +108,37 @@ wxPoint ScreenOf(const GelPane& pane, const QPoint& view, const wxWindow& sheets
         wxPoint(view.x + shown.left - local.left, view.y + shown.top - local.top));
 }
 
-/// Runs the simulator's steps from timers while the loop (and any mouse task's loop inside it)
-/// runs; true when the last step ran within the limit.
-bool RunSteps(std::vector<std::function<void()>> steps, std::chrono::milliseconds limit = 10s)
+/// A move of the pointer to a screen point, then a click with button there.
+std::vector<PointerStep> ClickAt(const wxPoint& at, int button = wxMOUSE_BTN_LEFT)
 {
-    bool done = false;
-    steps.emplace_back([&done] { done = true; });
-    const TimedSteps timed(std::move(steps));
-    return RunLoopUntil([&done] { return done; }, limit) && (RunLoopFor(300ms), true);
+    return {{[at] { (void)wxUIActionSimulator().MouseMove(at); }},
+            {[button] { (void)wxUIActionSimulator().MouseClick(button); }}};
+}
+
+/// A move of the pointer to a screen point, then two clicks there within the double-click time.
+/// The gesture is one of time: its steps come 100 ms apart, as a hand's, whatever the program
+/// has taken of them meanwhile.
+std::vector<PointerStep> DoubleClickAt(const wxPoint& at)
+{
+    const auto sent = std::make_shared<std::chrono::steady_clock::time_point>();
+    const auto paced = [sent](std::function<void()> act) -> PointerStep
+    {
+        return {[sent, act]
+                {
+                    *sent = std::chrono::steady_clock::now();
+                    act();
+                },
+                [sent] { return std::chrono::steady_clock::now() - *sent >= 100ms; }};
+    };
+    return {paced([at] { (void)wxUIActionSimulator().MouseMove(at); }),
+            paced([] { (void)wxUIActionSimulator().MouseDown(); }),
+            paced([] { (void)wxUIActionSimulator().MouseUp(); }),
+            paced([] { (void)wxUIActionSimulator().MouseDown(); }),
+            paced([] { (void)wxUIActionSimulator().MouseUp(); })};
 }
 
 /// Idle work (the landmark update, the panes' frames) run until ready holds.
-bool SettleUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit = 10s)
+bool SettleUntil(const std::function<bool()>& ready, std::chrono::milliseconds limit = 30s)
 {
     return RunLoopUntil(
         [&]
@@ -260,13 +281,14 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
     key.SetEventObject(shell.frame);
     (void)shell.frame->GetEventHandler()->ProcessEvent(key);
     ASSERT_TRUE(
-        RunLoopUntil([&] { return application.GetMouseModeNumber() == kLandmarkCommand; }, 3s))
+        RunLoopUntil([&] { return application.GetMouseModeNumber() == kLandmarkCommand; }, 30s))
         << application.GetMouseModeNumber();
 
     // A click in r1 starts a landmark predicted in r2; a double click there confirms it.
     const QPoint inA(40, 30);
-    ASSERT_TRUE(RunSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(a, inA)); },
-                          [] { (void)wxUIActionSimulator().MouseClick(); }}));
+    ASSERT_TRUE(RunPointerSteps(ClickAt(screen(a, inA)),
+                                [&] { return landmarks->GetCurrentRow() != nullptr; }))
+        << "the click started no landmark";
     LandmarkManager::Row* row = landmarks->GetCurrentRow();
     ASSERT_NE(row, nullptr);
     const LandmarkManager::LandmarkAnchor& anchorA = row->anchors[std::size_t(columnA)];
@@ -276,11 +298,7 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
     EXPECT_NEAR(anchorA.y, inA.y, 1);
     ASSERT_EQ(anchorB.state, LandmarkManager::Predicted);
     const QPoint predicted(anchorB.x, anchorB.y);
-    ASSERT_TRUE(RunSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(b, predicted)); },
-                          [] { (void)wxUIActionSimulator().MouseDown(); },
-                          [] { (void)wxUIActionSimulator().MouseUp(); },
-                          [] { (void)wxUIActionSimulator().MouseDown(); },
-                          [] { (void)wxUIActionSimulator().MouseUp(); }}));
+    ASSERT_TRUE(RunPointerSteps(DoubleClickAt(screen(b, predicted))));
     ASSERT_TRUE(SettleUntil([&] { return LabelOf(anchorA) == "1" && LabelOf(anchorB) == "1"; }))
         << LabelOf(anchorA) << " / " << LabelOf(anchorB);
     ASSERT_EQ(landmarks->GetRowCount(), 1);
@@ -288,6 +306,7 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
     ASSERT_EQ(undo.GetUndoStack().GetCount(), recordsBefore + 1);
     EXPECT_STREQ(undo.GetUndoStack()[recordsBefore]->GetCommand()->GetName().GetName().GetText(),
                  "Create Landmark");
+    // The panes settle before their picture.
     RunLoopFor(500ms);
     const std::filesystem::path shot = OutputFolder() / "landmark-program.png";
     std::filesystem::remove(shot);
@@ -295,19 +314,24 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
 
     // A drag of 12 view pixels moves nothing and records nothing; one of 40 in r2 moves its
     // anchor ("Move Landmark"), which bends r2 onto r1.
+    // Each step of a drag is taken by the anchor's task before the next.
     const auto drag = [&](const wxPoint& from, const std::vector<wxPoint>& through)
     {
-        std::vector<std::function<void()>> steps;
-        steps.emplace_back([from] { (void)wxUIActionSimulator().MouseMove(from); });
-        steps.emplace_back([] { (void)wxUIActionSimulator().MouseDown(); });
+        std::vector<PointerStep> steps;
+        steps.push_back({[from] { (void)wxUIActionSimulator().MouseMove(from); }});
+        steps.push_back({[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld});
         for (const wxPoint& step : through)
-            steps.emplace_back([from, step]
-                               { (void)wxUIActionSimulator().MouseMove(from + step); });
-        steps.emplace_back([] { (void)wxUIActionSimulator().MouseUp(); });
-        return RunSteps(std::move(steps));
+        {
+            const wxPoint at = from + step;
+            steps.push_back({[at] { (void)wxUIActionSimulator().MouseMove(at); },
+                             [at] { return PointerTakenAt(at); }});
+        }
+        steps.push_back({[] { (void)wxUIActionSimulator().MouseUp(); }});
+        return RunPointerSteps(std::move(steps));
     };
     const QPoint placedA(anchorA.x, anchorA.y);
     ASSERT_TRUE(drag(screen(a, placedA), {wxPoint(0, 6), wxPoint(0, 12)}));
+    // A deliberate pause: an update, which must not come, would come within it.
     (void)SettleUntil([] { return false; }, 300ms);
     EXPECT_EQ(QPoint(anchorA.x, anchorA.y), placedA);
     EXPECT_EQ(undo.GetUndoStack().GetCount(), recordsBefore + 1);
@@ -324,19 +348,17 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
     // A second landmark lower down, its r2 anchor dragged back up: the two shifts differ, so
     // the warp stretches r2's rows.
     const QPoint secondA(80, 60);
-    ASSERT_TRUE(RunSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(a, secondA)); },
-                          [] { (void)wxUIActionSimulator().MouseClick(); }}));
+    ASSERT_TRUE(RunPointerSteps(
+        ClickAt(screen(a, secondA)),
+        [&] { return landmarks->GetCurrentRow() != nullptr && landmarks->GetCurrentRow() != row; }))
+        << "the click started no second landmark";
     LandmarkManager::Row* second = landmarks->GetCurrentRow();
     ASSERT_NE(second, nullptr);
     ASSERT_NE(second, row);
     const LandmarkManager::LandmarkAnchor& secondB = second->anchors[std::size_t(columnB)];
     ASSERT_EQ(secondB.state, LandmarkManager::Predicted);
     const QPoint predictedB(secondB.x, secondB.y);
-    ASSERT_TRUE(RunSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(b, predictedB)); },
-                          [] { (void)wxUIActionSimulator().MouseDown(); },
-                          [] { (void)wxUIActionSimulator().MouseUp(); },
-                          [] { (void)wxUIActionSimulator().MouseDown(); },
-                          [] { (void)wxUIActionSimulator().MouseUp(); }}));
+    ASSERT_TRUE(RunPointerSteps(DoubleClickAt(screen(b, predictedB))));
     ASSERT_TRUE(SettleUntil([&] { return LabelOf(secondB) == "2"; })) << LabelOf(secondB);
     ASSERT_TRUE(drag(screen(b, predictedB), {wxPoint(0, -20), wxPoint(0, -40), wxPoint(0, -60)}));
     ASSERT_TRUE(
@@ -347,7 +369,13 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
     // the display tables.
     ASSERT_TRUE(application.HandleMenuCommand(kAlignCommand));
     ASSERT_TRUE(SettleUntil([&] { return b.GetWarp() != nullptr && PaneReady(b); }));
-    (void)SettleUntil([] { return false; }, 300ms);
+    // The display tables follow the warp at idle time.
+    (void)SettleUntil(
+        [&]
+        {
+            auto* tables = dynamic_cast<Warping1DManager*>(b.GetWarp());
+            return tables != nullptr && tables->HasDisplayTables();
+        });
     auto* warp = dynamic_cast<Warping1DManager*>(b.GetWarp());
     ASSERT_NE(warp, nullptr);
     ASSERT_TRUE(warp->HasDisplayTables());
@@ -380,17 +408,25 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
 
     // A click on the first landmark's anchor in r1 makes it the current one; a right click
     // on it asks, and "Yes" takes both its labels away after the update.
-    ASSERT_TRUE(RunSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(a, placedA)); },
-                          [] { (void)wxUIActionSimulator().MouseClick(); }}));
+    ASSERT_TRUE(RunPointerSteps(ClickAt(screen(a, placedA)),
+                                [&] { return landmarks->GetCurrentRow() == row; }))
+        << "the click did not make the first landmark current";
     ASSERT_EQ(landmarks->GetCurrentRow(), row);
     EXPECT_EQ(undo.GetUndoStack().GetCount(), recordsBefore + 4) << "a click moves nothing";
     const std::size_t asked = answers.boxes.size();
-    ASSERT_TRUE(RunSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(a, placedA)); },
-                          [] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); }}));
+    ASSERT_TRUE(RunPointerSteps(ClickAt(screen(a, placedA), wxMOUSE_BTN_RIGHT),
+                                [&] { return answers.boxes.size() > asked; }))
+        << "the right click asked nothing";
     ASSERT_EQ(answers.boxes.size(), asked + 1);
     EXPECT_EQ(answers.boxes.back(), "Do you really want to delete this landmark?");
     ASSERT_TRUE(SettleUntil([&] { return landmarks->GetRowCount() == 1; }));
-    (void)SettleUntil([] { return false; }, 300ms);
+    // The labels go at the update after the row.
+    (void)SettleUntil(
+        [&]
+        {
+            return a.GetGel().GetAnnotationManager()->GetContainer().GetCount() == 1 &&
+                   b.GetGel().GetAnnotationManager()->GetContainer().GetCount() == 1;
+        });
     ASSERT_EQ(landmarks->GetRow(0), second);
     for (GelPane* pane : {&a, &b})
     {

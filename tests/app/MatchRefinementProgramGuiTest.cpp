@@ -158,9 +158,9 @@ std::set<int> CreatedInMemory(Gel& gel)
 
 /// The screen as the X server shows it, written to file under the output folder, then the part
 /// of area read back through ImageMagick, 0x00RRGGBB by (x, y) in area's pixels.
-std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const std::string& file)
+std::map<std::pair<int, int>, std::uint32_t> OneShotOf(const wxWindow& area,
+                                                       const std::string& file)
 {
-    RunLoopFor(400ms);
     const std::filesystem::path shot = OutputFolder() / file;
     std::filesystem::remove(shot);
     if (std::system(("import -window root " + Quoted(shot.string())).c_str()) != 0)
@@ -175,6 +175,25 @@ std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const 
                         .c_str()) != 0)
         return {};
     return PixelsByConvert(part.string());
+}
+
+/// OneShotOf once the area has settled: two pictures taken after the loop ran a while agree
+/// (the window has painted what it shows, however long a loaded machine takes).
+std::map<std::pair<int, int>, std::uint32_t> ShotOf(const wxWindow& area, const std::string& file)
+{
+    RunLoopFor(400ms);
+    std::map<std::pair<int, int>, std::uint32_t> last = OneShotOf(area, file);
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < end;)
+    {
+        RunLoopFor(200ms);
+        std::map<std::pair<int, int>, std::uint32_t> now = OneShotOf(area, file);
+        const bool same = now == last;
+        last = std::move(now);
+        if (same && !last.empty())
+            break;
+    }
+    return last;
 }
 
 int CountColour(const std::map<std::pair<int, int>, std::uint32_t>& pixels, std::uint32_t colour)
@@ -224,7 +243,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
                 runs[side] = &pane->GetGel();
     ASSERT_NE(runs[0], nullptr);
     ASSERT_NE(runs[1], nullptr);
-    ASSERT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 5s));
+    ASSERT_TRUE(RunLoopUntil([&] { return application.GetApplicationMode() == 2; }, 60s));
     const auto settled = [&]
     {
         RefreshMSImageManager::Get().InstallFinishedFrames();
@@ -234,7 +253,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
                 return false;
         return true;
     };
-    ASSERT_TRUE(RunLoopUntil(settled, 20s)) << "the panes got their frames";
+    ASSERT_TRUE(RunLoopUntil(settled, 60s)) << "the panes got their frames";
 
     LandmarkManager* landmarks = LandmarkManager::Get(root);
     ASSERT_NE(landmarks, nullptr);
@@ -269,8 +288,8 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
                                                "<Script><Match_MS-Runs/></Script>"));
     NCommandManager::Instance().SetWithConfirmation(true);
     EXPECT_EQ(tolerances.asked, 1);
-    RunLoopFor(200ms);
     BasePairTable& flat = MatchSetTables::Of(sheet->GetMatchSet())->GetTable();
+    (void)RunLoopUntil([&] { return flat.GetPairCount() > 100; }, 30s);
     const int pairCount = flat.GetPairCount();
     ASSERT_GT(pairCount, 100);
 
@@ -291,7 +310,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
 
     // One undo takes the script back; saved again, both files read as before matching.
     ASSERT_NE(UndoRedo(sheet, true, 0xFF), NUndoList::kNoBatch);
-    RunLoopFor(200ms);
+    (void)RunLoopUntil([&] { return flat.GetPairCount() == 0; }, 30s);
     EXPECT_EQ(flat.GetPairCount(), 0);
     ASSERT_TRUE(root->Save()) << ::testing::PrintToString(answers.boxes);
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -304,7 +323,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
 
     // Redone, the matches come back to be shown.
     ASSERT_NE(UndoRedo(sheet, false, 0xFF), NUndoList::kNoBatch);
-    RunLoopFor(200ms);
+    (void)RunLoopUntil([&] { return flat.GetPairCount() == pairCount; }, 30s);
     EXPECT_EQ(flat.GetPairCount(), pairCount);
     EXPECT_EQ(CreatedInMemory(*runs[0]).size() + CreatedInMemory(*runs[1]).size(),
               createdCount);
@@ -329,7 +348,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
             return other->IsVisible() && other->GetState() == GelPaneMS::kIdle &&
                    !other->HasPendingFrame();
         },
-        20s));
+        60s));
     RunLoopFor(300ms);
     const wxWindow& area = window.frame->GetImageArea();
     const QColor vector = GlobalColorTable::Get(PairsDisplay::kVectorColor);

@@ -152,7 +152,13 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
         ASSERT_EQ(classes.GetCount(), 2);
         AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), classes);
         ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
-        RunLoopFor(300ms);
+        (void)RunLoopUntil(
+            [&]
+            {
+                return Shape(*matchSet) == "[M r1 r2 r3] ref r1" &&
+                       Shape(*analysis).find(" [C2 r3]#") != std::string::npos;
+            },
+            30s);
         shapes["M"] = Shape(*matchSet);
         shapes["Classes"] = Shape(*analysis);
         EXPECT_EQ(shapes["M"], "[M r1 r2 r3] ref r1");
@@ -166,8 +172,8 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
         ProgramRun program(SPX_PROGRAM, home.Path());
         const pid_t pid = program.Start({}, 1);
         ASSERT_GT(pid, 0);
-        ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
-        const std::string line = program.WaitForLine("sheets", 10s);
+        ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
+        const std::string line = program.WaitForLine("sheets", 60s);
         const std::map<std::string, std::string> shown = SheetsOfHook(line);
         ASSERT_EQ(shown.size(), 2u) << line;
         for (const auto& [title, kind] :
@@ -179,12 +185,10 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
             EXPECT_EQ(segment.substr(title.size() + 1, 1), kind) << segment;
             EXPECT_EQ(ShapeOfHook(segment), shapes[title]) << segment;
         }
-        const std::filesystem::path shot = OutputFolder() / "match-set-sheets-program.png";
-        std::filesystem::remove(shot);
-        RunLoopFor(1s);
-        EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
+        EXPECT_TRUE(WaitForPanesRead(program, 60s));
+        EXPECT_TRUE(ShootSettledScreen("match-set-sheets-program.png"));
         ASSERT_EQ(kill(pid, SIGTERM), 0);
-        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+        EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     }
 
     // "Crop" on the selected pane of r2 with a box makes "r2(1).ims", a new run at the end of
@@ -205,7 +209,13 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
         r2->ChangeState(NVisualObject::kSetBoth);
         r2->SetSelectionBox(QRect(4, 3, 15, 11), QPoint(4, 3));
         ASSERT_TRUE(shell.App().HandleMenuCommand(6709));
-        RunLoopFor(500ms);
+        (void)RunLoopUntil(
+            [&]
+            {
+                sheet->GetAllPanes(panes);
+                return panes.GetCount() == 4;
+            },
+            30s);
         EXPECT_TRUE(answers.boxes.empty()) << answers.boxes.front();
         EXPECT_TRUE(std::filesystem::exists(raw + "/r2(1).ims"));
         sheet->GetAllPanes(panes);

@@ -87,7 +87,16 @@ TEST(OptionsProgramGuiTest, TheMassStepSetInOptionsBinsTheNextImportAndSurvivesA
         EXPECT_FLOAT_EQ(application.GetUserPreferences().lcms.importMassStep, 0.1f);
 
         ASSERT_NO_FATAL_FAILURE(ImportIntoPool(application, {kSample}));
-        RunLoopFor(1s);
+        (void)RunLoopUntil(
+            []
+            {
+                Sheet* pool = GetImagePoolSheet();
+                NDynamicArray<GelPane*> shown;
+                if (pool != nullptr)
+                    pool->GetAllPanes(shown);
+                return shown.GetCount() == 1;
+            },
+            30s);
         Sheet* pool = GetImagePoolSheet();
         ASSERT_NE(pool, nullptr);
         NDynamicArray<GelPane*> panes;

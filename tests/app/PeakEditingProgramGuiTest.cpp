@@ -1,6 +1,7 @@
 #include "GuiLoop.h"
-#include "PoolPanes.h"
 #include "ImageTools.h"
+#include "PointerSteps.h"
+#include "PoolPanes.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "ShellSteps.h"
@@ -144,40 +145,31 @@ wxRect ToolOnScreen(XMainFrame& frame, int number)
     return {};
 }
 
-/// Runs the simulator's steps from timers while the loop (and any mouse task's loop inside it)
-/// runs; true when the last step ran within the limit.
-bool RunSteps(std::vector<std::function<void()>> steps, std::chrono::milliseconds limit = 10s)
+/// A drag with button from one screen point to another through a few points between, each
+/// taken by the drag before the next.
+std::vector<PointerStep> Drag(const wxPoint& from, const wxPoint& to, int button = wxMOUSE_BTN_LEFT)
 {
-    bool done = false;
-    steps.emplace_back([&done] { done = true; });
-    const TimedSteps timed(std::move(steps));
-    return RunLoopUntil([&done] { return done; }, limit) && (RunLoopFor(300ms), true);
-}
-
-/// A drag with button from one screen point to another through a few points between.
-std::vector<std::function<void()>> Drag(const wxPoint& from, const wxPoint& to,
-                                        int button = wxMOUSE_BTN_LEFT)
-{
-    std::vector<std::function<void()>> steps;
-    steps.emplace_back([from] { (void)wxUIActionSimulator().MouseMove(from); });
-    steps.emplace_back([button] { (void)wxUIActionSimulator().MouseDown(button); });
+    std::vector<PointerStep> steps;
+    steps.push_back({[from] { (void)wxUIActionSimulator().MouseMove(from); }});
+    steps.push_back({[button] { (void)wxUIActionSimulator().MouseDown(button); }, &PointerHeld});
     for (int i = 1; i <= 4; ++i)
     {
         const wxPoint at(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
-        steps.emplace_back([at] { (void)wxUIActionSimulator().MouseMove(at); });
+        steps.push_back({[at] { (void)wxUIActionSimulator().MouseMove(at); },
+                         [at] { return PointerTakenAt(at); }});
     }
-    steps.emplace_back([button] { (void)wxUIActionSimulator().MouseUp(button); });
+    steps.push_back({[button] { (void)wxUIActionSimulator().MouseUp(button); }});
     return steps;
 }
 
 /// A click with button at a screen point while Alt is held.
-std::vector<std::function<void()>> AltClick(const wxPoint& at, int button)
+std::vector<PointerStep> AltClick(const wxPoint& at, int button)
 {
-    return {[at] { (void)wxUIActionSimulator().MouseMove(at); },
-            [] { (void)wxUIActionSimulator().KeyDown(WXK_ALT); },
-            [button] { (void)wxUIActionSimulator().MouseDown(button); },
-            [button] { (void)wxUIActionSimulator().MouseUp(button); },
-            [] { (void)wxUIActionSimulator().KeyUp(WXK_ALT); }};
+    return {{[at] { (void)wxUIActionSimulator().MouseMove(at); }},
+            {[] { (void)wxUIActionSimulator().KeyDown(WXK_ALT); }},
+            {[button] { (void)wxUIActionSimulator().MouseDown(button); }},
+            {[button] { (void)wxUIActionSimulator().MouseUp(button); }},
+            {[] { (void)wxUIActionSimulator().KeyUp(WXK_ALT); }}};
 }
 
 /// The status bar's peak tooltip, read by pointing at the bar's run counter, then at its peak
@@ -190,9 +182,13 @@ std::string PeakTooltip(wxStatusBar& bar)
         return "(no field)";
     const wxPoint first = bar.ClientToScreen(runs.GetPosition() + wxPoint(runs.width / 2, 3));
     const wxPoint second = bar.ClientToScreen(peaks.GetPosition() + wxPoint(peaks.width / 2, 3));
-    (void)RunSteps({[first] { (void)wxUIActionSimulator().MouseMove(first); },
-                    [second] { (void)wxUIActionSimulator().MouseMove(second); }});
-    return std::string(bar.GetToolTipText().utf8_str());
+    // Over the run counter the tip names the runs; over the peak counter it counts peaks.
+    const auto tip = [&bar] { return std::string(bar.GetToolTipText().utf8_str()); };
+    (void)RunPointerSteps({{[first] { (void)wxUIActionSimulator().MouseMove(first); }, [&tip]
+                            { return !tip().empty() && tip().find(" / ") == std::string::npos; }},
+                           {[second] { (void)wxUIActionSimulator().MouseMove(second); },
+                            [&tip] { return tip().find(" / ") != std::string::npos; }}});
+    return tip();
 }
 
 int CountOfKind(Gel& gel, int kind)
@@ -239,7 +235,7 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s))
+        60s))
         << "the pane got its frame";
     // An MS-Run file keeps no peaks of its own (a match set's data file does): the free
     // isotopes are given to the opened run.
@@ -259,14 +255,21 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
     // "Box" from its toolbar button.
     const wxRect tool = ToolOnScreen(*window.frame, kBoxCommand);
     ASSERT_FALSE(tool.IsEmpty());
-    ASSERT_TRUE(RunSteps({[tool] { (void)wxUIActionSimulator().MouseMove(
-                              tool.GetPosition() + wxPoint(tool.width / 2, tool.height / 2)); },
-                          [] { (void)wxUIActionSimulator().MouseClick(); }}));
-    ASSERT_TRUE(RunLoopUntil([&] { return application.GetMouseModeNumber() == kBoxCommand; }, 3s));
+    ASSERT_TRUE(RunPointerSteps({{[tool]
+                                  {
+                                      (void)wxUIActionSimulator().MouseMove(
+                                          tool.GetPosition() +
+                                          wxPoint(tool.width / 2, tool.height / 2));
+                                  }},
+                                 {[] { (void)wxUIActionSimulator().MouseClick(); }}},
+                                [&] { return application.GetMouseModeNumber() == kBoxCommand; }))
+        << "the Box button did not take the mode";
 
     // A drag makes the box, one record undone from the Edit menu and redone.
     ASSERT_FALSE(pane.HasSelectionBox());
-    ASSERT_TRUE(RunSteps(Drag(screen(QPoint(40, 100)), screen(QPoint(240, 180)))));
+    ASSERT_TRUE(RunPointerSteps(Drag(screen(QPoint(40, 100)), screen(QPoint(240, 180))),
+                                [&] { return pane.HasSelectionBox(); }))
+        << "the drag made no box";
     ASSERT_TRUE(pane.HasSelectionBox());
     const QRect box = pane.GetSelectionBox().GetRect();
     EXPECT_NEAR(box.left, 40, 2);
@@ -288,15 +291,22 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
 
     // Alt sets the anchor; Alt with the right button takes the anchor only.
     const QPoint anchorAt(140, 140);
-    ASSERT_TRUE(RunSteps(AltClick(screen(anchorAt), wxMOUSE_BTN_LEFT)));
+    ASSERT_TRUE(RunPointerSteps(
+        AltClick(screen(anchorAt), wxMOUSE_BTN_LEFT),
+        [&] { return pane.GetSelectionBox().GetAnchor().x != SelectionBox::kNoAnchor; }))
+        << "Alt and the click set no anchor";
     const QPoint anchor = pane.GetSelectionBox().GetAnchor();
     EXPECT_NEAR(anchor.x, anchorAt.x, 2);
     EXPECT_NEAR(anchor.y, anchorAt.y, 2);
     EXPECT_EQ(pane.GetSelectionBox().GetRect(), box);
-    ASSERT_TRUE(RunSteps(AltClick(screen(anchorAt), wxMOUSE_BTN_RIGHT)));
+    ASSERT_TRUE(RunPointerSteps(
+        AltClick(screen(anchorAt), wxMOUSE_BTN_RIGHT),
+        [&] { return pane.GetSelectionBox().GetAnchor().x == SelectionBox::kNoAnchor; }))
+        << "Alt and the right click kept the anchor";
     EXPECT_EQ(pane.GetSelectionBox().GetAnchor().x, SelectionBox::kNoAnchor);
     EXPECT_EQ(pane.GetSelectionBox().GetRect(), box) << "the box stays";
-    ASSERT_TRUE(RunSteps(AltClick(screen(anchorAt), wxMOUSE_BTN_LEFT)));
+    ASSERT_TRUE(RunPointerSteps(AltClick(screen(anchorAt), wxMOUSE_BTN_LEFT),
+                                [&] { return pane.GetSelectionBox().GetAnchor() == anchor; }));
     ASSERT_EQ(pane.GetSelectionBox().GetAnchor(), anchor);
 
     // "Export Selection Box" writes the box and its anchor into the chosen file.
@@ -349,7 +359,7 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
                    editing.GetState() == GelPaneMS::kIdle && !editing.HasPendingFrame() &&
                    editing.GetDisplayImage() != nullptr;
         },
-        10s));
+        30s));
     sheet->SelectAllPanes(true);
     const auto onScreen = [&](const QPoint& model)
     { return ScreenOf(editing, editing.ModelToViewPoint(model), sheetsWindow); };
@@ -362,7 +372,9 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
     // sets: the mode is chosen as the command's execute does.
     application.SetMouseMode(kAddIsotopesCommand, 16);
     const std::size_t asked = answers.boxes.size();
-    ASSERT_TRUE(RunSteps(Drag(onScreen(QPoint(100, 50)), onScreen(QPoint(150, 50)))));
+    ASSERT_TRUE(RunPointerSteps(Drag(onScreen(QPoint(100, 50)), onScreen(QPoint(150, 50))),
+                                [&] { return CountOfKind(gel, BaseSpot::kCharge) == 1; }))
+        << "the drag linked no isotopes";
     ASSERT_EQ(answers.boxes.size(), asked + 1) << "one question";
     ASSERT_EQ(CountOfKind(gel, BaseSpot::kCharge), 1);
     const BaseSpot* first = PeakAt(gel, QPoint(100, 50));

@@ -175,11 +175,15 @@ TEST(PeakOverlaysProgram, TheCraftedPeaksOfAMatchSetAreDrawnAsTheRulesList)
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({}, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
 
     // A double click on "M" in the workspace tree opens its sheet.
+    const auto itemShown = [](const std::optional<std::vector<std::string>>& answer)
+    { return !ScreenRect::After(ProgramRun::Find(answer, "treeitem "), "").IsEmpty(); };
     const ScreenRect item = ScreenRect::After(
-        ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 10s), "treeitem "), "");
+        ProgramRun::Find(program.RequestUntil({"treeitem", "Lab", "M"}, itemShown, 60s),
+                         "treeitem "),
+        "");
     ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
     ClickAt(item.x + 4, item.CenterY(), 2);
     ScreenRect chosen;
@@ -307,5 +311,5 @@ TEST(PeakOverlaysProgram, TheCraftedPeaksOfAMatchSetAreDrawnAsTheRulesList)
             EXPECT_NE(at(second.x + i, second.y), enabled) << "gap " << i;
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
 }

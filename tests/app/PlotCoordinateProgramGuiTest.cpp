@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,14 +93,14 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     ProgramRun program{SPX_PROGRAM, home.Path()};
     const pid_t pid = program.Start({run}, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
-    const std::string frame = FindWindow("Spexia");
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_TRUE(WaitForPanesRead(program, 60s)) << ReadFile(program.HookPath());
+    const std::string frame = WaitForWindow("Spexia", 30s);
     ASSERT_FALSE(frame.empty()) << "no main window";
 
-    // The selection-box tool and a box on the pane select it.
+    // The selection-box tool and a box on the pane select it. The tool's click reaches the
+    // program before the press on the pane.
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 101 43 click 1"));
-    std::this_thread::sleep_for(500ms);
     // The box follows the pointer once the press's wait for a double click is over.
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 660 360 mousedown 1"));
     ASSERT_TRUE(program.WaitForCapture(true, 30s));
@@ -108,19 +109,21 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     ASSERT_TRUE(WaitForPointerTaken(program, 30s));
     ASSERT_TRUE(Xdotool("mouseup 1"));
     ASSERT_TRUE(program.WaitForCapture(false, 30s));
+    ASSERT_TRUE(WaitForPanesSelected(program, 30s)) << "the box selects the pane";
 
-    // Reports, Chromatogram (its sub-menu opens under the pointer), then the third entry.
+    // Reports, Chromatogram (its sub-menu opens under the pointer), then the third entry; an
+    // open menu holds the keyboard, so the keys reach it in their order.
+    const int menus = ViewableTopWindows();
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 160 11 click 1"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(WaitUntil([menus] { return ViewableTopWindows() > menus; }, 30s))
+        << "the Reports menu did not open";
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 208 61"));
-    std::this_thread::sleep_for(800ms);
-    for (const char* key : {"Right", "Down", "Down", "Return"})
-    {
-        ASSERT_TRUE(Xdotool(std::string("key ") + key));
-        std::this_thread::sleep_for(300ms);
-    }
-    std::this_thread::sleep_for(1s);
-    const std::string dialog = FindWindow("Chromatogram");
+    ASSERT_TRUE(WaitUntil([menus] { return ViewableTopWindows() > menus + 1; }, 30s))
+        << "the Chromatogram sub-menu did not open";
+    ASSERT_TRUE(Xdotool("key Right Down Down Return"));
+    ASSERT_TRUE(WaitUntil([menus] { return ViewableTopWindows() <= menus + 1; }, 30s))
+        << "the menus stayed open";
+    const std::string dialog = WaitForWindow("Chromatogram", 30s);
     ASSERT_FALSE(dialog.empty()) << "the coordinate dialog did not show";
     const std::filesystem::path shownDialog = OutputFolder() / "plot1d_coordinate_dialog.png";
     std::filesystem::remove(shownDialog);
@@ -137,45 +140,43 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
         return "mousemove --window " + dialog + " " + std::to_string(x * width / 166) + " " +
                std::to_string(y * height / 208);
     };
+    // The list's pop-up closes before the next click, which it would otherwise take.
+    const int list = ViewableTopWindows();
     ASSERT_TRUE(Xdotool(at(119, 59) + " click 1"));
-    std::this_thread::sleep_for(800ms);
-    ASSERT_TRUE(Xdotool("key Down"));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(Xdotool("key Return"));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitUntil([list] { return ViewableTopWindows() > list; }, 30s))
+        << "the unit list did not open";
+    ASSERT_TRUE(Xdotool("key Down Return"));
+    ASSERT_TRUE(WaitUntil([list] { return ViewableTopWindows() <= list; }, 30s))
+        << "the unit list stayed open";
+    // The keys follow the click that gives the field the focus.
     ASSERT_TRUE(Xdotool(at(116, 93) + " click 1"));
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(Xdotool("key ctrl+a"));
     ASSERT_TRUE(Xdotool("type 12"));
-    std::this_thread::sleep_for(400ms);
     ASSERT_TRUE(Xdotool(at(80, 194) + " click 1"));
-    std::this_thread::sleep_for(2s);
 
+    // Docked, the window's tool bar and its drop-downs still command it: the "Zoom" tool button
+    // takes the Zoom tool, "Options > Show > Draw Data Points" turns the points on.
+    const auto waitFor = [&program](const std::string& words)
+    {
+        return ProgramRun::Find(
+            program.RequestUntil(
+                {"plots"},
+                [&words](const std::optional<std::vector<std::string>>& answer) {
+                    return ProgramRun::Find(answer, "plot Chromatogram ").find(words) !=
+                           std::string::npos;
+                },
+                30s),
+            "plot Chromatogram ");
+    };
+    std::string line = waitFor(" tool 39300 points 0 ");
+    ASSERT_TRUE(WaitUntil([] { return FindWindow("Chromatogram").empty(); }, 30s))
+        << "the coordinate dialog stayed open";
     const std::filesystem::path shot = OutputFolder() / "plot1d_by_coordinate_program.png";
-    std::filesystem::remove(shot);
-    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+    EXPECT_TRUE(ShootSettledScreen(shot.filename().string()));
     const std::vector<std::string> shown = ShownTopLevelNames();
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Spexia"), 1);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Chromatogram"), 0)
         << "the plot docks inside the main window";
-
-    // Docked, the window's tool bar and its drop-downs still command it: the "Zoom" tool button
-    // takes the Zoom tool, "Options > Show > Draw Data Points" turns the points on.
-    const auto plot = [&program]
-    { return ProgramRun::Find(program.Request({"plots"}, 10s), "plot Chromatogram "); };
-    const auto waitFor = [&plot](const std::string& words)
-    {
-        std::string line;
-        for (int attempt = 0; attempt < 50; ++attempt)
-        {
-            line = plot();
-            if (line.find(words) != std::string::npos)
-                break;
-            std::this_thread::sleep_for(200ms);
-        }
-        return line;
-    };
-    std::string line = waitFor(" tool 39300 points 0 ");
     ASSERT_NE(line.find(" docked 1 "), std::string::npos) << line;
     ASSERT_NE(line.find(" tool 39300 points 0 "), std::string::npos) << line;
     const ScreenRect zoom = ScreenRect::After(line, "zoomtool");
@@ -187,19 +188,22 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     const ScreenRect options = ScreenRect::After(line, "options");
     ASSERT_FALSE(options.IsEmpty()) << line;
     // The split button's arrow opens the pop-up; "Show" is its first sub-menu.
+    const int popup = ViewableTopWindows();
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(options.x + options.w - 4) + " " +
                         std::to_string(options.CenterY()) + " click 1"));
-    std::this_thread::sleep_for(700ms);
-    for (const char* key : {"Down", "Right", "Down", "Down", "Return"})
-    {
-        ASSERT_TRUE(Xdotool(std::string("key ") + key));
-        std::this_thread::sleep_for(300ms);
-    }
+    ASSERT_TRUE(WaitUntil([popup] { return ViewableTopWindows() > popup; }, 30s))
+        << "the Options pop-up did not open";
+    ASSERT_TRUE(Xdotool("key Down Right"));
+    ASSERT_TRUE(WaitUntil([popup] { return ViewableTopWindows() > popup + 1; }, 30s))
+        << "the Show sub-menu did not open";
+    ASSERT_TRUE(Xdotool("key Down Down Return"));
+    ASSERT_TRUE(WaitUntil([popup] { return ViewableTopWindows() <= popup; }, 30s))
+        << "the pop-up stayed open";
     line = waitFor(" points 1 ");
     EXPECT_NE(line.find(" tool 39301 points 1 "), std::string::npos) << line;
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     const std::string sheets = LastSheets(program);
     EXPECT_NE(sheets.find("{Chromatogram dock 4 curves 1}"), std::string::npos) << sheets;
 }

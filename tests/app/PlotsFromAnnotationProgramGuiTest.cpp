@@ -153,17 +153,18 @@ std::vector<Plot> WaitForPlots(ProgramRun& program,
 /// "Reports > Chromatogram > From selected objects" of a sheet's menu bar: the menu opens with a
 /// click on its title, the sub-menu under the pointer, its entry with the keys (without a window
 /// manager under Xvfb the menu bar takes no Alt or F10 key).
+/// Each step waits until its menu shows; an open menu holds the keyboard, so the keys reach it
+/// in their order.
 void ChromatogramFromReports(const std::string& frame)
 {
+    const int shown = ViewableTopWindows();
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 216 11 click 1"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(WaitUntil([shown] { return ViewableTopWindows() > shown; }, 30s))
+        << "the Reports menu did not open";
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 264 61"));
-    std::this_thread::sleep_for(800ms);
-    for (const char* key : {"Right", "Down", "Return"})
-    {
-        ASSERT_TRUE(Xdotool(std::string("key ") + key));
-        std::this_thread::sleep_for(300ms);
-    }
+    ASSERT_TRUE(WaitUntil([shown] { return ViewableTopWindows() > shown + 1; }, 30s))
+        << "the Chromatogram sub-menu did not open";
+    ASSERT_TRUE(Xdotool("key Right Down Return"));
 }
 
 /// Whether a pixel within one of (x, y) of the image is exactly (red, green, blue).
@@ -232,7 +233,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
                 (void)ProgramRun::WaitForExit(pid, 0ms);
         }
     } ending{pid};
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
     const std::string frame = WaitForWindow("Spexia", 10s);
     ASSERT_FALSE(frame.empty()) << "no main window";
     // A sheet of its own: the image pool takes no annotation commands.
@@ -241,7 +242,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
 
     // Columns 10 and 11 over the scans as the pane shows them.
     ScreenRect columns;
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     do
     {
         columns =
@@ -256,12 +257,12 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
                                     << ReadFile(program.HookPath());
     ASSERT_GE(columns.w, 4) << "a column narrower than two pixels: " << columns.x << " "
                             << columns.y << " " << columns.w << " " << columns.h;
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForPanesRead(program, 60s)) << ReadFile(program.HookPath());
 
     // The selection-box tool, a box from column 10 to column 11, then "Add Annotation from
-    // Box" in the category "Comment" with the text "peak".
+    // Box" in the category "Comment" with the text "peak". The tool's click reaches the
+    // program before the press on the pane.
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 101 43 click 1"));
-    std::this_thread::sleep_for(500ms);
     const int left = columns.x + columns.w / 4;
     const int right = columns.x + 3 * columns.w / 4;
     // The box follows the pointer once the press's wait for a double click is over.
@@ -300,7 +301,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
         program,
         [](const std::vector<Plot>& open)
         { return open.size() == 1 && open[0].curves.size() == 1 && open[0].curves[0].drawn; },
-        15s);
+        60s);
     ASSERT_EQ(plots.size(), 1u);
     EXPECT_EQ(CountLines(program, std::string("modal ") + kMergeQuestion), 1);
     EXPECT_EQ(CountLines(program, std::string("answered ") + kMergeQuestion), 1);
@@ -317,8 +318,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     EXPECT_EQ(std::make_tuple(curve.red, curve.green, curve.blue), std::make_tuple(0, 0, 255));
     EXPECT_EQ(curve.data, 60.0 + 2.0 * kPeakScan) << "the peak scan's retention time";
     EXPECT_EQ(curve.intensity, 10000.0) << "the two columns' sum";
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(ShootScreen("plot1d-program-process-screen.png"));
+    ASSERT_TRUE(ShootSettledScreen("plot1d-program-process-screen.png"));
     ExpectCurveOnScreen((OutputFolder() / "plot1d-program-process-screen.png").string(), first);
     const std::string picture = (OutputFolder() / "plot1d-program-process.png").string();
     ASSERT_NE(ProgramRun::Find(program.Request({"plotimage", "0", picture}, 10s), "image "), "");
@@ -334,7 +334,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
         program,
         [](const std::vector<Plot>& open)
         { return open.size() == 2 && open[1].curves.size() == 1; },
-        15s);
+        60s);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_EQ(CountLines(program, std::string("modal ") + kMergeQuestion), 2);
     ASSERT_EQ(plots[1].curves.size(), 1u);
@@ -352,7 +352,8 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     ASSERT_TRUE(program.Request({"menu", "41056"}, 10s));
     int refreshes = -1;
     plots = WaitForPlots(
-        program, [&](const std::vector<Plot>&) { return refreshes > before; }, 10s, &refreshes);
+        program, [&](const std::vector<Plot>&) { return refreshes > before; }, 60s, &refreshes);
+    // A deliberate pause: a second refresh, which must not come, would come within it.
     std::this_thread::sleep_for(1s);
     plots = ParsePlots(program.Request({"plots"}, 10s), &refreshes);
     EXPECT_EQ(CountLines(program, "answered Edit Display Mass Step"), 1);
@@ -376,7 +377,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
         program,
         [](const std::vector<Plot>& open)
         { return open.size() == 3 && open[2].curves.size() == 1; },
-        15s);
+        60s);
     EXPECT_EQ(CountLines(program, "box Choose one kind of plot"), 1);
     ASSERT_EQ(PlotsOfClass(plots, "Chromatogram").size(), 3u);
     ASSERT_EQ(plots[2].curves.size(), 1u);
@@ -387,7 +388,8 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     ASSERT_TRUE(program.Request({"answer", "Options", "Vertical"}, 5s));
     ASSERT_TRUE(program.Request({"menu", "40256"}, 20s));
     EXPECT_EQ(CountLines(program, "answered Options"), 1);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitUntil([] { return WaitForWindow("Options", 0ms).empty(); }, 30s))
+        << "the Options window stayed open";
     ASSERT_TRUE(program.Request({"answer", kMergeQuestion, "Sum"}, 5s));
     ChromatogramFromReports(frame);
     ASSERT_FALSE(HasFatalFailure());
@@ -395,7 +397,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
         program,
         [](const std::vector<Plot>& open)
         { return open.size() == 4 && open[3].curves.size() == 1; },
-        15s);
+        60s);
     const std::vector<Plot> wide = PlotsOfClass(plots, "MassSpectrum");
     ASSERT_EQ(wide.size(), 1u);
     EXPECT_EQ(wide[0].dock, 5);
@@ -404,9 +406,8 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     ASSERT_EQ(wide[0].curves.size(), 1u);
     EXPECT_EQ(wide[0].curves[0].kind, 1) << "a chromatogram";
     EXPECT_EQ(wide[0].curves[0].annotation, id);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(ShootSettledScreen("plot1d-program-process-wide.png"));
     plots = ParsePlots(program.Request({"plots"}, 10s));
-    ASSERT_TRUE(ShootScreen("plot1d-program-process-wide.png"));
     ExpectCurveOnScreen((OutputFolder() / "plot1d-program-process-wide.png").string(),
                         PlotsOfClass(plots, "MassSpectrum").at(0));
 
@@ -419,13 +420,13 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
             return std::all_of(open.begin(), open.end(),
                                [](const Plot& plot) { return plot.curves.empty(); });
         },
-        10s);
+        60s);
     ASSERT_EQ(plots.size(), 4u);
     for (const Plot& plot : plots)
         EXPECT_TRUE(plot.curves.empty()) << plot.title;
     ASSERT_TRUE(ShootScreen("plot1d-program-process-end.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     ending.pid = -1;
 }

@@ -1,5 +1,6 @@
 #include "DialogSteps.h"
 #include "GuiLoop.h"
+#include "PointerSteps.h"
 #include "PoolPanes.h"
 #include "ProgramRuns.h"
 #include "ShellWindow.h"
@@ -40,19 +41,22 @@
 #include "sheets/SheetsManager.h"
 #include "ui/DelayedCallback.h"
 #include "ui/NDialogSelector.h"
+#include "ui/QApplication.h"
 #include "ui/QMessage.h"
 #include "ui/QPushText.h"
 #include "ui/QWindowContainer.h"
 #include "view/NGridPane.h"
-#include "view/RangeControl.h"
 #include "view/NPlotterAxe.h"
+#include "view/RangeControl.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -163,7 +167,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
         },
-        10s));
+        60s));
 
     // The annotation over columns 10 and 11, selected in the selected pane.
     Gel& gel = pane.GetGel();
@@ -189,7 +193,8 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
         EXPECT_EQ(sum.GetDone(), 1u);
         EXPECT_FALSE(sum.HadToCancel()) << "the merge question is asked once";
     }
-    RunLoopFor(500ms);
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return Plots<ChromatogramPlotReport>(*pool).size() == 1; }, 30s));
     std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
     ASSERT_EQ(plots.size(), 1u);
     ChromatogramPlotReport& first = *plots[0];
@@ -206,7 +211,15 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
 
     // The curve as the window draws it: blue where the plot's own axes put the peak scan.
     first.Redraw();
-    RunLoopFor(500ms);
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            return first.GetLayers() != nullptr && first.GetLayers()->GetCount() > 0 &&
+                   !first.GetLayers()->GetOverlay(0).GetY().empty();
+        },
+        30s));
+    plotter = first.GetPlotter();
+    ASSERT_NE(plotter, nullptr);
     ASSERT_GT(first.GetLayers()->GetCount(), 0);
     const Data1dOverlay& points = first.GetLayers()->GetOverlay(0);
     ASSERT_FALSE(points.GetY().empty());
@@ -251,6 +264,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
         int function = -1;
         const Data1d* kept = &first.GetCurves()->GetCurve(0);
         first.SetObjects(objects, panes, function);
+        // A deliberate pause: a second question, which must not come, would come within it.
         RunLoopFor(300ms);
         EXPECT_FALSE(none.HadToCancel()) << "no second question";
         ASSERT_EQ(first.GetCurves()->GetCount(), 1);
@@ -263,7 +277,14 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
         DialogSteps sum = AnswerSum();
         NCommandManager::Instance().UpdateContext();
         ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
-        RunLoopFor(300ms);
+        EXPECT_TRUE(RunLoopUntil(
+            [&]
+            {
+                const auto open = Plots<ChromatogramPlotReport>(*pool);
+                return open.size() == 2 && open[1]->GetCurves() != nullptr &&
+                       open[1]->GetCurves()->GetCount() == 1;
+            },
+            30s));
         EXPECT_EQ(sum.GetDone(), 1u);
         EXPECT_FALSE(sum.HadToCancel());
     }
@@ -277,6 +298,8 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
     // Two changes of the display mass step before the next idle: one refresh of the plots.
     EXPECT_TRUE(pool->SetDisplayMassStep(0.5, true));
     EXPECT_TRUE(pool->SetDisplayMassStep(0.25, true));
+    EXPECT_TRUE(RunLoopUntil([] { return g_massStepRefreshes > 0; }, 30s));
+    // A deliberate pause: a second refresh, which must not come, would come within it.
     RunLoopFor(500ms);
     EXPECT_EQ(g_massStepRefreshes, 1);
     for (ChromatogramPlotReport* plot : plots)
@@ -289,7 +312,14 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
     {
         DialogSteps sum = AnswerSum();
         EXPECT_TRUE(category->GetValues()[0]->OpenLink());
-        RunLoopFor(300ms);
+        EXPECT_TRUE(RunLoopUntil(
+            [&]
+            {
+                const auto open = Plots<ChromatogramPlotReport>(*pool);
+                return open.size() == 3 && open[2]->GetCurves() != nullptr &&
+                       open[2]->GetCurves()->GetCount() == 1;
+            },
+            30s));
         EXPECT_FALSE(sum.HadToCancel());
     }
     EXPECT_EQ(std::count(answers.boxes.begin(), answers.boxes.end(), "Choose one kind of plot"),
@@ -305,7 +335,14 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
         DialogSteps sum = AnswerSum();
         NCommandManager::Instance().UpdateContext();
         ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
-        RunLoopFor(300ms);
+        EXPECT_TRUE(RunLoopUntil(
+            [&]
+            {
+                const auto open = Plots<MassSpectrumPlotReport>(*pool);
+                return open.size() == 1 && open[0]->GetCurves() != nullptr &&
+                       open[0]->GetCurves()->GetCount() == 1;
+            },
+            30s));
     }
     application.GetUserPreferences().lcms.axisInverted = false;
     std::vector<MassSpectrumPlotReport*> wide = Plots<MassSpectrumPlotReport>(*pool);
@@ -328,23 +365,13 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
                                [](Data1dPlotReport* plot)
                                { return plot->GetCurves()->GetCount() == 0; });
         },
-        5s));
+        60s));
     (void)Sheet::InstallMassStepRefresh(g_installedRefresh);
     EXPECT_TRUE(window.shell->Close());
 }
 
 namespace
 {
-/// Runs the simulator's steps from timers while the loop (and any mouse task's loop inside it)
-/// runs; true when the last step ran within the limit.
-bool RunPointerSteps(std::vector<std::function<void()>> steps)
-{
-    bool done = false;
-    steps.emplace_back([&done] { done = true; });
-    const TimedSteps timed(std::move(steps));
-    return RunLoopUntil([&done] { return done; }, 10s) && (RunLoopFor(300ms), true);
-}
-
 /// The screen pixels of a screen rectangle, as the X server shows them, saved under name.
 wxImage GrabScreen(const wxRect& rect, const std::string& name)
 {
@@ -394,7 +421,7 @@ struct TwoRunsAndAPlot
                                               p->GetDisplayImage() != nullptr;
                                    });
             },
-            10s));
+            60s));
         for (GelPane* p : panes)
             (std::string(p->GetGel().GetId().GetPath().GetText()).find("first") !=
                      std::string::npos
@@ -413,12 +440,19 @@ struct TwoRunsAndAPlot
         object->ChangeState(NVisualObject::kSetSelected);
         NCommandManager::Instance().UpdateContext();
         ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
-        RunLoopFor(500ms);
+        EXPECT_TRUE(
+            RunLoopUntil([&] { return Plots<ChromatogramPlotReport>(*pool).size() == 1; }, 30s));
         std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
         ASSERT_EQ(plots.size(), 1u);
         plot = plots[0];
         plot->Redraw();
-        RunLoopFor(300ms);
+        ASSERT_TRUE(RunLoopUntil(
+            [&]
+            {
+                return plot->GetLayers() != nullptr && plot->GetLayers()->GetCount() > 0 &&
+                       !plot->GetLayers()->GetOverlay(0).GetY().empty();
+            },
+            30s));
     }
 
     ShellWindow window;
@@ -467,8 +501,11 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     double from = plotter.GetFrom();
     double to = plotter.GetTo();
     double v = plotter.DataValueAt(middle);
-    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); },
-                                 [] { (void)wxUIActionSimulator().MouseClick(); }}));
+    std::pair<double, double> set = interval();
+    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); }},
+                                 {[] { (void)wxUIActionSimulator().MouseClick(); }}},
+                                [&] { return interval() != set; }))
+        << "the click did not zoom";
     EXPECT_NEAR(interval().first, (v + from) / 2, 1e-6);
     EXPECT_NEAR(interval().second, (v + to) / 2, 1e-6);
     // A right click doubles it, pinned at the run's first scan (retention time 60).
@@ -477,9 +514,12 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     from = plotter.GetFrom();
     to = plotter.GetTo();
     v = plotter.DataValueAt(middle);
+    set = interval();
     ASSERT_TRUE(
-        RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); },
-                         [] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); }}));
+        RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); }},
+                         {[] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); }}},
+                        [&] { return interval() != set; }))
+        << "the right click did not zoom out";
     if (2 * from - v < 60.0)
     {
         EXPECT_EQ(interval().first, 60.0);
@@ -493,13 +533,23 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     const QPoint grab(size.x / 3, size.y / 3);
     const QPoint drop(size.x / 3, size.y / 3 + 60);
     const double grabbed = plotter.DataValueAt(grab);
-    ASSERT_TRUE(RunPointerSteps(
-        {[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); },
-         [] { (void)wxUIActionSimulator().MouseDown(); },
-         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 20))); },
-         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 40))); },
-         [&] { (void)wxUIActionSimulator().MouseMove(screen(drop)); },
-         [] { (void)wxUIActionSimulator().MouseUp(); }}));
+    const auto moveTo = [&](const QPoint& local)
+    {
+        return PointerStep{[&screen, local]
+                           { (void)wxUIActionSimulator().MouseMove(screen(local)); },
+                           [&screen, local] { return PointerTakenAt(screen(local)); }};
+    };
+    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); }},
+                                 {[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld},
+                                 moveTo(QPoint(grab.x, grab.y + 20)),
+                                 moveTo(QPoint(grab.x, grab.y + 40)),
+                                 moveTo(drop),
+                                 {[] { (void)wxUIActionSimulator().MouseUp(); }}},
+                                [&] {
+                                    return std::abs(plotter.DataValueAt(drop) - grabbed) <=
+                                           plotter.GetDataAxis()->GetTickStep();
+                                }))
+        << "the content did not follow the pointer to the drop";
     EXPECT_LT(interval().first, 200.0) << "the content followed the pointer down";
     EXPECT_NEAR(plotter.DataValueAt(drop), grabbed, plotter.GetDataAxis()->GetTickStep());
 
@@ -524,27 +574,42 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     const QPoint paneTopLeft = pane->MapToScreen(QPoint(0, 0));
     const QPoint paneSize = pane->GetSize();
     const wxRect paneRect(paneTopLeft.x, paneTopLeft.y, paneSize.x, paneSize.y);
-    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}));
+    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}}));
+    // The pane settles before its first picture; nothing is hovered yet to wait for.
     RunLoopFor(300ms);
     RunDelayedCallbacks();
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0) << "nothing near the pointer";
     const wxImage before = GrabScreen(paneRect, "plot1d_hover_before.png");
     ASSERT_TRUE(
-        RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(onPoint)); }}));
+        RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(onPoint)); }}}));
     EXPECT_TRUE(RunLoopUntil(
         [&]
         {
             RunDelayedCallbacks();
             return plotter.GetHoverPoints().GetCount() == 1;
         },
-        3s));
+        30s));
+    // A deliberate rest on the point: the mark stays while the pointer does.
     RunLoopFor(800ms);
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 1);
     const wxImage marked = GrabScreen(paneRect, "plot1d_hover_mark.png");
     EXPECT_FALSE(SamePixels(before, marked)) << "the point is marked on the pane";
-    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}));
-    RunLoopFor(200ms);
-    const wxImage after = GrabScreen(paneRect, "plot1d_hover_erased.png");
+    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}},
+                                [&]
+                                {
+                                    RunDelayedCallbacks();
+                                    return plotter.GetHoverPoints().GetCount() == 0;
+                                }))
+        << "the point stayed marked";
+    // The pane repaints without the mark in its own time.
+    wxImage after;
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            after = GrabScreen(paneRect, "plot1d_hover_erased.png");
+            return SamePixels(before, after);
+        },
+        30s));
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
     EXPECT_TRUE(SamePixels(before, after)) << "the mark leaves no trace";
     EXPECT_TRUE(world.window.shell->Close());
@@ -577,12 +642,24 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
         const QPoint p = control.MapToScreen(local);
         return wxPoint(p.x, p.y);
     };
-    ASSERT_TRUE(RunPointerSteps(
-        {[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); },
-         [] { (void)wxUIActionSimulator().MouseDown(); },
-         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 15))); },
-         [&] { (void)wxUIActionSimulator().MouseMove(screen(QPoint(grab.x, grab.y + 30))); },
-         [] { (void)wxUIActionSimulator().MouseUp(); }}));
+    const auto moveTo = [&](const QPoint& local)
+    {
+        return PointerStep{[&screen, local]
+                           { (void)wxUIActionSimulator().MouseMove(screen(local)); },
+                           [&screen, local] { return PointerTakenAt(screen(local)); }};
+    };
+    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); }},
+                                 {[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld},
+                                 moveTo(QPoint(grab.x, grab.y + 15)),
+                                 moveTo(QPoint(grab.x, grab.y + 30)),
+                                 {[] { (void)wxUIActionSimulator().MouseUp(); }}},
+                                [&]
+                                {
+                                    double now = 0, nowEnd = 0;
+                                    control.GetRange(now, nowEnd);
+                                    return now > start;
+                                }))
+        << "the thumb did not follow the pointer";
     double moved = 0, movedEnd = 0;
     control.GetRange(moved, movedEnd);
     EXPECT_GT(moved, start) << "the thumb went down";
@@ -611,7 +688,7 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
                    panes[1]->GetVisibleRect() != before[1] &&
                    !panes[0]->HasPendingFrame() && !panes[1]->HasPendingFrame();
         },
-        10s));
+        30s));
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE(i);
@@ -631,7 +708,7 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
             return panes[0]->GetVisibleRect() == before[0] &&
                    panes[1]->GetVisibleRect() == before[1];
         },
-        10s))
+        30s))
         << "undo gives the panes their views back";
     const std::filesystem::path shot = OutputFolder() / "plot1d_interval_to_images.png";
     std::filesystem::remove(shot);
@@ -664,8 +741,11 @@ TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointe
         DialogSteps none({});
         ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromMouse));
         EXPECT_EQ(application.GetMouseModeKind(), 6);
-        ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre)); },
-                                     [] { (void)wxUIActionSimulator().MouseClick(); }}));
+        ASSERT_TRUE(
+            RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre)); }},
+                             {[] { (void)wxUIActionSimulator().MouseClick(); }}},
+                            [&] { return Plots<ChromatogramPlotReport>(*world.pool).size() == 2; }))
+            << "the click made no plot";
         EXPECT_EQ(none.GetDone(), 0u) << "a click asks no merge function";
         EXPECT_FALSE(none.HadToCancel());
     }
@@ -681,10 +761,12 @@ TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointe
 
     ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromMouse));
     ASSERT_TRUE(RunPointerSteps(
-        {[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre + QPoint(3, 3))); },
-         [] { (void)wxUIActionSimulator().KeyDown(WXK_SHIFT); },
-         [] { (void)wxUIActionSimulator().MouseClick(); },
-         [] { (void)wxUIActionSimulator().KeyUp(WXK_SHIFT); }}));
+        {{[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre + QPoint(3, 3))); }},
+         {[] { (void)wxUIActionSimulator().KeyDown(WXK_SHIFT); }},
+         {[] { (void)wxUIActionSimulator().MouseClick(); }},
+         {[] { (void)wxUIActionSimulator().KeyUp(WXK_SHIFT); }}},
+        [&] { return Plots<ChromatogramPlotReport>(*world.pool).size() == 3; }))
+        << "the Shift click made no plot";
     EXPECT_EQ(application.GetMouseModeKind(), 6) << "Shift keeps the mode";
     ASSERT_TRUE(application.HandleMenuCommand(20001));
 
@@ -697,9 +779,16 @@ TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointe
     Data1dPlotPlotter& plotter = *first.GetPlotter();
     const QPoint at(plotter.GetSize().x / 3, plotter.GetSize().y / 2);
     const QPoint screen = plotter.MapToScreen(at);
-    ASSERT_TRUE(RunPointerSteps({[&] { (void)wxUIActionSimulator().MouseMove(screen.x, screen.y); },
-                                 [] { (void)wxUIActionSimulator().MouseDblClick(); }}));
     double low = 0, high = 0;
+    ASSERT_TRUE(
+        RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen.x, screen.y); }},
+                         {[] { (void)wxUIActionSimulator().MouseDblClick(); }}},
+                        [&]
+                        {
+                            second.GetInterval(low, high);
+                            return low == from && high == to;
+                        }))
+        << "the double click did not pass the interval on";
     second.GetInterval(low, high);
     EXPECT_DOUBLE_EQ(low, from);
     EXPECT_DOUBLE_EQ(high, to);

@@ -121,6 +121,44 @@ inline bool WaitForPanesRead(ProgramRun& program, std::chrono::milliseconds limi
     return read(program.RequestUntil({"layout"}, read, limit));
 }
 
+/// Waits until every pane of the current sheet is selected (a click on the sheet's tab selects
+/// them); false when that did not come within limit.
+inline bool WaitForPanesSelected(ProgramRun& program, std::chrono::milliseconds limit)
+{
+    const auto selected = [](const std::optional<std::vector<std::string>>& layout)
+    {
+        bool any = false;
+        if (layout.has_value())
+            for (const std::string& line : *layout)
+                if (line.rfind("panestate ", 0) == 0)
+                {
+                    if (line.find(" selected 1") == std::string::npos)
+                        return false;
+                    any = true;
+                }
+        return any;
+    };
+    return selected(program.RequestUntil({"layout"}, selected, limit));
+}
+
+/// Clicks the middle of field and waits until the window holding the keyboard focus covers
+/// that point; false when it did not within limit.
+inline bool ClickIntoField(ProgramRun& program, const ScreenRect& field,
+                           std::chrono::milliseconds limit)
+{
+    const int x = field.CenterX();
+    const int y = field.CenterY();
+    if (!Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"))
+        return false;
+    const auto focused = [x, y](const std::optional<std::vector<std::string>>& layout)
+    {
+        const ScreenRect focus = ScreenRect::After(ProgramRun::Find(layout, "focus "), "");
+        return !focus.IsEmpty() && focus.x <= x && x < focus.x + focus.w && focus.y <= y &&
+               y < focus.y + focus.h;
+    };
+    return focused(program.RequestUntil({"layout"}, focused, limit));
+}
+
 /// The whole screen as the PNG name in the tests' output folder; true when it was written.
 inline bool ShootScreen(const std::string& name)
 {

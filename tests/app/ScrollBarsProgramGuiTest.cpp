@@ -100,6 +100,17 @@ std::map<std::string, std::pair<int, int>> Undos(const std::optional<std::vector
     return undos;
 }
 
+/// The visible-area window's answer once its "dialog" line starts with state, or the last one
+/// after a generous time.
+std::optional<std::vector<std::string>> WaitForDialog(ProgramRun& program, const std::string& state)
+{
+    return program.RequestUntil(
+        {"dialog"},
+        [&state](const std::optional<std::vector<std::string>>& answer)
+        { return ProgramRun::Find(answer, "dialog ").rfind(state, 0) == 0; },
+        30s);
+}
+
 /// The words of the dialog's answer line for axis (its "axis <index> " stripped).
 std::vector<std::string> AxisWords(const std::optional<std::vector<std::string>>& answer, int axis)
 {
@@ -121,11 +132,16 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start(runs, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
 
     // "Show/Hide Scrollbars": every shown cell gets its bars and corner, or loses them.
-    const std::size_t paneCount = PaneLines(program.Request({"layout"}, 10s)).size();
+    const std::size_t paneCount =
+        PaneLines(program.RequestUntil(
+                      {"layout"},
+                      [](const std::optional<std::vector<std::string>>& layout)
+                      { return PaneLines(layout).size() == 2; },
+                      60s))
+            .size();
     ASSERT_EQ(paneCount, 2u) << ReadFile(program.HookPath()) << ReadFile(program.ErrorPath(1));
     const auto withBars = [&]
     {
@@ -136,15 +152,15 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     };
     const int before = withBars();
     ASSERT_TRUE(program.Request({"menu", "40623"}, 10s).has_value());
-    std::this_thread::sleep_for(300ms);
-    const int after = withBars();
+    int after = before;
+    EXPECT_TRUE(WaitUntil([&] { return (after = withBars()) != before; }, 30s))
+        << "the switch changes the cells' controls";
     EXPECT_EQ(before + after, 2) << "the switch turns every cell's controls on or off";
     if (after == 0)
     {
         ASSERT_TRUE(program.Request({"menu", "40623"}, 10s).has_value());
-        std::this_thread::sleep_for(300ms);
     }
-    ASSERT_EQ(withBars(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return withBars() == 2; }, 30s));
 
     // A click on the current sheet's tab selects its panes; then "Zoom Images 16".
     auto layout = program.Request({"layout"}, 10s);
@@ -152,7 +168,7 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     ASSERT_FALSE(tab.IsEmpty());
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(tab.CenterX()) + " " +
                         std::to_string(tab.CenterY()) + " click 1"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(WaitForPanesSelected(program, 30s)) << "the tab's click selects the panes";
     ASSERT_TRUE(program.Request({"menu", "6277"}, 10s).has_value());
     const auto zoomedIn = [](const std::optional<std::vector<std::string>>& answer)
     {
@@ -236,17 +252,33 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
 
     // "Undo Move/Zoom" puts the views back.
     ASSERT_TRUE(program.Request({"menu", "40678"}, 10s).has_value());
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets")), zoomed);
+    EXPECT_EQ(
+        Views(ProgramRun::Find(program.RequestUntil(
+                                   {"sheets"},
+                                   [&zoomed](const std::optional<std::vector<std::string>>& answer)
+                                   { return Views(ProgramRun::Find(answer, "sheets")) == zoomed; },
+                                   30s),
+                               "sheets")),
+        zoomed);
 
-    // A double click on alpha's corner fits every pane of the sheet.
+    // A double click on alpha's corner fits every pane of the sheet (the two clicks 60 ms
+    // apart, inside the double-click time).
     const ScreenRect corner = ScreenRect::After(PaneLines(layout)["alpha"], "corner");
     ASSERT_FALSE(corner.IsEmpty());
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(corner.CenterX()) + " " +
                         std::to_string(corner.CenterY()) + " click --repeat 2 --delay 60 1"));
-    std::this_thread::sleep_for(1s);
     const std::map<std::string, View> fitted =
-        Views(ProgramRun::Find(program.Request({"sheets"}, 10s), "sheets"));
+        Views(ProgramRun::Find(program.RequestUntil(
+                                   {"sheets"},
+                                   [&zoomed](const std::optional<std::vector<std::string>>& answer)
+                                   {
+                                       const auto views = Views(ProgramRun::Find(answer, "sheets"));
+                                       return views.size() == 2 &&
+                                              views.at("alpha").zoomX < zoomed.at("alpha").zoomX &&
+                                              views.at("beta").zoomX < zoomed.at("beta").zoomX;
+                                   },
+                                   30s),
+                               "sheets"));
     const auto cells = PaneLines(program.Request({"layout"}, 10s));
     for (const auto& [file, view] : fitted)
     {
@@ -260,18 +292,14 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     // "Adjust Scrollbars": the visible-area window in real coordinates; "Percentage" chosen
     // from its list, then 50 and 25 typed into the first axis's fields.
     ASSERT_TRUE(program.Request({"menu", "40542"}, 10s).has_value());
-    std::this_thread::sleep_for(1s);
-    auto dialog = program.Request({"dialog"}, 10s);
+    auto dialog = WaitForDialog(program, "1 2 0 ");
     ASSERT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 6), "1 2 0 ")
         << "shown, real coordinates, Apply disabled";
     const ScreenRect units = ScreenRect::After(ProgramRun::Find(dialog, "dialog "), "units");
     ASSERT_FALSE(units.IsEmpty());
-    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(units.CenterX()) + " " +
-                        std::to_string(units.CenterY()) + " click 1"));
-    std::this_thread::sleep_for(700ms);
-    ASSERT_TRUE(Xdotool("key Up Return"));
-    std::this_thread::sleep_for(700ms);
-    dialog = program.Request({"dialog"}, 10s);
+    ASSERT_TRUE(ChooseInMenu("", 1, units.CenterX(), units.CenterY(), {"Up Return"}))
+        << "the unit list opens and closes";
+    dialog = WaitForDialog(program, "1 1 0 ");
     ASSERT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 6), "1 1 0 ")
         << ProgramRun::Find(dialog, "dialog ");
     std::vector<std::string> x = AxisWords(dialog, 0);
@@ -280,24 +308,25 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     EXPECT_EQ(x[1], "100");
     const ScreenRect from = ScreenRect::After(ProgramRun::Find(dialog, "axis 0 "), "from");
     const ScreenRect to = ScreenRect::After(ProgramRun::Find(dialog, "axis 0 "), "to");
-    const auto clickOn = [](const ScreenRect& field)
+    // The keys reach the field that has the focus, in their order with the clicks.
+    const auto typeInto = [&program](const ScreenRect& field, const char* text)
     {
-        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(field.CenterX()) + " " +
-                            std::to_string(field.CenterY()) + " click 1"));
-        std::this_thread::sleep_for(200ms);
-    };
-    const auto typeInto = [&clickOn](const ScreenRect& field, const char* text)
-    {
-        clickOn(field);
+        ASSERT_TRUE(ClickIntoField(program, field, 30s));
         ASSERT_TRUE(Xdotool(std::string("key ctrl+a type ") + text));
-        std::this_thread::sleep_for(200ms);
     };
     typeInto(from, "50");
     typeInto(to, "25");
     // Leaving the field reads it.
-    clickOn(from);
-    std::this_thread::sleep_for(700ms);
-    dialog = program.Request({"dialog"}, 10s);
+    ASSERT_TRUE(ClickIntoField(program, from, 30s));
+    dialog = program.RequestUntil(
+        {"dialog"},
+        [](const std::optional<std::vector<std::string>>& answer)
+        {
+            const std::vector<std::string> words = AxisWords(answer, 0);
+            return words.size() >= 2 && words[0] == "25" && words[1] == "50" &&
+                   ProgramRun::Find(answer, "dialog ").substr(0, 6) == "1 1 1 ";
+        },
+        30s);
     x = AxisWords(dialog, 0);
     ASSERT_GE(x.size(), 4u);
     EXPECT_EQ(x[0], "25");
@@ -308,7 +337,7 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     EXPECT_TRUE(ShootScreen("scroll-bars-program-dialog.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
 }
 
 // The visible-area window in pixel units over a run 1000 pixels wide shown whole: the limits 0
@@ -322,8 +351,8 @@ TEST(ScrollBarsProgram, ThePixelLimitsStandOverTheFields)
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({run}, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 30s), "") << ReadFile(program.ErrorPath(1));
-    std::this_thread::sleep_for(1s);
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_TRUE(WaitForPanesRead(program, 60s)) << ReadFile(program.HookPath());
 
     // The pane selected by a click on the sheet's tab, then "Fit in Screen".
     const ScreenRect tab =
@@ -331,27 +360,24 @@ TEST(ScrollBarsProgram, ThePixelLimitsStandOverTheFields)
     ASSERT_FALSE(tab.IsEmpty());
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(tab.CenterX()) + " " +
                         std::to_string(tab.CenterY()) + " click 1"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(WaitForPanesSelected(program, 30s)) << "the tab's click selects the pane";
     ASSERT_TRUE(program.Request({"menu", "40625"}, 10s).has_value());
-    std::this_thread::sleep_for(700ms);
 
     // "Adjust Scrollbars", then "Pixel coordinate" chosen from the unit list with the pointer.
     ASSERT_TRUE(program.Request({"menu", "40542"}, 10s).has_value());
-    std::this_thread::sleep_for(1s);
-    auto dialog = program.Request({"dialog"}, 10s);
+    auto dialog = WaitForDialog(program, "1 2 ");
     ASSERT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 4), "1 2 ")
         << ProgramRun::Find(dialog, "dialog ");
     const ScreenRect units = ScreenRect::After(ProgramRun::Find(dialog, "dialog "), "units");
     ASSERT_FALSE(units.IsEmpty());
-    // The pointer rests on the list before the click that opens it.
+    // The pointer rests on the list before the click that opens it: a deliberate pause, as a
+    // hand's, not a wait for the program.
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(units.CenterX()) + " " +
                         std::to_string(units.CenterY())));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(Xdotool("click 1"));
-    std::this_thread::sleep_for(700ms);
-    ASSERT_TRUE(Xdotool("key Up Up Return"));
-    std::this_thread::sleep_for(700ms);
-    dialog = program.Request({"dialog"}, 10s);
+    ASSERT_TRUE(ChooseInMenu("", 1, units.CenterX(), units.CenterY(), {"Up Up Return"}))
+        << "the unit list opens and closes";
+    dialog = WaitForDialog(program, "1 0 0 ");
     ASSERT_EQ(ProgramRun::Find(dialog, "dialog ").substr(0, 6), "1 0 0 ")
         << "pixel units, Apply disabled: " << ProgramRun::Find(dialog, "dialog ");
 
@@ -384,5 +410,5 @@ TEST(ScrollBarsProgram, ThePixelLimitsStandOverTheFields)
     EXPECT_TRUE(ShootScreen("scroll-bars-program-pixels.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
 }

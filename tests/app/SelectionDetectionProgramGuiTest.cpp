@@ -122,14 +122,14 @@ protected:
         if (pid <= 0)
             return;
         (void)kill(pid, SIGTERM);
-        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+        EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     }
 
     /// Waits until status field 0 reads text; the last text read.
     std::string WaitForRunCount(const std::string& text)
     {
         std::string read;
-        const auto end = std::chrono::steady_clock::now() + 30s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while ((read = ProgramRun::Find(program.Request({"status"}, 60s), "status 0 ")) != text &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(100ms);
@@ -138,11 +138,16 @@ protected:
     /// A double click on "M" in the workspace tree opens its sheet with every run selected.
     void OpenMatchSet()
     {
+        const auto shown = [](const std::optional<std::vector<std::string>>& answer)
+        { return !ScreenRect::After(ProgramRun::Find(answer, "treeitem "), "").IsEmpty(); };
         const ScreenRect item = ScreenRect::After(
-            ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 60s), "treeitem "), "");
+            ProgramRun::Find(program.RequestUntil({"treeitem", "Lab", "M"}, shown, 60s),
+                             "treeitem "),
+            "");
         ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(item.x + 4) + " " +
                             std::to_string(item.CenterY())));
+        // The pointer rests before the clicks, as a hand's does: a deliberate pause.
         std::this_thread::sleep_for(300ms);
         ASSERT_TRUE(Xdotool("click --repeat 2 --delay 80 1"));
         ASSERT_EQ(WaitForRunCount("MS-Runs 3"), "MS-Runs 3") << ReadFile(program.HookPath());
@@ -247,9 +252,21 @@ protected:
     /// "Match MS-Runs..." with the offered tolerances; its report.
     std::string Match()
     {
-        if (!program.Request({"answer", "Matching parameters", "0.05"}, 60s).has_value() ||
-            !program.Request({"menu", "7003"}, 120s).has_value() ||
-            program.WaitForLine("box Matching MS-Runs is finished", 60s).empty())
+        if (!program.Request({"answer", "Matching parameters", "0.05"}, 60s).has_value())
+            return "";
+        // The command waits while the matches are brought up to date after a detection: it is
+        // asked again until its dialog has taken the answer (the request ends with the command).
+        bool ran = false;
+        for (const auto end = std::chrono::steady_clock::now() + 120s;
+             !ran && std::chrono::steady_clock::now() < end;)
+        {
+            if (!program.Request({"menu", "7003"}, 120s).has_value())
+                return "";
+            ran = !program.WaitForLine("answered Matching parameters", 0ms).empty();
+            if (!ran)
+                std::this_thread::sleep_for(500ms);
+        }
+        if (!ran || program.WaitForLine("box Matching MS-Runs is finished", 60s).empty())
             return "";
         return program.WaitForLine("boxcontent ", 60s);
     }

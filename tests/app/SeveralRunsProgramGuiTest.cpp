@@ -71,14 +71,14 @@ protected:
         ASSERT_TRUE(BuildFourRuns(home));
         pid = program.Start({}, 1);
         ASSERT_GT(pid, 0);
-        ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadFile(program.ErrorPath(1));
+        ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
     }
     void TearDown() override
     {
         if (pid <= 0)
             return;
         (void)kill(pid, SIGTERM);
-        EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
+        EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
     }
 
     std::string Status(int field)
@@ -90,7 +90,7 @@ protected:
     std::string WaitForStatus(int field, const std::string& text)
     {
         std::string read;
-        const auto end = std::chrono::steady_clock::now() + 20s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while ((read = Status(field)) != text && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(100ms);
         return read;
@@ -112,7 +112,7 @@ protected:
     std::map<std::string, ScreenRect> WaitForLabels()
     {
         std::map<std::string, ScreenRect> labels;
-        const auto end = std::chrono::steady_clock::now() + 30s;
+        const auto end = std::chrono::steady_clock::now() + 60s;
         while ((labels = Labels()).size() < std::size_t(kRuns) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(200ms);
@@ -130,11 +130,16 @@ protected:
     /// A double click on "M" in the workspace tree, which opens its sheet.
     void OpenFromTree()
     {
+        const auto shown = [](const std::optional<std::vector<std::string>>& answer)
+        { return !ScreenRect::After(ProgramRun::Find(answer, "treeitem "), "").IsEmpty(); };
         const ScreenRect item = ScreenRect::After(
-            ProgramRun::Find(program.Request({"treeitem", "Lab", "M"}, 10s), "treeitem "), "");
+            ProgramRun::Find(program.RequestUntil({"treeitem", "Lab", "M"}, shown, 60s),
+                             "treeitem "),
+            "");
         ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(item.x + 4) + " " +
                             std::to_string(item.CenterY())));
+        // The pointer rests before the clicks, as a hand's does: a deliberate pause.
         std::this_thread::sleep_for(300ms);
         ASSERT_TRUE(Xdotool("click --repeat 2 --delay 80 1"));
     }
@@ -154,7 +159,7 @@ TEST_F(SeveralRunsProgram, AnOpenedMatchSetHasItsRunsSelectedAndTheKeyboardInThe
     // The focus window lies inside the image area.
     ScreenRect area;
     ScreenRect focus;
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     do
     {
         std::this_thread::sleep_for(100ms);
@@ -204,9 +209,9 @@ TEST_F(SeveralRunsProgram, LabelPressesPickRunsWhichOneMatchingTakes)
     // with the reference r1 at once.
     ASSERT_TRUE(program.Request({"answer", "Matching parameters", "0.05"}, 10s).has_value());
     ASSERT_TRUE(program.Request({"menu", "7003"}, 60s).has_value());
-    ASSERT_NE(program.WaitForLine("box Matching MS-Runs is finished", 30s), "")
+    ASSERT_NE(program.WaitForLine("box Matching MS-Runs is finished", 60s), "")
         << ReadFile(program.HookPath());
-    const std::string report = program.WaitForLine("boxcontent ", 10s);
+    const std::string report = program.WaitForLine("boxcontent ", 60s);
     EXPECT_NE(report.find(" matches have been created to 3 MS-Runs"), std::string::npos)
         << ReadFile(program.HookPath());
     EXPECT_EQ(report.rfind("boxcontent 15 matches", 0), 0u) << report;

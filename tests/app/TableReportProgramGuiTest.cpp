@@ -224,18 +224,18 @@ protected:
         pane = sheet->AddPane(*gel, NStr("A"), 0);
         pane->GetSpotOverlays().SyncOverlays();
         EXPECT_TRUE(RunLoopUntil(
-            [&] { return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0; }, 10s));
+            [&] { return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0; }, 30s));
 
         report = new ManyRowsReport(sheet, std::make_unique<ManyRows>(*gel, peaks));
         QDockingManager::GetDockingManager().DockWindow(*report, true, false);
         report->Show();
         EXPECT_TRUE(RunLoopUntil(
-            [&]
-            {
+            [&] {
                 return !report->IsRefreshQueued() &&
                        report->GetTableCtrl().GetRows().GetRowCount() == kRows;
             },
-            10s));
+            30s));
+        // The docked window settles before the tests look at it.
         RunLoopFor(300ms);
         peer = static_cast<XTableControl*>(report->GetTableCtrl().GetTablePeer());
     }
@@ -309,6 +309,7 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
     ASSERT_TRUE(SelectedPeaks().empty());
     wxUIActionSimulator mouse;
     auto lastClick = std::chrono::steady_clock::now();
+    // The clicks come quickly on purpose: the pauses between them are a quick hand's.
     for (const int row : {3, 1, 2})
     {
         (void)mouse.MouseMove(CellPoint(row, 1));
@@ -319,22 +320,42 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
         (void)mouse.MouseUp();
         RunLoopFor(60ms);
     }
-    std::vector<int> selectedRows;
-    report->GetTableCtrl().GetSelectedRecords(selectedRows, true);
-    EXPECT_EQ(selectedRows, std::vector<int>{2});
     // What the panes show, each change with its time.
     std::vector<std::vector<int>> shown;
     std::chrono::steady_clock::duration firstChange{};
+    const auto record = [&]
+    {
+        const std::vector<int> now = SelectedPeaks();
+        if (shown.empty() ? !now.empty() : now != shown.back())
+        {
+            if (shown.empty())
+                firstChange = std::chrono::steady_clock::now() - lastClick;
+            shown.push_back(now);
+        }
+    };
+    std::vector<int> selectedRows;
+    EXPECT_TRUE(RunLoopUntil(
+        [&]
+        {
+            record();
+            selectedRows.clear();
+            report->GetTableCtrl().GetSelectedRecords(selectedRows, true);
+            return selectedRows == std::vector<int>{2};
+        },
+        30s));
+    EXPECT_EQ(selectedRows, std::vector<int>{2});
     (void)RunLoopUntil(
         [&]
         {
-            const std::vector<int> now = SelectedPeaks();
-            if (shown.empty() ? !now.empty() : now != shown.back())
-            {
-                if (shown.empty())
-                    firstChange = std::chrono::steady_clock::now() - lastClick;
-                shown.push_back(now);
-            }
+            record();
+            return !shown.empty();
+        },
+        30s);
+    // A deliberate pause: a second change, which must not come, would come within it.
+    (void)RunLoopUntil(
+        [&]
+        {
+            record();
             return false;
         },
         1s);
@@ -344,26 +365,35 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
 
     // The other sheet in front hides the report; a change meanwhile only makes it dirty.
     ASSERT_TRUE(sheets->SetCurrentSheet(other));
-    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsVisible(); }, 3s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsVisible(); }, 30s));
     EXPECT_FALSE(docked->GetPage()->IsShownOnScreen());
     report->rebuilds = 0;
     report->RequestRefresh();
     report->RequestRefresh();
+    // A deliberate pause: a rebuild, which must not come, would come within it.
     RunLoopFor(300ms);
     EXPECT_EQ(report->rebuilds, 0);
     EXPECT_TRUE(report->IsDirty());
     // Back in front: shown and rebuilt once.
     ASSERT_TRUE(sheets->SetCurrentSheet(sheet));
-    ASSERT_TRUE(RunLoopUntil([&] { return report->IsVisible() && !report->IsRefreshQueued(); }, 3s));
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            return report->IsVisible() && !report->IsRefreshQueued() && report->rebuilds > 0 &&
+                   docked->GetPage()->IsShownOnScreen();
+        },
+        30s));
+    // A deliberate pause: a second rebuild, which must not come, would come within it.
     RunLoopFor(300ms);
     EXPECT_TRUE(docked->GetPage()->IsShownOnScreen());
     EXPECT_EQ(report->rebuilds, 1);
     EXPECT_FALSE(report->IsDirty());
     // Back without a change: no rebuild.
     ASSERT_TRUE(sheets->SetCurrentSheet(other));
-    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsVisible(); }, 3s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsVisible(); }, 30s));
     ASSERT_TRUE(sheets->SetCurrentSheet(sheet));
-    ASSERT_TRUE(RunLoopUntil([&] { return report->IsVisible(); }, 3s));
+    ASSERT_TRUE(RunLoopUntil([&] { return report->IsVisible(); }, 30s));
+    // A deliberate pause: a rebuild, which must not come, would come within it.
     RunLoopFor(300ms);
     EXPECT_EQ(report->rebuilds, 1);
 
@@ -372,8 +402,9 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
     pane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeCrossed);
     EXPECT_TRUE(delayed.IsScheduled(&NTableReport::RedrawTableReportsCB, &sheet->GetWindows()));
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return !delayed.IsScheduled(&NTableReport::RedrawTableReportsCB, &sheet->GetWindows()); },
-        3s));
+        [&]
+        { return !delayed.IsScheduled(&NTableReport::RedrawTableReportsCB, &sheet->GetWindows()); },
+        30s));
     EXPECT_EQ(report->rebuilds, 1) << "a redraw, no rebuild";
 }
 
@@ -395,7 +426,7 @@ TEST_F(TableReportProgramGuiTest, TheDockedReportRepaintsWhenTheFocusComesAndGoe
     wxWindow* cells = peer->GetGrid()->GetGridWindow();
     int before = *paints;
     cells->SetFocus();
-    EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }, 2s));
+    EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }, 30s));
     // Out to the image area: the toolkit tells the cell window (Xvfb has no window manager to
     // move the keyboard focus between the frame's windows, so the event comes from the test).
     RunLoopFor(200ms);
@@ -404,7 +435,7 @@ TEST_F(TableReportProgramGuiTest, TheDockedReportRepaintsWhenTheFocusComesAndGoe
     lost.SetEventObject(cells);
     lost.SetWindow(&window.frame->GetImageArea());
     (void)cells->ProcessWindowEvent(lost);
-    EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }, 2s));
+    EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }, 30s));
 }
 
 TEST_F(TableReportProgramGuiTest, HeadersStayWholeAtFirstShowAndForColumnsAddedLater)
@@ -540,7 +571,7 @@ TEST_F(TableReportProgramGuiTest, SavePrintAndCopyOfTheDockedReport)
     EXPECT_TRUE(report->Copy());
     NBigString copied;
     ASSERT_TRUE(TableToText(*report->GetTable(), {0, 1, 2}, {12, 4711}, copied));
-    ASSERT_TRUE(RunLoopUntil([] { return ClipboardText() != "before"; }, 2s));
+    ASSERT_TRUE(RunLoopUntil([] { return ClipboardText() != "before"; }, 30s));
     EXPECT_EQ(ClipboardText(), Std(copied));
     Shoot("table-report-saved.png");
 }

@@ -33,9 +33,10 @@
 #include "workspace/WorkspaceItems.h"
 
 #include <gtest/gtest.h>
-#include <wx/treectrl.h>
 #include <wx/timer.h>
+#include <wx/treectrl.h>
 #include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <chrono>
@@ -132,7 +133,7 @@ TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({}, 1);
     ASSERT_GT(pid, 0);
-    ASSERT_NE(program.WaitForLine("ready ", 60s), "") << ReadText(program.ErrorPath(1));
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadText(program.ErrorPath(1));
     const std::string line = program.WaitForLine("tree ", 10s);
     ASSERT_NE(line, "") << ReadText(program.ErrorPath(1));
     const std::string dump = ReadText(line.substr(5));
@@ -143,7 +144,7 @@ TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
     EXPECT_TRUE(ShootSettledScreen("workspace-window.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadText(program.ErrorPath(1));
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadText(program.ErrorPath(1));
 }
 
 TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
@@ -352,8 +353,11 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
 namespace
 {
 /// Drags the item at from onto the item at to with the left button, through the pointer
-/// moves a user makes; Ctrl is held from the press to the release when told.
-void DragItem(wxTreeCtrl& native, QTreeItem* from, QTreeItem* to, bool ctrl)
+/// moves a user makes (paced as a hand moves); Ctrl is held from the press to the release when
+/// told. Then waits until the pointer is free and dropped answers true, however long a loaded
+/// machine takes.
+void DragItem(wxTreeCtrl& native, QTreeItem* from, QTreeItem* to, bool ctrl,
+              const std::function<bool()>& dropped)
 {
     ASSERT_TRUE(ShowItem(native, *from));
     ASSERT_TRUE(ShowItem(native, *to));
@@ -378,7 +382,8 @@ void DragItem(wxTreeCtrl& native, QTreeItem* from, QTreeItem* to, bool ctrl)
     (void)input.MouseUp();
     if (ctrl)
         (void)input.KeyUp(WXK_CONTROL);
-    RunLoopFor(500ms);
+    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::GetCapture() == nullptr && dropped(); }, 60s))
+        << "the drop did not take";
 }
 
 std::vector<std::string> ChildNames(NPopulation* node)
@@ -431,14 +436,16 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     ASSERT_TRUE(m != nullptr && s1 != nullptr && s2 != nullptr);
 
     // An MS-Run of S1 onto S2 of the same project: added there, kept in S1.
-    DragItem(native, find({"Alpha", "M", "Match", "S1", "Aa1"}), s2, false);
+    DragItem(native, find({"Alpha", "M", "Match", "S1", "Aa1"}), s2, false,
+             [&] { return ChildNames(s2->GetNode()).size() == 3; });
     EXPECT_EQ(ChildNames(s2->GetNode()), (std::vector<std::string>{"Ab1", "Ab2", "Aa1"}))
         << ::testing::PrintToString(answers.boxes);
     EXPECT_EQ(ChildNames(s1->GetNode()), (std::vector<std::string>{"Aa1", "Aa2"}));
 
     // S1 onto its parent with Ctrl held: a copy at the end of M, without a question.
     const std::size_t boxes = answers.boxes.size();
-    DragItem(native, find({"Alpha", "M", "Match", "S1"}), m, true);
+    DragItem(native, find({"Alpha", "M", "Match", "S1"}), m, true,
+             [&] { return ChildNames(m->GetNode()).size() == 4; });
     const std::vector<std::string> children = ChildNames(m->GetNode());
     ASSERT_EQ(children.size(), 4u) << ::testing::PrintToString(answers.boxes);
     EXPECT_EQ(ChildNames(m->GetNode()->GetChild(3)), (std::vector<std::string>{"Aa1", "Aa2"}));
@@ -452,7 +459,12 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     (void)RunLoopUntil(
         [&] { return (file = tree->FindItem(pool, NStr("A1-0_A1"), 0, 0)) != nullptr; }, 30s);
     ASSERT_NE(file, nullptr);
-    DragItem(native, file, s2, false);
+    DragItem(native, file, s2, false,
+             [&]
+             {
+                 return ChildNames(s2->GetNode()).size() == 4 &&
+                        tree->FindItem(find({"Image Pool"}), NStr("A1-0_A1"), 0, 0) == nullptr;
+             });
     EXPECT_EQ(ChildNames(s2->GetNode()),
               (std::vector<std::string>{"Ab1", "Ab2", "Aa1", "A1-0_A1"}))
         << ::testing::PrintToString(answers.boxes);
@@ -527,7 +539,8 @@ bool DragPaneOnto(GelPane& pane, QTreeItem& target, wxTreeCtrl& native,
         atDrop();
     });
     PaneDragScript script(std::move(steps));
-    return RunLoopUntil([&] { return script.IsDone(); }, 15s);
+    return RunLoopUntil([&] { return script.IsDone(); }, 60s) &&
+           RunLoopUntil([] { return wxWindow::GetCapture() == nullptr; }, 30s);
 }
 } // namespace
 
@@ -568,7 +581,7 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDropAndA
             Sheet* sheet = GetCurrentSheet();
             return sheet != nullptr && sheet->GetKind() == Sheet::kMatchSetSheet;
         },
-        10000ms))
+        30s))
         << ::testing::PrintToString(answers.boxes);
     Sheet* matchSetSheet = GetCurrentSheet();
     NDynamicArray<GelPane*> setPanes;
@@ -577,6 +590,8 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDropAndA
     matchSetSheet->SelectAllPanes(true);
     RunLoopFor(800ms);
     ASSERT_TRUE(DragPaneOnto(*setPanes[0], *s2, native, [] {}));
+    // A deliberate pause: an MS-Run added after the drop, which must not come, would come
+    // within it.
     RunLoopFor(1000ms);
     EXPECT_EQ(ChildNames(s2Set->GetNode()), (std::vector<std::string>{"Ab1", "Ab2"}))
         << ::testing::PrintToString(answers.boxes);
@@ -595,7 +610,7 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDropAndA
     ASSERT_TRUE(DragPaneOnto(*pane, *s2, native,
                              [&] { childrenAtDrop = s2Set->GetNode()->GetChildCount(); }));
     EXPECT_EQ(childrenAtDrop, 2u);
-    ASSERT_TRUE(RunLoopUntil([&] { return s2Set->GetNode()->GetChildCount() == 3; }, 10s))
+    ASSERT_TRUE(RunLoopUntil([&] { return s2Set->GetNode()->GetChildCount() == 3; }, 30s))
         << ::testing::PrintToString(answers.boxes);
     NString name;
     s2Set->GetNode()->GetChild(2)->GetFileName(name);
