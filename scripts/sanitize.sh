@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 jobs=$(nproc)
-# The trees share the cores: each builds with half of them, and none starts a step while the
-# load is above their number.
+# The trees share the cores: each builds with half of them. (A load limit would leave a busy
+# machine's trees one step at a time.)
 half=$(( (jobs + 1) / 2 ))
 # Line tables are enough for the sanitizers' reports, and nobody debugs in these trees.
 lines=-g1
@@ -39,7 +39,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD
 build() {
     local tree=$1
     shift
-    cmake --build "$tree" --parallel "$half" "$@" -- -l "$jobs"
+    cmake --build "$tree" --parallel "$half" "$@"
 }
 
 pairvectTree() {
