@@ -22,6 +22,7 @@
 #include "base/NFileType.h"
 #include "base/NStringArray.h"
 #include "base/NFolder.h"
+#include "base/QBusyState.h"
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
 #include "command/NCommandManager.h"
@@ -190,6 +191,13 @@ void SaveWorkspaceAfterPoolChange()
 {
     if (Application* application = Application::Get())
         (void)application->SaveWorkspaceNow();
+}
+
+void TellWorkspaceNotSaved(const NFilePath& path, const NBaseString& detail)
+{
+    ShowMessage(nullptr, NMessageKind::Error, GetProductName(),
+                NString(NStr("The workspace could not be saved to "), NStr(path.GetText()), NStr(".")),
+                detail, -1);
 }
 } // namespace
 
@@ -393,10 +401,18 @@ bool Application::CanQuit()
     if (path.IsEmpty() || written)
         return true;
     // The program stays open rather than lose the workspace's changes.
-    ShowMessage(nullptr, NMessageKind::Error, GetProductName(),
-                NString(NStr("The workspace could not be saved to "), NStr(path.GetText()), NStr(".")),
-                NStr("Spexia stays open so that nothing is lost."), -1);
+    TellWorkspaceNotSaved(path, NStr("Spexia stays open so that nothing is lost."));
     return false;
+}
+
+bool Application::WriteWorkspaceFile()
+{
+    if (m_workspaceWindow != nullptr)
+        return m_workspaceWindow->SaveWorkspace();
+    const QBusyState busy;
+    NWorkspaceWriter writer(*m_workspace);
+    writer.WriteDesktop(m_workspace->GetDesktop());
+    return writer.WriteWorkspace();
 }
 
 bool Application::SaveWorkspaceNow()
@@ -404,20 +420,9 @@ bool Application::SaveWorkspaceNow()
     const NFilePath path = m_workspace->GetFileIdentity().GetPath();
     if (path.IsEmpty())
         return true;
-    bool written = false;
-    if (m_workspaceWindow != nullptr)
-        written = m_workspaceWindow->SaveWorkspace();
-    else
-    {
-        NWorkspaceWriter writer(*m_workspace);
-        writer.WriteDesktop(m_workspace->GetDesktop());
-        written = writer.WriteWorkspace();
-    }
+    const bool written = WriteWorkspaceFile();
     if (!written)
-        ShowMessage(
-            nullptr, NMessageKind::Error, GetProductName(),
-            NString(NStr("The workspace could not be saved to "), NStr(path.GetText()), NStr(".")),
-            NStr(""), -1);
+        TellWorkspaceNotSaved(path, NStr(""));
     return written;
 }
 

@@ -55,6 +55,9 @@ public:
     /// modified projects), so that what was just added survives a crash; a file that cannot be
     /// written is told. True, writing nothing, for a workspace without a file.
     bool SaveWorkspaceNow();
+    /// Writes the desktop state, the workspace and its modified projects (through the workspace
+    /// window when there is one); true when written.
+    bool WriteWorkspaceFile();
     /// Opens the files by their kind under the title "Open files" (OpenFilesByType, any type).
     void OpenFiles(const NFilePathArray& files) override;
     /// Opens the user's start-up workspace, else the default one (OpenAtStartup), installs it,

@@ -6,7 +6,6 @@
 #include "app/ObjectKindName.h"
 #include "app/OpenFiles.h"
 #include "base/NFilePath.h"
-#include "base/QBusyState.h"
 #include "command/BaseWindowParam.h"
 #include "command/CommandContext.h"
 #include "command/EmptyUndo.h"
@@ -20,7 +19,6 @@
 #include "native/XClipboard.h"
 #include "native/XExportImage.h"
 #include "native/XPrinting.h"
-#include "project/NWorkspace.h"
 #include "reports/CreateReportFromReportParam.h"
 #include "sheets/ImagePool.h"
 #include "sheets/MatchSetSheet.h"
@@ -29,7 +27,6 @@
 #include "ui/QApplication.h"
 #include "ui/QMessage.h"
 #include "ui/QWindow.h"
-#include "workspace/NWorkspaceWindow.h"
 
 #include <memory>
 #include <vector>
@@ -91,15 +88,7 @@ bool CloseAll(NCmd&, CommandContext& context)
 bool SaveAll(NCmd&, CommandContext&)
 {
     Application* application = Application::Get();
-    if (application == nullptr)
-        return false;
-    if (NWorkspaceWindow* window = application->GetWorkspaceWindow())
-        return window->SaveWorkspace();
-    const QBusyState busy;
-    NWorkspace& workspace = application->GetWorkspace();
-    NWorkspaceWriter writer(workspace);
-    writer.WriteDesktop(workspace.GetDesktop());
-    return writer.WriteWorkspace();
+    return application != nullptr && application->WriteWorkspaceFile();
 }
 
 bool Crop(NCmd&, CommandContext& context)

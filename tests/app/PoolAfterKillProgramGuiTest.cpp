@@ -7,9 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,14 +19,6 @@ using namespace std::chrono_literals;
 
 const std::string kExamples = SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/";
 const std::vector<std::string> kRuns = {"A1-0_A1", "A1-0_A2"};
-
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::filesystem::path FindWorkspace(const std::filesystem::path& home)
 {
@@ -78,14 +68,14 @@ TEST(PoolAfterKillProgram, ImportedRunsStayInThePoolAfterTheProgramIsKilled)
             workspace = FindWorkspace(home.Path());
             if (workspace.empty())
                 return false;
-            const std::string text = FileText(workspace);
+            const std::string text = ReadFile(workspace.string());
             for (const std::string& run : kRuns)
                 if (text.find(run + ".ims") == std::string::npos)
                     return false;
             return true;
         },
         60s))
-        << (workspace.empty() ? std::string("no workspace file") : FileText(workspace));
+        << (workspace.empty() ? std::string("no workspace file") : ReadFile(workspace.string()));
 
     ASSERT_EQ(kill(first, SIGKILL), 0);
     (void)ProgramRun::WaitForExit(first, 10s);

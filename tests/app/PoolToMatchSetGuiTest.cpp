@@ -31,13 +31,6 @@ namespace
 {
 const std::string kSample =
     SPX_SAMPLES_DIR "/usr/lib/R/site-library/readMzXmlData/Examples/A1-0_A1.mzXML";
-
-NFilePath PathOf(const std::string& path)
-{
-    NFilePath file;
-    file.Set(NFilePath::Empty(), NStr(path.c_str()));
-    return file;
-}
 } // namespace
 
 TEST(PoolToMatchSetGuiTest, ARunMovedIntoAMatchSetIsSavedAtOnce)
@@ -61,7 +54,8 @@ TEST(PoolToMatchSetGuiTest, ARunMovedIntoAMatchSetIsSavedAtOnce)
     ASSERT_NE(workspaceWindow, nullptr);
     NWorkspaceView& view = workspaceWindow->GetView();
     NFilePath projectFile;
-    MakeProjectFilePath(PathOf(home / "Projects"), NStr("Lab"), projectFile);
+    const NFilePath projects(NFilePath::Empty(), NStr((home / "Projects").c_str()));
+    MakeProjectFilePath(projects, NStr("Lab"), projectFile);
     NProject* project = view.CreateProject(NStr("Lab"), NStr(""), projectFile);
     ASSERT_NE(project, nullptr);
     NPopulation* matchSet = project->GetContainer().CreateMatchSet(NStr("M"), 0, true, NStr(""),

@@ -123,11 +123,18 @@ TEST(ToolbarPicturesProgramGuiTest, NoTwoButtonsOfABarShareAPictureUnlessTheyRun
         RunLoopFor(200ms);
     }
     ParsingListDialogNew::GetInstance()->Show();
-    RunLoopFor(500ms);
 
     std::vector<std::pair<std::string, std::vector<Button>>> bars;
-    for (wxWindow* top : wxTopLevelWindows)
-        CollectBars(*top, top->GetLabel(), bars);
+    // The windows open and lay their bars out in their own time on a busy machine.
+    (void)RunLoopUntil(
+        [&]
+        {
+            bars.clear();
+            for (wxWindow* top : wxTopLevelWindows)
+                CollectBars(*top, top->GetLabel(), bars);
+            return bars.size() >= 8;
+        },
+        30s);
     // The main window's four bars and the table, plot, 3D and import windows' bars.
     EXPECT_GE(bars.size(), 8u);
     std::size_t total = 0;

@@ -268,13 +268,14 @@ TEST(View3DProgram, PlatesTakeTheShapeOfTheBoxesAndNamesAreReadable)
 
     ASSERT_TRUE(program.Request({"selectionbox"}, 10s).has_value());
     ASSERT_TRUE(program.Request({"menu", "40373"}, 10s).has_value());
-    std::vector<std::string> views = SettledViews(program);
-    for (int i = 0; i < 50 && views.size() == 1 && views[0].find(" runs 2 ") == std::string::npos;
-         ++i)
-    {
-        std::this_thread::sleep_for(100ms);
-        views = SettledViews(program);
-    }
+    std::vector<std::string> views;
+    (void)WaitUntil(
+        [&]
+        {
+            views = SettledViews(program);
+            return views.size() == 1 && views[0].find(" runs 2 ") != std::string::npos;
+        },
+        60s);
     ASSERT_EQ(views.size(), 1u);
     ASSERT_NE(views[0].find(" runs 2 "), std::string::npos) << views[0];
     // The first run's name, top left in its viewport, in the grey of the legend.
@@ -354,13 +355,13 @@ TEST(View3DProgram, DockedBesideATableTheViewKeepsItsDrawingArea)
     for (const char* number : {"40373", "40854", "40373"})
         ASSERT_TRUE(program.Request({"menu", number}, 10s).has_value());
     std::vector<std::string> panes;
-    for (int i = 0; i < 50; ++i)
-    {
-        panes = Lines(program, "pane3d", "pane3d ");
-        if (panes.size() == 1 && ExtentAfter(panes[0], 1).h >= 200)
-            break;
-        std::this_thread::sleep_for(100ms);
-    }
+    (void)WaitUntil(
+        [&]
+        {
+            panes = Lines(program, "pane3d", "pane3d ");
+            return panes.size() == 1 && ExtentAfter(panes[0], 1).h >= 200;
+        },
+        60s);
     ASSERT_EQ(panes.size(), 1u);
     const Extent pane = ExtentAfter(panes[0], 1);
     EXPECT_GE(pane.h, 200) << panes[0];

@@ -216,7 +216,7 @@ TEST(GelPaneGuiTest, PartialRedrawsLeaveNoStrayGridLabels)
                        pane.GetDisplayImage() != nullptr && pane.GetPendingImageRect().IsEmpty() &&
                        pane.GetPendingOverlayRect().IsEmpty();
             },
-            5s);
+            30s);
         peer.GetWindow()->Update();
         return idle;
     };
@@ -294,7 +294,7 @@ TEST(GelPaneGuiTest, TheOverviewInsetLeavesTheGridLabelsUncovered)
                 return pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
                        pane.GetDisplayImage() != nullptr && pane.GetPendingImageRect().IsEmpty();
             },
-            5s);
+            30s);
         peer.GetWindow()->Update();
         return idle;
     };

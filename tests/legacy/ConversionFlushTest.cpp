@@ -124,7 +124,6 @@ TEST(ConversionFlush, EveryFileIsFlushedBeforeTheProjectFile)
         const std::string file = c.write(w);
         NFilePath created;
         bool converted = false;
-        std::set<std::string> flushed;
         {
             FlushRecorder recorder;
             converted = c.secondGeneration ? ConvertProjectV2(NStr("Open Project"), PathOf(file),

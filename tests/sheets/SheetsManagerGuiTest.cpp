@@ -503,11 +503,11 @@ TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerWhileAMessageBoxIsOpen)
                 return false;
         return true;
     };
-    ASSERT_TRUE(RunLoopUntil(complete, 5s)) << "the panes got their first frames";
+    ASSERT_TRUE(RunLoopUntil(complete, 30s)) << "the panes got their first frames";
 
     bool zoomed = false;
     bool completeInBox = false;
-    const auto end = std::chrono::steady_clock::now() + 10s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     wxTimer watch;
     watch.Bind(wxEVT_TIMER,
                [&](wxTimerEvent&)

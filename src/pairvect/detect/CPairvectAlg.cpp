@@ -92,6 +92,13 @@ void CPairvectAlg::ReleaseImages(bool all)
     PutAside(m_spareShortImages, m_seedStore);
 }
 
+void CPairvectAlg::DropSpareImages()
+{
+    std::scoped_lock lock(m_lock);
+    m_spareShortImages.clear();
+    m_spareFloatImages.clear();
+}
+
 std::unique_ptr<CRawImg<unsigned short>> CPairvectAlg::TakeShortImage(int rows, int columns)
 {
     std::scoped_lock lock(m_lock);
@@ -124,12 +131,7 @@ int CPairvectAlg::BuildChainFrom(const std::vector<DetectionImage>& images, cons
     struct DropSpares
     {
         CPairvectAlg& alg;
-        ~DropSpares()
-        {
-            std::scoped_lock lock(alg.m_lock);
-            alg.m_spareShortImages.clear();
-            alg.m_spareFloatImages.clear();
-        }
+        ~DropSpares() { alg.DropSpareImages(); }
     } dropSpares{*this};
     m_owner = owner;
     const std::size_t count = images.size();

@@ -85,6 +85,8 @@ public:
     /// Releases the chains and puts the working images aside for the next run; with all also
     /// the records, the input copies and the spot segments.
     void ReleaseImages(bool all);
+    /// Frees the working images put aside for the next run.
+    void DropSpareImages();
 
     /// The spot segments after Run (label = the spot set's spot number), or null.
     CSegImg* GetSpotSegments() const { return m_seedImage.get(); }

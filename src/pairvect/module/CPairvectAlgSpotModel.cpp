@@ -53,7 +53,9 @@ int CPairvectAlg::BuildChain(CCoSpotMapGroup& group, IPairvectJob* owner, short 
     }
     catch (const std::bad_alloc&)
     {
+        // Out of memory, nothing is kept for a next run.
         ReleaseImages(true);
+        DropSpareImages();
         m_owner = owner;
         return 1;
     }
