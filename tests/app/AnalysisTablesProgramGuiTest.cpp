@@ -40,9 +40,8 @@ TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
     ASSERT_NE(root, nullptr);
     MatchSetSheet* matchSet = OpenMatchSetSheet(root);
     ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
-    RunLoopFor(300ms);
-
-    ASSERT_TRUE(shell.App().HandleMenuCommand(5954));
+    // The sheet's commands come with its first idle passes, late on a busy machine.
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(5954); }, 30s));
     (void)RunLoopUntil(
         [&]
         {
@@ -63,8 +62,8 @@ TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
 
     AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
-    RunLoopFor(300ms);
-    ASSERT_TRUE(shell.App().HandleMenuCommand(40135));
+    // The sheet's commands come with its first idle passes, late on a busy machine.
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(40135); }, 30s));
     (void)RunLoopUntil(
         [&]
         {
