@@ -7,6 +7,7 @@
 
 #include <crypt.h>
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -178,8 +179,12 @@ public:
         auto* out = static_cast<USHORT*>(CoTaskMemAlloc(values * sizeof(USHORT)));
         if (!out)
             return E_OUTOFMEMORY;
-        for (std::size_t i = 0; i < values; ++i)
-            out[i] = USHORT(m_image.pixels[2 * i] | m_image.pixels[2 * i + 1] << 8);
+        const std::uint8_t* bytes = m_image.pixels.get();
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(out, bytes, values * sizeof(USHORT)); // stored little-endian
+        else
+            for (std::size_t i = 0; i < values; ++i)
+                out[i] = USHORT(bytes[2 * i] | bytes[2 * i + 1] << 8);
         *count = LONG(values);
         *pixels = out;
         *ok = 1;
