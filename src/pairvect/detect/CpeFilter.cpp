@@ -40,9 +40,9 @@ namespace
 {
 constexpr int kSize = CpeFilter::kSize;
 
-/// sums[c] for columns from c on, kLanes x kVectors at a time: each column's window summed
-/// rows outer and columns inner from +0, in registers (no fused multiply-add). Returns the first
-/// column left over.
+/// The window sums from column c on, kLanes x kVectors columns at a time (lines: the nine padded
+/// source rows): each column's window summed rows outer and columns inner from +0, in registers,
+/// without fused multiply-adds. Returns the first column left over.
 template <typename V, int kVectors>
 [[gnu::always_inline]] inline int SumBlocks(const double* const* lines, const double* kernel,
                                             double* sums, int columns, int c)
@@ -70,7 +70,7 @@ template <typename V, int kVectors>
     return c;
 }
 
-/// The window sums of one row: lines are the nine padded source rows, sums gets columns values.
+/// The window sums of columns c .. columns - 1 one at a time, in the same order.
 [[gnu::always_inline]] inline void SumColumnsFrom(const double* const* lines,
                                                   const double* kernel, double* sums, int columns,
                                                   int c)
