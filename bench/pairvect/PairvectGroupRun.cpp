@@ -547,9 +547,10 @@ struct GroupCase
 void PrintMeasurement(const char* path, const Measurement& m, const GelGroupScore& score)
 {
     std::printf("  %-8s %s wall %.2f s, CPU %.2f s, peak +%.0f MB, %zu spot sets, %.0f spot "
-                "sets/s\n",
+                "sets/s, %.0f per CPU second\n",
                 path, m.ok ? "ok" : "FAILED", m.wall, m.cpu, m.peakMegabytes, m.found.size(),
-                m.wall > 0 ? double(m.found.size()) / m.wall : 0.0);
+                m.wall > 0 ? double(m.found.size()) / m.wall : 0.0,
+                m.cpu > 0 ? double(m.found.size()) / m.cpu : 0.0);
     if (m.firstWall > 0)
         std::printf("           first (cold) run: wall %.2f s, CPU %.2f s\n", m.firstWall,
                     m.firstCpu);

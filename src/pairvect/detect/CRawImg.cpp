@@ -6,6 +6,10 @@
 #include <sys/mman.h>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -130,7 +134,23 @@ template <typename T> void CRawImg<T>::ReadRow(int y, int x, double* values, int
 template <typename T> void CRawImg<T>::WriteRow(int y, int x, const double* values, int count)
 {
     T* row = m_pixels + std::size_t(y) * m_width + x;
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+#if defined(__x86_64__)
+    // Two values a step: the processor's truncation gives INT32_MIN out of range and for NaN,
+    // as Convert does.
+    if constexpr (!std::is_same_v<T, float>)
+    {
+        for (; i + 2 <= count; i += 2)
+        {
+            alignas(16) std::int32_t lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes),
+                            _mm_cvttpd_epi32(_mm_loadu_pd(values + i)));
+            row[i] = static_cast<T>(static_cast<std::uint32_t>(lanes[0]));
+            row[i + 1] = static_cast<T>(static_cast<std::uint32_t>(lanes[1]));
+        }
+    }
+#endif
+    for (; i < count; ++i)
         row[i] = Convert(values[i]);
 }
 

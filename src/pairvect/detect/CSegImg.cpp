@@ -14,9 +14,14 @@ int CSegImg::Clear()
 {
     if (m_readOnly)
         return 0;
-    const std::vector<double> zeros(std::size_t(std::max(m_width, 0)), 0.0);
-    for (int y = 0; y < m_height; ++y)
-        WriteRow(y, 0, zeros.data(), m_width);
+    if (m_store && WholeLabels())
+        m_store->Fill(0);
+    else
+    {
+        const std::vector<double> zeros(std::size_t(std::max(m_width, 0)), 0.0);
+        for (int y = 0; y < m_height; ++y)
+            WriteRow(y, 0, zeros.data(), m_width);
+    }
     m_segments.clear();
     m_segmentCount = 0;
     return 1;

@@ -3,6 +3,7 @@
 #include "pairvect/detect/CBaseImg.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -37,11 +38,84 @@ void CpeFilter::FilterBorder(int row, int column)
 
 namespace
 {
-/// acc[c] += weight * source[c] for a row; the vectoriser keeps each element's own order.
-void AddWeighted(double* __restrict acc, const double* __restrict source, double weight, int count)
+constexpr int kSize = CpeFilter::kSize;
+
+/// The window sums from column c on, kLanes x kVectors columns at a time (lines: the nine padded
+/// source rows): each column's window summed rows outer and columns inner from +0, in registers,
+/// without fused multiply-adds. Returns the first column left over.
+template <typename V, int kVectors>
+[[gnu::always_inline]] inline int SumBlocks(const double* const* lines, const double* kernel,
+                                            double* sums, int columns, int c)
 {
-    for (int c = 0; c < count; ++c)
-        acc[c] += weight * source[c];
+    constexpr int kLanes = int(sizeof(V) / sizeof(double));
+    for (; c + kLanes * kVectors <= columns; c += kLanes * kVectors)
+    {
+        V acc[kVectors] = {};
+        for (int i = 0; i < kSize; ++i)
+        {
+            const double* line = lines[i] + c;
+            for (int j = 0; j < kSize; ++j)
+            {
+                const V weight = V{} + kernel[i * kSize + j];
+                for (int k = 0; k < kVectors; ++k)
+                {
+                    V values;
+                    std::memcpy(&values, line + j + k * kLanes, sizeof values);
+                    acc[k] += weight * values;
+                }
+            }
+        }
+        std::memcpy(sums + c, acc, sizeof acc);
+    }
+    return c;
+}
+
+/// The window sums of columns c .. columns - 1 one at a time, in the same order.
+[[gnu::always_inline]] inline void SumColumnsFrom(const double* const* lines,
+                                                  const double* kernel, double* sums, int columns,
+                                                  int c)
+{
+    for (; c < columns; ++c)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < kSize; ++i)
+            for (int j = 0; j < kSize; ++j)
+                sum += kernel[i * kSize + j] * lines[i][c + j];
+        sums[c] = sum;
+    }
+}
+
+#if defined(__x86_64__)
+/// Four values a register with AVX2, the same operations on each value.
+__attribute__((target("avx2"))) void SumRowWide(const double* const* lines, const double* kernel,
+                                                double* sums, int columns)
+{
+    using Double4 = double __attribute__((vector_size(32)));
+    int c = SumBlocks<Double4, 4>(lines, kernel, sums, columns, 0);
+    c = SumBlocks<Double4, 1>(lines, kernel, sums, columns, c);
+    SumColumnsFrom(lines, kernel, sums, columns, c);
+}
+
+const bool s_hasAvx2 = []
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+void SumRow(const double* const* lines, const double* kernel, double* sums, int columns)
+{
+#if defined(__x86_64__)
+    if (s_hasAvx2)
+    {
+        SumRowWide(lines, kernel, sums, columns);
+        return;
+    }
+#endif
+    using Double2 = double __attribute__((vector_size(16)));
+    int c = SumBlocks<Double2, 4>(lines, kernel, sums, columns, 0);
+    c = SumBlocks<Double2, 1>(lines, kernel, sums, columns, c);
+    SumColumnsFrom(lines, kernel, sums, columns, c);
 }
 } // namespace
 
@@ -70,13 +144,10 @@ CprocessEvent::Outcome CpeFilter::Execute()
     for (int y = 0; y < rows; ++y)
     {
         load(y + kSize - 1);
-        std::fill(sums.begin(), sums.end(), 0.0);
+        const double* lines[kSize];
         for (int i = 0; i < kSize; ++i)
-        {
-            const double* line = &ring[std::size_t((y + i) % kSize) * stride];
-            for (int j = 0; j < kSize; ++j)
-                AddWeighted(sums.data(), line + j, m_kernel[std::size_t(i * kSize + j)], columns);
-        }
+            lines[i] = &ring[std::size_t((y + i) % kSize) * stride];
+        SumRow(lines, m_kernel.data(), sums.data(), columns);
         m_destination->WriteRow(y, 0, sums.data(), columns);
     }
     m_destination->UpdateMinMax();

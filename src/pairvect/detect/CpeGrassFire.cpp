@@ -88,8 +88,9 @@ bool CpeGrassFire::Grow()
     // Neighbours up, right, down, left; the pixel opposite each is at minus the step.
     const int step[4] = {-columns, 1, columns, -1};
     // A sweep acts only at region pixels with a 4-neighbour outside every region. Regions only
-    // grow, so a pixel that is inside once stays inside: the sweep visits the frontier, kept in
-    // raster order, instead of the whole image, in the same order and with the same effect.
+    // grow and what a pixel may claim is fixed, so a swept pixel claims nothing later: each sweep
+    // visits the pixels labelled since the last one, in raster order, instead of the whole image,
+    // in the same order and with the same effect.
     std::vector<int> frontier;
     for (int r = 1; r < rows - 1; ++r)
     {
@@ -135,13 +136,11 @@ bool CpeGrassFire::Grow()
             }
         }
         ++n;
-        std::size_t kept = 0;
         for (const int p : frontier)
         {
             const unsigned short w = labels[p];
             if (labels[p - columns] && labels[p + 1] && labels[p + columns] && labels[p - 1])
                 continue; // inside its region for good
-            frontier[kept++] = p;
             const int r = p / columns;
             const int c = p % columns;
             if (c <= 3 || c >= columns - 3 || r <= 3 || r >= rows - 3)
@@ -165,10 +164,10 @@ bool CpeGrassFire::Grow()
                 }
             }
         }
-        frontier.resize(kept);
+        // Every neighbour a swept pixel may claim is claimed now, and stays so.
+        frontier.clear();
         if (!changed)
             return true;
-        const std::size_t old = frontier.size();
         for (const int q : claimed)
         {
             if (labels[q] == 0)
@@ -178,9 +177,7 @@ bool CpeGrassFire::Grow()
             }
         }
         claimed.clear();
-        std::sort(frontier.begin() + std::ptrdiff_t(old), frontier.end());
-        std::inplace_merge(frontier.begin(), frontier.begin() + std::ptrdiff_t(old),
-                           frontier.end());
+        std::sort(frontier.begin(), frontier.end());
     }
 }
 
@@ -251,6 +248,17 @@ void CpeGrassFire::KeepLargestParts(int seedCount)
     std::vector<unsigned short> seedOf(1, 0);
     std::vector<int> classOf(1, 0);
     std::vector<long long> count(1, 0);
+    // classOf links each label towards its class's representative (a label linking to itself).
+    const auto classOfLabel = [&](int label)
+    {
+        while (classOf[std::size_t(label)] != label)
+        {
+            const int up = classOf[std::size_t(label)];
+            classOf[std::size_t(label)] = classOf[std::size_t(up)];
+            label = up;
+        }
+        return label;
+    };
     const auto create = [&](unsigned short seed)
     {
         seedOf.push_back(seed);
@@ -285,15 +293,13 @@ void CpeGrassFire::KeepLargestParts(int seedCount)
                 {
                     run = above != 0 ? above : create(value);
                 }
-                else if (above != 0 && classOf[std::size_t(above)] != classOf[std::size_t(run)])
+                else if (above != 0)
                 {
-                    const int from = classOf[std::size_t(above)];
-                    const int to = classOf[std::size_t(run)];
-                    for (int& c : classOf)
-                    {
-                        if (c == from)
-                            c = to;
-                    }
+                    // Above's class joins run's, whose representative stays.
+                    const int from = classOfLabel(above);
+                    const int to = classOfLabel(run);
+                    if (from != to)
+                        classOf[std::size_t(from)] = to;
                 }
             }
             previousValue = value;
@@ -302,6 +308,8 @@ void CpeGrassFire::KeepLargestParts(int seedCount)
         }
     }
     const std::size_t total = seedOf.size();
+    for (std::size_t l = 1; l < total; ++l)
+        classOf[l] = classOfLabel(int(l));
     for (std::size_t l = 1; l < total; ++l)
     {
         if (classOf[l] != int(l))

@@ -3,6 +3,8 @@
 
 #include "pairvect/detect/CprocessEvent.h"
 
+#include <vector>
+
 class CBaseImg;
 class CSegImg;
 
@@ -17,9 +19,17 @@ public:
 
     virtual double GetThreshold() const { return m_threshold; }
     /// More seeds at the next run.
-    virtual void RaiseThreshold() { m_lowerBound = m_threshold; }
+    virtual void RaiseThreshold()
+    {
+        m_lowerBound = m_threshold;
+        m_moved = true;
+    }
     /// Fewer seeds at the next run.
-    virtual void LowerThreshold() { m_upperBound = m_threshold; }
+    virtual void LowerThreshold()
+    {
+        m_upperBound = m_threshold;
+        m_moved = true;
+    }
 
 protected:
     Outcome Execute() override;
@@ -31,4 +41,12 @@ private:
     double m_lowerBound = 0.0;
     double m_upperBound = 100.0;
     int m_allMaxima;
+    // A run after the threshold moved (the source unchanged) only redoes the marks: the local
+    // maxima of the last full run (store offsets in raster order, with their values) and the
+    // pixels marked since.
+    std::vector<int> m_maxima;
+    std::vector<double> m_maximumValues;
+    std::vector<int> m_marked;
+    bool m_maximaKept = false;
+    bool m_moved = false;
 };

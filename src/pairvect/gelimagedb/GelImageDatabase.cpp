@@ -7,6 +7,7 @@
 
 #include <crypt.h>
 
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -142,22 +143,10 @@ public:
         sqlite3_finalize(statement);
         if (readPixels)
         {
-            sqlite3_blob* blob = nullptr;
-            std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[bytes]);
-            if (!pixels)
-                hr = E_OUTOFMEMORY;
-            else if (sqlite3_blob_open(m_db, "main", "images", "pixels", fileKey, 0, &blob)
-                         != SQLITE_OK
-                     || sqlite3_blob_bytes(blob) != bytes
-                     || sqlite3_blob_read(blob, pixels.get(), int(bytes), 0) != SQLITE_OK)
-                hr = E_FAIL;
-            else
-            {
-                m_image.pixels = std::move(pixels);
-                m_image.pixelBytes = std::size_t(bytes);
-                m_image.pixelsValid = true;
-            }
-            sqlite3_blob_close(blob);
+            m_image.fileKey = fileKey;
+            m_image.pixelBytes = std::size_t(bytes);
+            m_image.pixels = ReadStoredPixels(hr);
+            m_image.pixelsValid = m_image.pixels != nullptr;
         }
         if (step == SQLITE_ROW)
             *found = SUCCEEDED(hr) ? 1 : 0;
@@ -175,11 +164,26 @@ public:
         if (!m_image.pixelsValid)
             return S_OK;
         const std::size_t values = m_image.pixelBytes / 2;
-        auto* out = static_cast<USHORT*>(CoTaskMemAlloc(values * sizeof(USHORT)));
-        if (!out)
-            return E_OUTOFMEMORY;
-        for (std::size_t i = 0; i < values; ++i)
-            out[i] = USHORT(m_image.pixels[2 * i] | m_image.pixels[2 * i + 1] << 8);
+        USHORT* out = nullptr;
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            // The stored bytes are the values: the first caller takes the block read at the
+            // open, a later one a block read again.
+            HRESULT hr = S_OK;
+            TaskBytes block = m_image.pixels ? std::move(m_image.pixels) : ReadStoredPixels(hr);
+            if (!block)
+                return hr;
+            out = static_cast<USHORT*>(static_cast<void*>(block.release()));
+        }
+        else
+        {
+            out = static_cast<USHORT*>(CoTaskMemAlloc(values * sizeof(USHORT)));
+            if (!out)
+                return E_OUTOFMEMORY;
+            const std::uint8_t* bytes = m_image.pixels.get();
+            for (std::size_t i = 0; i < values; ++i)
+                out[i] = USHORT(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        }
         *count = LONG(values);
         *pixels = out;
         *ok = 1;
@@ -201,6 +205,13 @@ public:
     }
 
 private:
+    struct TaskFree
+    {
+        void operator()(std::uint8_t* bytes) const { CoTaskMemFree(bytes); }
+    };
+    /// Bytes in the task allocator, which the callers of GetImagePixels free.
+    using TaskBytes = std::unique_ptr<std::uint8_t, TaskFree>;
+
     struct Image
     {
         bool open = false;
@@ -209,9 +220,34 @@ private:
         std::int64_t minDynamics = 0;
         std::int64_t maxDynamics = 0;
         bool pixelsValid = false;
-        std::unique_ptr<std::uint8_t[]> pixels; // as stored: 16-bit little-endian
+        LONGLONG fileKey = 0;
+        TaskBytes pixels; // as stored: 16-bit little-endian; none once handed over
         std::size_t pixelBytes = 0;
     };
+
+    /// The open image's stored pixels, exactly pixelBytes of them, in a new block; null with hr
+    /// set when they cannot be read.
+    TaskBytes ReadStoredPixels(HRESULT& hr)
+    {
+        TaskBytes pixels(static_cast<std::uint8_t*>(CoTaskMemAlloc(m_image.pixelBytes)));
+        if (!pixels)
+        {
+            hr = E_OUTOFMEMORY;
+            return nullptr;
+        }
+        const auto bytes = std::int64_t(m_image.pixelBytes);
+        sqlite3_blob* blob = nullptr;
+        if (sqlite3_blob_open(m_db, "main", "images", "pixels", m_image.fileKey, 0, &blob)
+                != SQLITE_OK
+            || sqlite3_blob_bytes(blob) != bytes
+            || sqlite3_blob_read(blob, pixels.get(), int(bytes), 0) != SQLITE_OK)
+        {
+            hr = E_FAIL;
+            pixels.reset();
+        }
+        sqlite3_blob_close(blob);
+        return pixels;
+    }
 
     // Columns are typed, so a value of another type can only come from a damaged file.
     static std::int64_t Integer(sqlite3_stmt* statement, int column)

@@ -128,6 +128,17 @@ TEST_F(GelImageDb, ReadsAStoredImageAfterTheRightPassword)
     EXPECT_EQ(height, 3);
     EXPECT_EQ(minimum, 17);
     EXPECT_EQ(maximum, 60000);
+    // Each caller gets the pixels in a block of its own.
+    for (int call = 0; call < 2; ++call)
+    {
+        LONG count = 0;
+        LONG ok = 0;
+        USHORT* pixels = nullptr;
+        EXPECT_EQ(database->GetImagePixels(&count, &pixels, &ok), S_OK);
+        ASSERT_EQ(ok, 1);
+        EXPECT_EQ(std::vector<USHORT>(pixels, pixels + count), kPixels);
+        CoTaskMemFree(pixels);
+    }
 
     // An unknown key: nothing is current any more.
     EXPECT_TRUE(ReadImage(database.p, 1002, oks, width, height, minimum, maximum).empty());

@@ -29,6 +29,18 @@ template <typename T> double StoreAndRead(double value)
     return image.GetPixel(1, 0);
 }
 
+/// Each pixel of a row written whole with value (the row's pairs and its odd last pixel).
+template <typename T> std::vector<double> WriteRowAndRead(double value)
+{
+    CRawImg<T> image(2, 7);
+    const std::vector<double> values(7, value);
+    image.WriteRow(1, 0, values.data(), 7);
+    std::vector<double> read;
+    for (int x = 0; x < 7; ++x)
+        read.push_back(image.GetPixel(x, 1));
+    return read;
+}
+
 TEST_P(StoredPixel, ConvertsAsThePixelTypeAsks)
 {
     const ConversionCase& c = GetParam();
@@ -36,6 +48,10 @@ TEST_P(StoredPixel, ConvertsAsThePixelTypeAsks)
     EXPECT_EQ(StoreAndRead<unsigned short>(c.value), c.u16);
     EXPECT_EQ(StoreAndRead<int>(c.value), c.i32);
     EXPECT_EQ(StoreAndRead<float>(c.value), c.f32);
+    EXPECT_EQ(WriteRowAndRead<unsigned char>(c.value), std::vector<double>(7, c.u8));
+    EXPECT_EQ(WriteRowAndRead<unsigned short>(c.value), std::vector<double>(7, c.u16));
+    EXPECT_EQ(WriteRowAndRead<int>(c.value), std::vector<double>(7, c.i32));
+    EXPECT_EQ(WriteRowAndRead<float>(c.value), std::vector<double>(7, c.f32));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -43,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ConversionCase{"WrapsAbove16Bits", 70000.7, 112, 4464, 70000, 70000.703125},
                       ConversionCase{"NegativeTruncatesTowardsZero", -1.5, 255, 65535, -1, -1.5},
                       ConversionCase{"FractionDropped", 234.61, 234, 234, 234, 234.61000061035156},
-                      ConversionCase{"OutOfIntRange", 3e9, 0, 0, -2147483648.0, 3e9}),
+                      ConversionCase{"OutOfIntRange", 3e9, 0, 0, -2147483648.0, 3e9},
+                      ConversionCase{"LowestIntAfterTruncation", -2147483648.7, 0, 0,
+                                     -2147483648.0, -2147483648.0},
+                      ConversionCase{"JustBelowIntRange", -2147483649.0, 0, 0, -2147483648.0,
+                                     -2147483648.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PasteCase

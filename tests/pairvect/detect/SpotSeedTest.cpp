@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 
 namespace
@@ -90,6 +91,43 @@ TEST(CpeThreshold, FirstRunKeepsMaximaAboveHalfTheTop)
     EXPECT_EQ(c.thresholdStep->GetThreshold(), 50.0);
     EXPECT_EQ(c.labels.GetSegmentCount(), 2);
     EXPECT_EQ(c.seedStore.GetPixel(10, 25), 0.0);
+}
+
+// The reruns of the bisection mark exactly the maxima above each new cut, no stale seed left.
+TEST(CpeThreshold, EachRerunMarksTheMaximaAboveItsCut)
+{
+    SeedChain c(60, 70);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(0.0f, 1.0f);
+    std::uniform_real_distribution<float> height(10.0f, 1000.0f);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 70; ++x)
+            c.source.SetPixel(x, y, noise(random));
+    for (int y = 5; y < 60; y += 6) // peaks of every height over a low background
+        for (int x = 5; x < 70; x += 6)
+            c.source.SetPixel(x, y, height(random));
+    for (const unsigned short estimate : {5, 20, 50})
+    {
+        SCOPED_TRACE(estimate);
+        ASSERT_EQ(c.Run(0, estimate), 1);
+        ASSERT_GE(c.checkStep->GetRounds(), 2);
+        const double top = c.source.GetMax();
+        const double cut = top - top * c.thresholdStep->GetThreshold() / 100.0;
+        int seeds = 0;
+        for (int y = 0; y < 60; ++y)
+        {
+            for (int x = 0; x < 70; ++x)
+            {
+                bool marked = y >= 4 && x >= 4 && y < 56 && x < 66 && c.source.GetPixel(x, y) > cut;
+                for (int i = -4; i <= 4 && marked; ++i)
+                    for (int j = -4; j <= 4 && marked; ++j)
+                        marked = c.source.GetPixel(x + j, y + i) <= c.source.GetPixel(x, y);
+                seeds += marked ? 1 : 0;
+                ASSERT_EQ(c.seedStore.GetPixel(x, y), marked ? 1.0 : 0.0) << x << "," << y;
+            }
+        }
+        EXPECT_EQ(c.labels.GetSegmentCount(), seeds);
+    }
 }
 
 TEST(CpeLableSegments, EightConnectedGroupsInRasterOrderAndMarginGroupsErased)
