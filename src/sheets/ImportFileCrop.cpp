@@ -4,6 +4,7 @@
 
 #include "base/MessageBox.h"
 #include "base/NException.h"
+#include "base/NFilePathArray.h"
 #include "base/NPopUpDialogManager.h"
 #include "base/NStr.h"
 #include "display/GelPane.h"
@@ -129,7 +130,17 @@ void ImagePoolSheet::CropMSRuns(const NDynamicArray<GelPane*>& panes)
     // A closed question is no answer: only "No" crops the MS-Runs in place.
     if (!newImages && NPopUpDialogManager::Get().IsQuestionCancelled())
         return;
-    if (ImportFileManager* list = GetPoolList())
-        list->CropMSRuns(panes, newImages);
+    ImportFileManager* list = GetPoolList();
+    if (list == nullptr)
+        return;
+    NFilePathArray before;
+    list->GetAllPaths(before);
+    list->CropMSRuns(panes, newImages);
     RefreshWorkspaceView();
+    // New runs are written to the workspace at once, as imports are: a crash would otherwise
+    // move their files to the unused ones at the next start.
+    NFilePathArray after;
+    list->GetAllPaths(after);
+    if (after.GetCount() > before.GetCount())
+        SavePoolChange();
 }
