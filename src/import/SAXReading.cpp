@@ -21,8 +21,15 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <array>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,6 +119,18 @@ std::string Transcode(const XMLCh* text)
     return out;
 }
 
+/// Scans filled ahead of the one being decoded.
+constexpr std::size_t kScanSlots = 4;
+
+template <class Scan>
+std::vector<ElementNode*> ScansOf(std::array<Scan, kScanSlots>& scans)
+{
+    std::vector<ElementNode*> nodes;
+    for (Scan& scan : scans)
+        nodes.push_back(&scan);
+    return nodes;
+}
+
 /// The SAX handler shared by both formats: walks the format's element templates, stores what
 /// they declare and hands the header and each scan over.
 class SAXCallback : public HandlerBase
@@ -126,9 +145,38 @@ public:
         kText = 5
     };
 
-    SAXCallback(std::unique_ptr<ElementNode> header, ElementNode& scanRoot)
-        : m_header(std::move(header)), m_scanRoot(scanRoot)
+    /// scans (not owned, at least one, all alike) take the scans in turn; with more than one,
+    /// a worker thread decodes and hands over each filled scan while the parser fills the next.
+    SAXCallback(std::unique_ptr<ElementNode> header, std::vector<ElementNode*> scans)
+        : m_header(std::move(header)), m_scans(std::move(scans)), m_scanRoot(m_scans.front())
     {
+    }
+    SAXCallback(const SAXCallback&) = delete;
+    SAXCallback& operator=(const SAXCallback&) = delete;
+    ~SAXCallback() override { StopWorker(); }
+
+    /// Waits until every scan handed over has been decoded; throws the first scan's failure.
+    void Settle()
+    {
+        if (!m_worker.joinable())
+            return;
+        std::unique_lock lock(m_mutex);
+        m_freed.wait(lock, [&] { return m_failure != nullptr || m_handled == m_submitted; });
+        if (m_failure != nullptr)
+            std::rethrow_exception(m_failure);
+    }
+
+    /// Ends the worker once it has finished the scan it decodes; the rest are dropped.
+    void StopWorker()
+    {
+        if (!m_worker.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_queued.notify_one();
+        m_worker.join();
     }
 
     void startElement(const XMLCh* const name, AttributeList& attributes) override
@@ -163,7 +211,12 @@ public:
         writeChars(kText, m_chars);
     }
 
-    void endDocument() override { EndOfRun(); }
+    void endDocument() override
+    {
+        // Every scan reaches the reader before the run ends.
+        Settle();
+        EndOfRun();
+    }
 
     void warning(const SAXParseException& exception) override
     {
@@ -193,8 +246,8 @@ public:
 
 protected:
     virtual void HandOverHeader(ElementNode& header) = 0;
-    /// Decodes the scan root and gives it to the reader.
-    virtual void HandOverScan() = 0;
+    /// Decodes scan, one of the scans given at construction, and gives it to the reader.
+    virtual void HandOverScan(ElementNode& scan) = 0;
     virtual void EndOfRun() = 0;
     virtual const char* GetHeaderFunction() const = 0;
     virtual const char* GetScanFunction() const = 0;
@@ -215,9 +268,23 @@ private:
 
     void StartElement(const std::string& name);
     void CompleteScan();
+    /// Decodes and hands over the scan just filled; false when the worker cannot start.
+    [[nodiscard]] bool QueueScan();
+    void DecodeScans();
 
     std::unique_ptr<ElementNode> m_header;
-    ElementNode& m_scanRoot;
+    std::vector<ElementNode*> m_scans; // a ring: scan n in m_scans[n % size]
+    ElementNode* m_scanRoot;           // the scan being filled
+    std::size_t m_filling = 0;         // its index in m_scans
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::condition_variable m_queued; // the worker: a scan is filled, or stop
+    std::condition_variable m_freed;  // the parser: a scan is decoded, or the worker failed
+    std::uint64_t m_submitted = 0;    // scans filled
+    std::uint64_t m_handled = 0;      // scans decoded and handed over
+    std::exception_ptr m_failure;     // the worker's first failure; it stops there
+    bool m_stop = false;
+    bool m_serial = false; // the worker could not start: scans are decoded in place
     ElementNode* m_current = nullptr;
     std::string m_lastName;
     std::string m_attributeName;
@@ -239,10 +306,10 @@ void SAXCallback::writeChars(int kind, const std::string& text)
         }
         return;
     case 2:
-        if (kind == kElementStart && text == m_scanRoot.GetName())
+        if (kind == kElementStart && text == m_scanRoot->GetName())
         {
             m_lastName = text;
-            m_current = &m_scanRoot;
+            m_current = m_scanRoot;
             m_state = 3;
         }
         return;
@@ -257,7 +324,7 @@ void SAXCallback::writeChars(int kind, const std::string& text)
     {
     case kElementStart:
         m_lastName = text;
-        if (text == m_scanRoot.GetName())
+        if (text == m_scanRoot->GetName())
         {
             if (m_state == 1)
             {
@@ -276,14 +343,14 @@ void SAXCallback::writeChars(int kind, const std::string& text)
             }
             else
                 CompleteScan();
-            m_current = &m_scanRoot;
+            m_current = m_scanRoot;
             m_state = 3;
             return;
         }
         StartElement(text);
         return;
     case kElementEnd:
-        if (m_state == 3 && text == m_scanRoot.GetName())
+        if (m_state == 3 && text == m_scanRoot->GetName())
         {
             m_accepting = true;
             CompleteScan();
@@ -323,33 +390,114 @@ void SAXCallback::StartElement(const std::string& name)
 
 void SAXCallback::CompleteScan()
 {
+    if (m_scans.size() > 1 && !m_serial && QueueScan())
+        return;
     try
     {
-        HandOverScan();
+        HandOverScan(*m_scanRoot);
     }
     catch (Error& error)
     {
         error.Add(GetScanFunction(), GetScanMessage());
         throw;
     }
-    m_scanRoot.Reset();
+    m_scanRoot->Reset();
+}
+
+bool SAXCallback::QueueScan()
+{
+    if (!m_worker.joinable())
+    {
+        try
+        {
+            m_worker = std::thread([this] { DecodeScans(); });
+        }
+        catch (const std::system_error&)
+        {
+            m_serial = true;
+            return false;
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_submitted;
+    }
+    m_queued.notify_one();
+    m_filling = (m_filling + 1) % m_scans.size();
+    {
+        std::unique_lock lock(m_mutex);
+        // The next scan to fill is free once the worker is done with it.
+        m_freed.wait(lock, [&] {
+            return m_failure != nullptr || m_submitted - m_handled < m_scans.size();
+        });
+        if (m_failure != nullptr)
+            std::rethrow_exception(m_failure);
+    }
+    m_scanRoot = m_scans[m_filling];
+    m_scanRoot->Reset();
+    return true;
+}
+
+void SAXCallback::DecodeScans()
+{
+    for (;;)
+    {
+        ElementNode* scan = nullptr;
+        {
+            std::unique_lock lock(m_mutex);
+            m_queued.wait(lock, [&] { return m_stop || m_handled < m_submitted; });
+            if (m_stop)
+                return;
+            scan = m_scans[m_handled % m_scans.size()];
+        }
+        std::exception_ptr failure;
+        try
+        {
+            HandOverScan(*scan);
+        }
+        catch (Error& error)
+        {
+            error.Add(GetScanFunction(), GetScanMessage());
+            failure = std::current_exception();
+        }
+        catch (...)
+        {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (failure != nullptr)
+            {
+                m_failure = failure;
+                // No later scan may reach the reader.
+                m_stop = true;
+            }
+            else
+                ++m_handled;
+        }
+        m_freed.notify_one();
+        if (failure != nullptr)
+            return;
+    }
 }
 
 class ParseMzXml : public SAXCallback
 {
 public:
     ParseMzXml(Parser_MzXML& reader, ParseWarning& warning)
-        : SAXCallback(MakeHeader(), m_scan), m_reader(reader), m_warning(warning)
+        : SAXCallback(MakeHeader(), ScansOf(m_scans)), m_reader(reader), m_warning(warning)
     {
     }
+    ~ParseMzXml() override { StopWorker(); }
 
 protected:
     void HandOverHeader(ElementNode& header) override { m_reader.HeaderIsStored(header); }
-    void HandOverScan() override
+    void HandOverScan(ElementNode& node) override
     {
-        m_scan.SetStringsToType();
-        m_scan.Decode(m_warning);
-        m_reader.ScanIsStored(m_scan);
+        auto& scan = static_cast<ScanElt&>(node);
+        scan.SetStringsToType();
+        scan.Decode(m_warning);
+        m_reader.ScanIsStored(scan);
     }
     void EndOfRun() override { m_reader.EndOfRun(); }
     const char* GetHeaderFunction() const override { return "ParseMzXml::HeaderIsStored"; }
@@ -369,7 +517,8 @@ private:
         return header;
     }
 
-    ScanElt m_scan; // built before the base uses it: the base only keeps a reference
+    // Built after the base, which only keeps their addresses until the first scan starts.
+    std::array<ScanElt, kScanSlots> m_scans;
     Parser_MzXML& m_reader;
     ParseWarning& m_warning;
 };
@@ -378,17 +527,19 @@ class ParseMzData : public SAXCallback
 {
 public:
     ParseMzData(Parser_MzData& reader, ParseWarning& warning)
-        : SAXCallback(MakeHeader(), m_spectrum), m_reader(reader), m_warning(warning)
+        : SAXCallback(MakeHeader(), ScansOf(m_spectra)), m_reader(reader), m_warning(warning)
     {
     }
+    ~ParseMzData() override { StopWorker(); }
 
 protected:
     void HandOverHeader(ElementNode& header) override { m_reader.HeaderIsStored(header); }
-    void HandOverScan() override
+    void HandOverScan(ElementNode& node) override
     {
-        m_spectrum.SetStringsToType(m_warning);
-        m_spectrum.Decode(m_warning);
-        m_reader.ScanIsStored(m_spectrum);
+        auto& spectrum = static_cast<MsDataSpectrum&>(node);
+        spectrum.SetStringsToType(m_warning);
+        spectrum.Decode(m_warning);
+        m_reader.ScanIsStored(spectrum);
     }
     void EndOfRun() override { m_reader.EndOfRun(); }
     const char* GetHeaderFunction() const override { return "ParseMzData::HeaderIsStored"; }
@@ -409,7 +560,7 @@ private:
         return header;
     }
 
-    MsDataSpectrum m_spectrum;
+    std::array<MsDataSpectrum, kScanSlots> m_spectra; // as ParseMzXml's scans
     Parser_MzData& m_reader;
     ParseWarning& m_warning;
 };
@@ -435,19 +586,32 @@ void Read(const SAXInput& input, SAXCallback& handler)
     parser.setDTDHandler(&handler);
     try
     {
-        if (input.path != nullptr)
+        try
         {
-            // A local file, whatever characters its name holds: never a URL.
-            const std::u16string path = XMLLibrary::ToXML(input.path->GetString());
-            LocalFileInputSource source(path.c_str());
-            parser.parse(source);
+            if (input.path != nullptr)
+            {
+                // A local file, whatever characters its name holds: never a URL.
+                const std::u16string path = XMLLibrary::ToXML(input.path->GetString());
+                LocalFileInputSource source(path.c_str());
+                parser.parse(source);
+            }
+            else
+            {
+                MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes.data()),
+                                         input.bytes.size(), "memory", false);
+                parser.parse(source);
+            }
         }
-        else
+        catch (...)
         {
-            MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes.data()),
-                                     input.bytes.size(), "memory", false);
-            parser.parse(source);
+            // A scan that failed before the document did is the failure, as when scans are
+            // decoded in place.
+            handler.Settle();
+            handler.StopWorker();
+            throw;
         }
+        handler.Settle();
+        handler.StopWorker();
     }
     catch (const OutOfMemoryException&)
     {
