@@ -119,11 +119,12 @@ std::string Transcode(const XMLCh* text)
     return out;
 }
 
-/// Scans filled ahead of the one being decoded.
-constexpr std::size_t kScanSlots = 4;
+/// Scans filled ahead of the one handed over.
+constexpr std::size_t kScanSlots = 8;
+/// Threads decoding scans at once.
+constexpr int kDecoders = 2;
 
-template <class Scan>
-std::vector<ElementNode*> ScansOf(std::array<Scan, kScanSlots>& scans)
+template <class Scan> std::vector<ElementNode*> ScansOf(std::array<Scan, kScanSlots>& scans)
 {
     std::vector<ElementNode*> nodes;
     for (Scan& scan : scans)
@@ -146,37 +147,42 @@ public:
     };
 
     /// scans (not owned, at least one, all alike) take the scans in turn; with more than one,
-    /// a worker thread decodes and hands over each filled scan while the parser fills the next.
-    SAXCallback(std::unique_ptr<ElementNode> header, std::vector<ElementNode*> scans)
-        : m_header(std::move(header)), m_scans(std::move(scans)), m_scanRoot(m_scans.front())
+    /// worker threads decode the filled scans while the parser fills the next, and hand them
+    /// over in document order. warning (not owned) receives the first decoding warning.
+    SAXCallback(std::unique_ptr<ElementNode> header, std::vector<ElementNode*> scans,
+                ParseWarning& warning)
+        : m_header(std::move(header)), m_scans(std::move(scans)), m_scanRoot(m_scans.front()),
+          m_slots(m_scans.size()), m_warning(warning)
     {
     }
     SAXCallback(const SAXCallback&) = delete;
     SAXCallback& operator=(const SAXCallback&) = delete;
     ~SAXCallback() override { StopWorker(); }
 
-    /// Waits until every scan handed over has been decoded; throws the first scan's failure.
+    /// Waits until every scan filled has been handed over; throws the first scan's failure.
     void Settle()
     {
-        if (!m_worker.joinable())
+        if (m_workers.empty())
             return;
         std::unique_lock lock(m_mutex);
-        m_freed.wait(lock, [&] { return m_failure != nullptr || m_handled == m_submitted; });
+        m_freed.wait(lock, [&] { return m_failure != nullptr || m_stored == m_submitted; });
         if (m_failure != nullptr)
             std::rethrow_exception(m_failure);
     }
 
-    /// Ends the worker once it has finished the scan it decodes; the rest are dropped.
+    /// Ends the workers once they have finished the scans they work on; the rest are dropped.
     void StopWorker()
     {
-        if (!m_worker.joinable())
+        if (m_workers.empty())
             return;
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
-        m_queued.notify_one();
-        m_worker.join();
+        m_work.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+        m_workers.clear();
     }
 
     void startElement(const XMLCh* const name, AttributeList& attributes) override
@@ -246,8 +252,11 @@ public:
 
 protected:
     virtual void HandOverHeader(ElementNode& header) = 0;
-    /// Decodes scan, one of the scans given at construction, and gives it to the reader.
-    virtual void HandOverScan(ElementNode& scan) = 0;
+    /// Decodes scan, one of the scans given at construction, reporting to warning. Scans are
+    /// decoded on several threads at once.
+    virtual void DecodeScan(ElementNode& scan, ParseWarning& warning) = 0;
+    /// Gives the decoded scan to the reader; one scan at a time, in document order.
+    virtual void StoreScan(ElementNode& scan) = 0;
     virtual void EndOfRun() = 0;
     virtual const char* GetHeaderFunction() const = 0;
     virtual const char* GetScanFunction() const = 0;
@@ -266,25 +275,39 @@ private:
                           int(exception.getColumnNumber()), message.c_str());
     }
 
+    /// What a worker made of the scan of the same index.
+    struct Slot
+    {
+        ParseWarning warning;
+        std::exception_ptr failure; // of its decoding
+        bool decoded = false;
+    };
+
     void StartElement(const std::string& name);
     void CompleteScan();
-    /// Decodes and hands over the scan just filled; false when the worker cannot start.
+    /// Queues the scan just filled for the workers; false when none can start.
     [[nodiscard]] bool QueueScan();
-    void DecodeScans();
+    void Work();
+    /// Hands the decoded scan n over to the reader; its failure, if any.
+    std::exception_ptr Store(std::uint64_t n);
 
     std::unique_ptr<ElementNode> m_header;
     std::vector<ElementNode*> m_scans; // a ring: scan n in m_scans[n % size]
     ElementNode* m_scanRoot;           // the scan being filled
     std::size_t m_filling = 0;         // its index in m_scans
-    std::thread m_worker;
+    std::vector<Slot> m_slots;         // beside m_scans
+    ParseWarning& m_warning;
+    std::vector<std::thread> m_workers;
     std::mutex m_mutex;
-    std::condition_variable m_queued; // the worker: a scan is filled, or stop
-    std::condition_variable m_freed;  // the parser: a scan is decoded, or the worker failed
-    std::uint64_t m_submitted = 0;    // scans filled
-    std::uint64_t m_handled = 0;      // scans decoded and handed over
-    std::exception_ptr m_failure;     // the worker's first failure; it stops there
+    std::condition_variable m_work;  // the workers: a scan to decode or to store, or stop
+    std::condition_variable m_freed; // the parser: a scan is handed over, or a failure
+    std::uint64_t m_submitted = 0;   // scans filled
+    std::uint64_t m_claimed = 0;     // scans taken by a worker to decode
+    std::uint64_t m_stored = 0;      // scans handed over
+    bool m_storing = false;          // a worker hands scan m_stored over
+    std::exception_ptr m_failure;    // the first failure in document order; work stops there
     bool m_stop = false;
-    bool m_serial = false; // the worker could not start: scans are decoded in place
+    bool m_serial = false; // no worker could start: scans are decoded in place
     ElementNode* m_current = nullptr;
     std::string m_lastName;
     std::string m_attributeName;
@@ -394,7 +417,8 @@ void SAXCallback::CompleteScan()
         return;
     try
     {
-        HandOverScan(*m_scanRoot);
+        DecodeScan(*m_scanRoot, m_warning);
+        StoreScan(*m_scanRoot);
     }
     catch (Error& error)
     {
@@ -406,66 +430,67 @@ void SAXCallback::CompleteScan()
 
 bool SAXCallback::QueueScan()
 {
-    if (!m_worker.joinable())
+    if (m_workers.empty())
     {
         try
         {
-            m_worker = std::thread([this] { DecodeScans(); });
+            for (int i = 0; i < kDecoders; ++i)
+                m_workers.emplace_back([this] { Work(); });
         }
         catch (const std::system_error&)
         {
-            m_serial = true;
-            return false;
+            // Fewer workers do the same work.
+            if (m_workers.empty())
+            {
+                m_serial = true;
+                return false;
+            }
         }
     }
     {
         std::lock_guard lock(m_mutex);
         ++m_submitted;
     }
-    m_queued.notify_one();
+    m_work.notify_one();
     m_filling = (m_filling + 1) % m_scans.size();
     {
         std::unique_lock lock(m_mutex);
-        // The next scan to fill is free once the worker is done with it.
-        m_freed.wait(lock, [&] {
-            return m_failure != nullptr || m_submitted - m_handled < m_scans.size();
-        });
+        // The next scan to fill is free once it was handed over.
+        m_freed.wait(lock, [&]
+                     { return m_failure != nullptr || m_submitted - m_stored < m_scans.size(); });
         if (m_failure != nullptr)
             std::rethrow_exception(m_failure);
     }
+    Slot& slot = m_slots[m_filling];
+    slot.warning.Clear();
+    slot.failure = nullptr;
     m_scanRoot = m_scans[m_filling];
     m_scanRoot->Reset();
     return true;
 }
 
-void SAXCallback::DecodeScans()
+void SAXCallback::Work()
 {
+    std::unique_lock lock(m_mutex);
     for (;;)
     {
-        ElementNode* scan = nullptr;
+        const auto storable = [&] {
+            return !m_storing && m_stored < m_submitted &&
+                   m_slots[m_stored % m_slots.size()].decoded;
+        };
+        m_work.wait(lock, [&] { return m_stop || storable() || m_claimed < m_submitted; });
+        if (m_stop)
+            return;
+        if (storable())
         {
-            std::unique_lock lock(m_mutex);
-            m_queued.wait(lock, [&] { return m_stop || m_handled < m_submitted; });
-            if (m_stop)
-                return;
-            scan = m_scans[m_handled % m_scans.size()];
-        }
-        std::exception_ptr failure;
-        try
-        {
-            HandOverScan(*scan);
-        }
-        catch (Error& error)
-        {
-            error.Add(GetScanFunction(), GetScanMessage());
-            failure = std::current_exception();
-        }
-        catch (...)
-        {
-            failure = std::current_exception();
-        }
-        {
-            std::lock_guard lock(m_mutex);
+            // Scans reach the reader one at a time, in order.
+            m_storing = true;
+            const std::uint64_t n = m_stored;
+            lock.unlock();
+            const std::exception_ptr failure = Store(n);
+            lock.lock();
+            m_storing = false;
+            m_slots[n % m_slots.size()].decoded = false;
             if (failure != nullptr)
             {
                 m_failure = failure;
@@ -473,31 +498,73 @@ void SAXCallback::DecodeScans()
                 m_stop = true;
             }
             else
-                ++m_handled;
+                ++m_stored;
+            m_freed.notify_one();
+            m_work.notify_all();
+            continue;
         }
-        m_freed.notify_one();
-        if (failure != nullptr)
-            return;
+        const std::uint64_t n = m_claimed++;
+        Slot& slot = m_slots[n % m_slots.size()];
+        lock.unlock();
+        try
+        {
+            DecodeScan(*m_scans[n % m_scans.size()], slot.warning);
+        }
+        catch (...)
+        {
+            slot.failure = std::current_exception();
+        }
+        lock.lock();
+        slot.decoded = true;
+        if (n == m_stored)
+            m_work.notify_all();
     }
+}
+
+std::exception_ptr SAXCallback::Store(std::uint64_t n)
+{
+    Slot& slot = m_slots[n % m_slots.size()];
+    try
+    {
+        // The scan's warning comes before anything its hand-over reports, as in place.
+        if (!slot.warning.IsEmpty())
+            m_warning.Report("%s", slot.warning.GetText().c_str());
+        if (slot.failure != nullptr)
+            std::rethrow_exception(slot.failure);
+        StoreScan(*m_scans[n % m_scans.size()]);
+    }
+    catch (Error& error)
+    {
+        error.Add(GetScanFunction(), GetScanMessage());
+        return std::current_exception();
+    }
+    catch (...)
+    {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 class ParseMzXml : public SAXCallback
 {
 public:
     ParseMzXml(Parser_MzXML& reader, ParseWarning& warning)
-        : SAXCallback(MakeHeader(), ScansOf(m_scans)), m_reader(reader), m_warning(warning)
+        : SAXCallback(MakeHeader(), ScansOf(m_scans), warning), m_reader(reader)
     {
     }
     ~ParseMzXml() override { StopWorker(); }
 
 protected:
     void HandOverHeader(ElementNode& header) override { m_reader.HeaderIsStored(header); }
-    void HandOverScan(ElementNode& node) override
+    void DecodeScan(ElementNode& node, ParseWarning& warning) override
     {
         auto& scan = static_cast<ScanElt&>(node);
         scan.SetStringsToType();
-        scan.Decode(m_warning);
-        m_reader.ScanIsStored(scan);
+        scan.Decode(warning);
+    }
+    void StoreScan(ElementNode& node) override
+    {
+        m_reader.ScanIsStored(static_cast<ScanElt&>(node));
     }
     void EndOfRun() override { m_reader.EndOfRun(); }
     const char* GetHeaderFunction() const override { return "ParseMzXml::HeaderIsStored"; }
@@ -520,26 +587,28 @@ private:
     // Built after the base, which only keeps their addresses until the first scan starts.
     std::array<ScanElt, kScanSlots> m_scans;
     Parser_MzXML& m_reader;
-    ParseWarning& m_warning;
 };
 
 class ParseMzData : public SAXCallback
 {
 public:
     ParseMzData(Parser_MzData& reader, ParseWarning& warning)
-        : SAXCallback(MakeHeader(), ScansOf(m_spectra)), m_reader(reader), m_warning(warning)
+        : SAXCallback(MakeHeader(), ScansOf(m_spectra), warning), m_reader(reader)
     {
     }
     ~ParseMzData() override { StopWorker(); }
 
 protected:
     void HandOverHeader(ElementNode& header) override { m_reader.HeaderIsStored(header); }
-    void HandOverScan(ElementNode& node) override
+    void DecodeScan(ElementNode& node, ParseWarning& warning) override
     {
         auto& spectrum = static_cast<MsDataSpectrum&>(node);
-        spectrum.SetStringsToType(m_warning);
-        spectrum.Decode(m_warning);
-        m_reader.ScanIsStored(spectrum);
+        spectrum.SetStringsToType(warning);
+        spectrum.Decode(warning);
+    }
+    void StoreScan(ElementNode& node) override
+    {
+        m_reader.ScanIsStored(static_cast<MsDataSpectrum&>(node));
     }
     void EndOfRun() override { m_reader.EndOfRun(); }
     const char* GetHeaderFunction() const override { return "ParseMzData::HeaderIsStored"; }
@@ -562,7 +631,6 @@ private:
 
     std::array<MsDataSpectrum, kScanSlots> m_spectra; // as ParseMzXml's scans
     Parser_MzData& m_reader;
-    ParseWarning& m_warning;
 };
 
 void Read(const SAXInput& input, SAXCallback& handler)

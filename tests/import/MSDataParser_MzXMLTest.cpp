@@ -264,6 +264,24 @@ TEST(MSDataParser_MzXML, ReportsACountMismatchAsAWarning)
     EXPECT_EQ(run.tmp.images.at(0).scans.at(0).points, kFirst);
 }
 
+TEST(MSDataParser_MzXML, KeepsTheWarningOfTheFirstScanThatGivesOne)
+{
+    // Scans decoded side by side still report in document order.
+    std::string scans;
+    for (int i = 0; i < 24; ++i)
+    {
+        std::string element = ScanElement(Scan(i + 1, "PT" + std::to_string(i + 1) + "S", kFirst));
+        if (i >= 3)
+            element.replace(element.find("peaksCount=\"3\""), 14,
+                            "peaksCount=\"" + std::to_string(i + 1) + "\"");
+        scans += element;
+    }
+    const ImportRun run = RunImport(MzXml(scans, 24), kMzXml);
+    ASSERT_TRUE(run.done) << run.error;
+    EXPECT_EQ(run.warning, "nbData was defined as 8 and 6 data were found.");
+    EXPECT_EQ(run.tmp.images.at(0).scans.size(), 24u);
+}
+
 namespace
 {
 std::string Lines(const std::vector<std::pair<std::string, std::string>>& pairs)
