@@ -62,15 +62,15 @@ asanTree() {
 
 # The frame refresh thread, the peak layer's bands, the kept peak drawings' takes and
 # compositions on row bands, the row coders of wide images, band reads and the decoded-row
-# cache, the row index's worker, the project read-ahead and the batch of saves, the import
-# window's worker and Pairvect's job threads.
+# cache, the row index's worker, the project read-ahead and the batch of saves, the scan decoding
+# of the mzXML and mzData readers, the import window's worker and Pairvect's job threads.
 tsanTree() {
     local status=0 entry executable targets=()
     local tsanTests=(
         "display_tests:RefreshMSImageManager*:SpotOverlayTest.APassDrawnOnBandsEqualsItsDrawOnOneThread:SpotOverlayTest.ABandedPassDrawnWithRowsMeasuredBeforeEqualsAFreshDrawAfterEachChange:SpotOverlayTest.AFirstDraw*:SpotOverlayTest.RecordingsOfFirstDraws*:KeptLayerDrawingTest.ATakeOnRowBands*:KeptLayerDrawingTest.ACompositionOnRowBands*"
         "base_tests:Thread.*:ThreadCrew.*:NFileBatch*:*NFileBatch*:XMLReadAhead.*"
         "msrun_tests:MSImageFile*:*MSImageFile*:MSDataAccess*:*MSDataAccess*:WriteImageAsNewMSRun*:MSImageRowIndexThreads.*"
-        "import_tests:ReduceImageManager.*:*ReduceImageManager*"
+        "import_tests:ReduceImageManager.*:*ReduceImageManager*:MSDataParser_MzXML.*:MSDataParser_MzData.*"
         "importwin_tests:ListFixture.*"
         "pairvect/pairvect_tests:*Job*:Pairvection.*"
         "pairvect/pairvect_client_tests:McomThreads.*:PairvectJob.*:PairvectRuns.*:DetectSpot.*"

@@ -587,6 +587,8 @@ bool ReduceImageManager::SaveMSRun(BuiltImage& image)
 {
     if (image.file == nullptr)
         return false;
+    // No row of the file is read here: its row index starts at the first region read.
+    const MSImageFile::RowIndexPause noIndexing;
     Ptr<Gel> gel;
     CreateGelForNewFile(image.path, gel);
     if (image.calibrated)

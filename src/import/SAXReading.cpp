@@ -21,8 +21,15 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <array>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -112,6 +119,19 @@ std::string Transcode(const XMLCh* text)
     return out;
 }
 
+/// Scans filled ahead of the one handed over.
+constexpr std::size_t kScanSlots = 8;
+/// Threads decoding scans at once.
+constexpr int kDecoders = 2;
+
+template <class Scan> std::vector<ElementNode*> ScansOf(std::array<Scan, kScanSlots>& scans)
+{
+    std::vector<ElementNode*> nodes;
+    for (Scan& scan : scans)
+        nodes.push_back(&scan);
+    return nodes;
+}
+
 /// The SAX handler shared by both formats: walks the format's element templates, stores what
 /// they declare and hands the header and each scan over.
 class SAXCallback : public HandlerBase
@@ -126,9 +146,43 @@ public:
         kText = 5
     };
 
-    SAXCallback(std::unique_ptr<ElementNode> header, ElementNode& scanRoot)
-        : m_header(std::move(header)), m_scanRoot(scanRoot)
+    /// scans (not owned, at least one, all alike) take the scans in turn; with more than one,
+    /// worker threads decode the filled scans while the parser fills the next, and hand them
+    /// over in document order. warning (not owned) receives the first decoding warning.
+    SAXCallback(std::unique_ptr<ElementNode> header, std::vector<ElementNode*> scans,
+                ParseWarning& warning)
+        : m_header(std::move(header)), m_scans(std::move(scans)), m_scanRoot(m_scans.front()),
+          m_slots(m_scans.size()), m_warning(warning)
     {
+    }
+    SAXCallback(const SAXCallback&) = delete;
+    SAXCallback& operator=(const SAXCallback&) = delete;
+    ~SAXCallback() override { StopWorker(); }
+
+    /// Waits until every scan filled has been handed over; throws the first scan's failure.
+    void Settle()
+    {
+        if (m_workers.empty())
+            return;
+        std::unique_lock lock(m_mutex);
+        m_freed.wait(lock, [&] { return m_failure != nullptr || m_stored == m_submitted; });
+        if (m_failure != nullptr)
+            std::rethrow_exception(m_failure);
+    }
+
+    /// Ends the workers once they have finished the scans they work on; the rest are dropped.
+    void StopWorker()
+    {
+        if (m_workers.empty())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread& worker : m_workers)
+            worker.join();
+        m_workers.clear();
     }
 
     void startElement(const XMLCh* const name, AttributeList& attributes) override
@@ -163,7 +217,12 @@ public:
         writeChars(kText, m_chars);
     }
 
-    void endDocument() override { EndOfRun(); }
+    void endDocument() override
+    {
+        // Every scan reaches the reader before the run ends.
+        Settle();
+        EndOfRun();
+    }
 
     void warning(const SAXParseException& exception) override
     {
@@ -193,8 +252,11 @@ public:
 
 protected:
     virtual void HandOverHeader(ElementNode& header) = 0;
-    /// Decodes the scan root and gives it to the reader.
-    virtual void HandOverScan() = 0;
+    /// Decodes scan, one of the scans given at construction, reporting to warning. Scans are
+    /// decoded on several threads at once.
+    virtual void DecodeScan(ElementNode& scan, ParseWarning& warning) = 0;
+    /// Gives the decoded scan to the reader; one scan at a time, in document order.
+    virtual void StoreScan(ElementNode& scan) = 0;
     virtual void EndOfRun() = 0;
     virtual const char* GetHeaderFunction() const = 0;
     virtual const char* GetScanFunction() const = 0;
@@ -213,11 +275,39 @@ private:
                           int(exception.getColumnNumber()), message.c_str());
     }
 
+    /// What a worker made of the scan of the same index.
+    struct Slot
+    {
+        ParseWarning warning;
+        std::exception_ptr failure; // of its decoding
+        bool decoded = false;
+    };
+
     void StartElement(const std::string& name);
     void CompleteScan();
+    /// Queues the scan just filled for the workers; false when none can start.
+    [[nodiscard]] bool QueueScan();
+    void Work();
+    /// Hands the decoded scan n over to the reader; its failure, if any.
+    std::exception_ptr Store(std::uint64_t n);
 
     std::unique_ptr<ElementNode> m_header;
-    ElementNode& m_scanRoot;
+    std::vector<ElementNode*> m_scans; // a ring: scan n in m_scans[n % size]
+    ElementNode* m_scanRoot;           // the scan being filled
+    std::size_t m_filling = 0;         // its index in m_scans
+    std::vector<Slot> m_slots;         // beside m_scans
+    ParseWarning& m_warning;
+    std::vector<std::thread> m_workers;
+    std::mutex m_mutex;
+    std::condition_variable m_work;  // the workers: a scan to decode or to store, or stop
+    std::condition_variable m_freed; // the parser: a scan is handed over, or a failure
+    std::uint64_t m_submitted = 0;   // scans filled
+    std::uint64_t m_claimed = 0;     // scans taken by a worker to decode
+    std::uint64_t m_stored = 0;      // scans handed over
+    bool m_storing = false;          // a worker hands scan m_stored over
+    std::exception_ptr m_failure;    // the first failure in document order; work stops there
+    bool m_stop = false;
+    bool m_serial = false; // no worker could start: scans are decoded in place
     ElementNode* m_current = nullptr;
     std::string m_lastName;
     std::string m_attributeName;
@@ -239,10 +329,10 @@ void SAXCallback::writeChars(int kind, const std::string& text)
         }
         return;
     case 2:
-        if (kind == kElementStart && text == m_scanRoot.GetName())
+        if (kind == kElementStart && text == m_scanRoot->GetName())
         {
             m_lastName = text;
-            m_current = &m_scanRoot;
+            m_current = m_scanRoot;
             m_state = 3;
         }
         return;
@@ -257,7 +347,7 @@ void SAXCallback::writeChars(int kind, const std::string& text)
     {
     case kElementStart:
         m_lastName = text;
-        if (text == m_scanRoot.GetName())
+        if (text == m_scanRoot->GetName())
         {
             if (m_state == 1)
             {
@@ -276,14 +366,14 @@ void SAXCallback::writeChars(int kind, const std::string& text)
             }
             else
                 CompleteScan();
-            m_current = &m_scanRoot;
+            m_current = m_scanRoot;
             m_state = 3;
             return;
         }
         StartElement(text);
         return;
     case kElementEnd:
-        if (m_state == 3 && text == m_scanRoot.GetName())
+        if (m_state == 3 && text == m_scanRoot->GetName())
         {
             m_accepting = true;
             CompleteScan();
@@ -323,33 +413,158 @@ void SAXCallback::StartElement(const std::string& name)
 
 void SAXCallback::CompleteScan()
 {
+    if (m_scans.size() > 1 && !m_serial && QueueScan())
+        return;
     try
     {
-        HandOverScan();
+        DecodeScan(*m_scanRoot, m_warning);
+        StoreScan(*m_scanRoot);
     }
     catch (Error& error)
     {
         error.Add(GetScanFunction(), GetScanMessage());
         throw;
     }
-    m_scanRoot.Reset();
+    m_scanRoot->Reset();
+}
+
+bool SAXCallback::QueueScan()
+{
+    if (m_workers.empty())
+    {
+        try
+        {
+            for (int i = 0; i < kDecoders; ++i)
+                m_workers.emplace_back([this] { Work(); });
+        }
+        catch (const std::system_error&)
+        {
+            // Fewer workers do the same work.
+            if (m_workers.empty())
+            {
+                m_serial = true;
+                return false;
+            }
+        }
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_submitted;
+    }
+    m_work.notify_one();
+    m_filling = (m_filling + 1) % m_scans.size();
+    {
+        std::unique_lock lock(m_mutex);
+        // The next scan to fill is free once it was handed over.
+        m_freed.wait(lock, [&]
+                     { return m_failure != nullptr || m_submitted - m_stored < m_scans.size(); });
+        if (m_failure != nullptr)
+            std::rethrow_exception(m_failure);
+    }
+    Slot& slot = m_slots[m_filling];
+    slot.warning.Clear();
+    slot.failure = nullptr;
+    m_scanRoot = m_scans[m_filling];
+    m_scanRoot->Reset();
+    return true;
+}
+
+void SAXCallback::Work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;)
+    {
+        const auto storable = [&] {
+            return !m_storing && m_stored < m_submitted &&
+                   m_slots[m_stored % m_slots.size()].decoded;
+        };
+        m_work.wait(lock, [&] { return m_stop || storable() || m_claimed < m_submitted; });
+        if (m_stop)
+            return;
+        if (storable())
+        {
+            // Scans reach the reader one at a time, in order.
+            m_storing = true;
+            const std::uint64_t n = m_stored;
+            lock.unlock();
+            const std::exception_ptr failure = Store(n);
+            lock.lock();
+            m_storing = false;
+            m_slots[n % m_slots.size()].decoded = false;
+            if (failure != nullptr)
+            {
+                m_failure = failure;
+                // No later scan may reach the reader.
+                m_stop = true;
+            }
+            else
+                ++m_stored;
+            m_freed.notify_one();
+            m_work.notify_all();
+            continue;
+        }
+        const std::uint64_t n = m_claimed++;
+        Slot& slot = m_slots[n % m_slots.size()];
+        lock.unlock();
+        try
+        {
+            DecodeScan(*m_scans[n % m_scans.size()], slot.warning);
+        }
+        catch (...)
+        {
+            slot.failure = std::current_exception();
+        }
+        lock.lock();
+        slot.decoded = true;
+        if (n == m_stored)
+            m_work.notify_all();
+    }
+}
+
+std::exception_ptr SAXCallback::Store(std::uint64_t n)
+{
+    Slot& slot = m_slots[n % m_slots.size()];
+    try
+    {
+        // The scan's warning comes before anything its hand-over reports, as in place.
+        if (!slot.warning.IsEmpty())
+            m_warning.Report("%s", slot.warning.GetText().c_str());
+        if (slot.failure != nullptr)
+            std::rethrow_exception(slot.failure);
+        StoreScan(*m_scans[n % m_scans.size()]);
+    }
+    catch (Error& error)
+    {
+        error.Add(GetScanFunction(), GetScanMessage());
+        return std::current_exception();
+    }
+    catch (...)
+    {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 class ParseMzXml : public SAXCallback
 {
 public:
     ParseMzXml(Parser_MzXML& reader, ParseWarning& warning)
-        : SAXCallback(MakeHeader(), m_scan), m_reader(reader), m_warning(warning)
+        : SAXCallback(MakeHeader(), ScansOf(m_scans), warning), m_reader(reader)
     {
     }
+    ~ParseMzXml() override { StopWorker(); }
 
 protected:
     void HandOverHeader(ElementNode& header) override { m_reader.HeaderIsStored(header); }
-    void HandOverScan() override
+    void DecodeScan(ElementNode& node, ParseWarning& warning) override
     {
-        m_scan.SetStringsToType();
-        m_scan.Decode(m_warning);
-        m_reader.ScanIsStored(m_scan);
+        auto& scan = static_cast<ScanElt&>(node);
+        scan.SetStringsToType();
+        scan.Decode(warning);
+    }
+    void StoreScan(ElementNode& node) override
+    {
+        m_reader.ScanIsStored(static_cast<ScanElt&>(node));
     }
     void EndOfRun() override { m_reader.EndOfRun(); }
     const char* GetHeaderFunction() const override { return "ParseMzXml::HeaderIsStored"; }
@@ -369,26 +584,31 @@ private:
         return header;
     }
 
-    ScanElt m_scan; // built before the base uses it: the base only keeps a reference
+    // Built after the base, which only keeps their addresses until the first scan starts.
+    std::array<ScanElt, kScanSlots> m_scans;
     Parser_MzXML& m_reader;
-    ParseWarning& m_warning;
 };
 
 class ParseMzData : public SAXCallback
 {
 public:
     ParseMzData(Parser_MzData& reader, ParseWarning& warning)
-        : SAXCallback(MakeHeader(), m_spectrum), m_reader(reader), m_warning(warning)
+        : SAXCallback(MakeHeader(), ScansOf(m_spectra), warning), m_reader(reader)
     {
     }
+    ~ParseMzData() override { StopWorker(); }
 
 protected:
     void HandOverHeader(ElementNode& header) override { m_reader.HeaderIsStored(header); }
-    void HandOverScan() override
+    void DecodeScan(ElementNode& node, ParseWarning& warning) override
     {
-        m_spectrum.SetStringsToType(m_warning);
-        m_spectrum.Decode(m_warning);
-        m_reader.ScanIsStored(m_spectrum);
+        auto& spectrum = static_cast<MsDataSpectrum&>(node);
+        spectrum.SetStringsToType(warning);
+        spectrum.Decode(warning);
+    }
+    void StoreScan(ElementNode& node) override
+    {
+        m_reader.ScanIsStored(static_cast<MsDataSpectrum&>(node));
     }
     void EndOfRun() override { m_reader.EndOfRun(); }
     const char* GetHeaderFunction() const override { return "ParseMzData::HeaderIsStored"; }
@@ -409,9 +629,8 @@ private:
         return header;
     }
 
-    MsDataSpectrum m_spectrum;
+    std::array<MsDataSpectrum, kScanSlots> m_spectra; // as ParseMzXml's scans
     Parser_MzData& m_reader;
-    ParseWarning& m_warning;
 };
 
 void Read(const SAXInput& input, SAXCallback& handler)
@@ -435,19 +654,32 @@ void Read(const SAXInput& input, SAXCallback& handler)
     parser.setDTDHandler(&handler);
     try
     {
-        if (input.path != nullptr)
+        try
         {
-            // A local file, whatever characters its name holds: never a URL.
-            const std::u16string path = XMLLibrary::ToXML(input.path->GetString());
-            LocalFileInputSource source(path.c_str());
-            parser.parse(source);
+            if (input.path != nullptr)
+            {
+                // A local file, whatever characters its name holds: never a URL.
+                const std::u16string path = XMLLibrary::ToXML(input.path->GetString());
+                LocalFileInputSource source(path.c_str());
+                parser.parse(source);
+            }
+            else
+            {
+                MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes.data()),
+                                         input.bytes.size(), "memory", false);
+                parser.parse(source);
+            }
         }
-        else
+        catch (...)
         {
-            MemBufInputSource source(reinterpret_cast<const XMLByte*>(input.bytes.data()),
-                                     input.bytes.size(), "memory", false);
-            parser.parse(source);
+            // A scan that failed before the document did is the failure, as when scans are
+            // decoded in place.
+            handler.Settle();
+            handler.StopWorker();
+            throw;
         }
+        handler.Settle();
+        handler.StopWorker();
     }
     catch (const OutOfMemoryException&)
     {

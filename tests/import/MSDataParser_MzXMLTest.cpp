@@ -264,6 +264,24 @@ TEST(MSDataParser_MzXML, ReportsACountMismatchAsAWarning)
     EXPECT_EQ(run.tmp.images.at(0).scans.at(0).points, kFirst);
 }
 
+TEST(MSDataParser_MzXML, KeepsTheWarningOfTheFirstScanThatGivesOne)
+{
+    // Scans decoded side by side still report in document order.
+    std::string scans;
+    for (int i = 0; i < 24; ++i)
+    {
+        std::string element = ScanElement(Scan(i + 1, "PT" + std::to_string(i + 1) + "S", kFirst));
+        if (i >= 3)
+            element.replace(element.find("peaksCount=\"3\""), 14,
+                            "peaksCount=\"" + std::to_string(i + 1) + "\"");
+        scans += element;
+    }
+    const ImportRun run = RunImport(MzXml(scans, 24), kMzXml);
+    ASSERT_TRUE(run.done) << run.error;
+    EXPECT_EQ(run.warning, "nbData was defined as 8 and 6 data were found.");
+    EXPECT_EQ(run.tmp.images.at(0).scans.size(), 24u);
+}
+
 namespace
 {
 std::string Lines(const std::vector<std::pair<std::string, std::string>>& pairs)
@@ -375,6 +393,64 @@ TEST(MSDataParser_MzXML, RefusesDamagedScansWithTheirCause)
         EXPECT_FALSE(run.done);
         EXPECT_EQ(run.error, Lines({{kScanContext, kBadScan}, {c.function, c.message}}));
         EXPECT_EQ(run.warning, "");
+    }
+}
+
+TEST(MSDataParser_MzXML, StoresManyScansInDocumentOrder)
+{
+    // More scans than the reader fills ahead of the one it decodes, MS/MS scans nested among
+    // them.
+    std::string scans;
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i)
+    {
+        MzXmlScan scan = Scan(2 * i + 1, "PT" + std::to_string(i + 1) + "S",
+                              {{100.0 + i, 1.0 + i}, {500.0 + i, 2.0}});
+        scan.zlib = i % 2 == 0;
+        MzXmlScan ms2 = Scan(2 * i + 2, "PT" + std::to_string(i + 1) + ".5S", {{200.0, 1.0}}, 2);
+        ms2.inner = "<precursorMz precursorIntensity=\"5\">" + std::to_string(300 + i) +
+                    "</precursorMz>";
+        scan.inner = ScanElement(ms2);
+        scans += ScanElement(scan);
+        expected.push_back(2 * i + 1);
+    }
+    const ImportRun run = RunImport(MzXml(scans, 80), kMzXml);
+    ASSERT_TRUE(run.done) << run.error;
+    ASSERT_TRUE(run.tmp.complete);
+    std::vector<int> numbers;
+    for (const TmpScan& s : run.tmp.images.at(0).scans)
+        numbers.push_back(s.number);
+    EXPECT_EQ(numbers, expected);
+    const TmpScan& last = run.tmp.images[0].scans.back();
+    EXPECT_EQ(last.points, (Points{{139.0, 40.0}, {539.0, 2.0}}));
+    ASSERT_EQ(run.precursors.size(), 40u);
+    EXPECT_EQ(run.precursors[39].scanNumber, 79);
+    EXPECT_EQ(run.precursors[39].msmsScanNumber, 80);
+    EXPECT_DOUBLE_EQ(run.precursors[39].precursorMass, 339.0);
+}
+
+TEST(MSDataParser_MzXML, ReportsTheFirstDamagedScanBeforeALaterBreak)
+{
+    // The reader may parse past a scan before that scan is decoded: the damaged scan must still
+    // be the failure, not the broken document behind it.
+    const std::string good = Base64(Pack(Flatten(kFirst), 32, false));
+    std::string scans;
+    for (int i = 0; i < 12; ++i)
+    {
+        MzXmlScan scan = Scan(i + 1, "PT" + std::to_string(i + 1) + "S", kFirst);
+        if (i == 5)
+            scan.peaks = "<peaks precision=\"32\" pairOrder=\"m/z-int\">" + good.substr(0, 8) +
+                         "*" + good.substr(9) + "</peaks>";
+        scans += ScanElement(scan);
+    }
+    const std::string document = MzXml(scans, 12);
+    for (const std::string& text : {document, document.substr(0, document.size() - 200)})
+    {
+        const ImportRun run = RunImport(text, kMzXml);
+        EXPECT_FALSE(run.done);
+        EXPECT_EQ(run.error, Lines({{kScanContext, kBadScan},
+                                    {"MimeEncodedData::Decode",
+                                     "Invalid character 0x2A in base64 data at position 8"}}));
     }
 }
 
