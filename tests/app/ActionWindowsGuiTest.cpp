@@ -111,8 +111,7 @@ protected:
                 commands.UpdateContext();
                 return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0 &&
                        commands.FindCommand(40232)->CanRun();
-            },
-            std::chrono::seconds(30)));
+            }));
         RunLoopFor(std::chrono::milliseconds(200));
     }
 
@@ -362,8 +361,7 @@ TEST_F(ActionWindowsGui, RefreshAfterAPaneClosedTellsItsHistoryIsLost)
         {
             commands.UpdateContext();
             return commands.GetContext().GetSelectedPanes().GetCount() == 2;
-        },
-        std::chrono::seconds(30)));
+        }));
     ASSERT_TRUE(commands.RunCommand(40281));
     HistoryWindow* history = OpenWindowOf<HistoryWindow>();
     ASSERT_NE(history, nullptr);

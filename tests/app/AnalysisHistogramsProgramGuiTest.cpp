@@ -207,7 +207,7 @@ TEST(AnalysisHistogramsProgram, TheMSRunHistogramsOfAMatchSetOpenedFromTheWorksp
         ASSERT_TRUE(shell.shell->Close());
     }
     // The test's own frame goes at idle time.
-    ASSERT_TRUE(RunLoopUntil([] { return wxTopLevelWindows.empty(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([] { return wxTopLevelWindows.empty(); }));
 
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({}, 1);

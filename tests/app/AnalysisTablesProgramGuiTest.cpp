@@ -41,14 +41,13 @@ TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
     MatchSetSheet* matchSet = OpenMatchSetSheet(root);
     ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
     // The sheet's commands come with its first idle passes, late on a busy machine.
-    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(5954); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(5954); }));
     (void)RunLoopUntil(
         [&]
         {
             const NGroupReport* shown = FindReport<NGroupReport>(*matchSet);
             return shown != nullptr && !shown->IsRefreshQueued();
-        },
-        30s);
+        });
     NGroupReport* group = FindReport<NGroupReport>(*matchSet);
     ASSERT_NE(group, nullptr);
     // The match set holds no matches yet: the columns of its three MS-Runs and no rows.
@@ -63,14 +62,13 @@ TEST(AnalysisTablesProgram, TheMenuOpensBothAnalysisTablesOnTheirSheets)
     AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
     // The sheet's commands come with its first idle passes, late on a busy machine.
-    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(40135); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(40135); }));
     (void)RunLoopUntil(
         [&]
         {
             const NClassReport* shown = FindReport<NClassReport>(*analysis);
             return shown != nullptr && !shown->IsRefreshQueued();
-        },
-        30s);
+        });
     NClassReport* report = FindReport<NClassReport>(*analysis);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->GetClassTable().GetData()->GetClassCount(), 2);

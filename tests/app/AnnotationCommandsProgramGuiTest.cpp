@@ -296,8 +296,7 @@ TEST(AnnotationCommandsProgramGuiTest, HideAllUndoneAndLabelsSelectedByATypedWor
                                }) &&
                    std::string(window.frame->GetStatusBar()->GetStatusText(3).utf8_str()) ==
                        "Annotations 2";
-        },
-        30s);
+        });
     for (GelPane* pane : panes)
     {
         OverlayAnnotationManager* layer = OverlayAnnotationManager::Of(*pane);

@@ -124,8 +124,7 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
             if (shown != nullptr)
                 shown->GetAllPanes(panes);
             return panes.GetCount() == 1;
-        },
-        30s);
+        });
     Sheet* pool = GetImagePoolSheet();
     ASSERT_NE(pool, nullptr);
     NDynamicArray<GelPane*> pooled;
@@ -170,7 +169,7 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
         EXPECT_TRUE(application.HandleMenuCommand(kSelectAllAnnotations));
         const auto text = [&]
         { return std::string(window.frame->GetStatusBar()->GetStatusText(3).utf8_str()); };
-        (void)RunLoopUntil([&] { return text() == expected; }, 30s);
+        (void)RunLoopUntil([&] { return text() == expected; });
         return text();
     };
     {
@@ -190,8 +189,7 @@ TEST(AnnotationImportProgramGuiTest, ImportedCommentsShowOnThePaneAndOneUndoTake
     NewestEditChooser edits;
     NCommandManager::Instance().UpdateContext();
     ASSERT_TRUE(application.HandleMenuCommand(kUndo));
-    (void)RunLoopUntil([&] { return run.GetAnnotationManager()->GetContainer().GetCount() == 0; },
-                       30s);
+    (void)RunLoopUntil([&] { return run.GetAnnotationManager()->GetContainer().GetCount() == 0; });
     EXPECT_EQ(annotationCount("Annotations 0"), "Annotations 0");
     EXPECT_EQ(run.GetAnnotationManager()->GetContainer().GetCount(), 0);
     ASSERT_TRUE(window.shell->Close());

@@ -99,24 +99,6 @@ wxPoint ScreenOf(const GelPane& pane, const QPoint& view, const wxWindow& sheets
         wxPoint(view.x + shown.left - local.left, view.y + shown.top - local.top));
 }
 
-/// A move of the pointer to point, taken once the running mouse task has tracked it there.
-PointerStep MoveTo(const wxPoint& point)
-{
-    return {[point] { (void)wxUIActionSimulator().MouseMove(point); },
-            [point] { return PointerTakenAt(point); }};
-}
-
-/// A press, taken once the drag holds the pointer.
-PointerStep Press()
-{
-    return {[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld};
-}
-
-PointerStep Release()
-{
-    return {[] { (void)wxUIActionSimulator().MouseUp(); }};
-}
-
 /// The screen's area of 120 x 60 pixels at origin as ImageMagick lists it, by screen point.
 std::map<std::pair<int, int>, std::uint32_t> Screen(const std::string& path, const wxPoint& origin)
 {
@@ -208,12 +190,12 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
     };
     // The picture during the drag is taken until the band shows in it (the window paints in
     // its own time), then the button goes up.
-    ASSERT_TRUE(RunPointerSteps({{[from] { (void)wxUIActionSimulator().MouseMove(from); }},
+    ASSERT_TRUE(RunPointerSteps({MoveTo(from),
                                  {[&] { before = Screen(shots, area); }},
                                  Press(),
-                                 MoveTo(from + wxPoint(5, 0)),
-                                 MoveTo(from + wxPoint(20, 0)),
-                                 MoveTo(to),
+                                 TrackedMoveTo(from + wxPoint(5, 0)),
+                                 TrackedMoveTo(from + wxPoint(20, 0)),
+                                 TrackedMoveTo(to),
                                  {[] {},
                                   [&]
                                   {
@@ -228,7 +210,7 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
     EXPECT_GE(changed(), 6) << "the rubber band shows in the window during the drag";
     const QRect moved = QRect::Translated(QRect(60, 50, 60, 50), imageStep);
     // The move applies once the task's loop has seen the button up.
-    (void)RunLoopUntil([&] { return annotation->GetRect() == moved; }, 30s);
+    (void)RunLoopUntil([&] { return annotation->GetRect() == moved; });
     EXPECT_EQ(annotation->GetRect(), moved);
     // After the release the annotation's own cross is drawn there: no XOR pixel of the band.
     std::map<std::pair<int, int>, std::uint32_t> after;
@@ -238,8 +220,7 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
             after = Screen(shots, area);
             return after[std::pair<int, int>(to.x - 3, to.y)] == Rgb(kAnnotationSelectionColor) &&
                    after[std::pair<int, int>(to.x + 3, to.y)] == Rgb(kAnnotationSelectionColor);
-        },
-        30s);
+        });
     for (const int dx : {-3, 3})
     {
         const std::uint32_t arm = after[std::pair<int, int>(to.x + dx, to.y)];
@@ -262,12 +243,9 @@ TEST(AnnotationMoveProgramGuiTest, DragsMoveTheAnnotationAndUndoPutsItBack)
     const QPoint offset = overlay.GetTextOffset();
     const QPoint block = overlay.GetLabelBlockOrigin() + QPoint(2, 2);
     const wxPoint grab = ScreenOf(pane, block, sheetsWindow);
-    ASSERT_TRUE(RunPointerSteps({{[grab] { (void)wxUIActionSimulator().MouseMove(grab); }},
-                                 Press(),
-                                 MoveTo(grab + wxPoint(15, 10)),
-                                 MoveTo(grab + wxPoint(30, 20)),
-                                 Release()}));
-    (void)RunLoopUntil([&] { return overlay.GetTextOffset() != offset; }, 30s);
+    ASSERT_TRUE(RunPointerSteps({MoveTo(grab), Press(), TrackedMoveTo(grab + wxPoint(15, 10)),
+                                 TrackedMoveTo(grab + wxPoint(30, 20)), Release()}));
+    (void)RunLoopUntil([&] { return overlay.GetTextOffset() != offset; });
     EXPECT_EQ(overlay.GetTextOffset(), offset + QPoint(30, 20));
     NCommandManager::Instance().UpdateContext();
     ASSERT_TRUE(application.HandleMenuCommand(kUndoCommand));
@@ -324,12 +302,9 @@ Annotation* AnnotationLabelled(Gel& gel, const char* text)
 /// The pointer pressed at from, moved by 5, 20 and 40 pixels to the right, and released.
 bool DragBy40(const wxPoint& from)
 {
-    return RunPointerSteps({{[from] { (void)wxUIActionSimulator().MouseMove(from); }},
-                            Press(),
-                            MoveTo(from + wxPoint(5, 0)),
-                            MoveTo(from + wxPoint(20, 0)),
-                            MoveTo(from + wxPoint(40, 0)),
-                            Release()});
+    return RunPointerSteps({MoveTo(from), Press(), TrackedMoveTo(from + wxPoint(5, 0)),
+                            TrackedMoveTo(from + wxPoint(20, 0)),
+                            TrackedMoveTo(from + wxPoint(40, 0)), Release()});
 }
 } // namespace
 
@@ -376,7 +351,7 @@ TEST(AnnotationMoveProgramGuiTest, AFixedAnnotationStaysAndAMovedOneComesBackAtT
         // The fixed one: the message once the button is up, and it stays.
         answers.boxes.clear();
         ASSERT_TRUE(DragBy40(anchorOnScreen(fixed->GetRect())));
-        (void)RunLoopUntil([&] { return !answers.boxes.empty(); }, 30s);
+        (void)RunLoopUntil([&] { return !answers.boxes.empty(); });
         EXPECT_EQ(answers.boxes,
                   std::vector<std::string>{"An annotation with a label of category 'Quorin "
                                            "Identification' cannot be moved."});
@@ -390,7 +365,7 @@ TEST(AnnotationMoveProgramGuiTest, AFixedAnnotationStaysAndAMovedOneComesBackAtT
                                                       pane.ViewToModelPoint(anchor));
         ASSERT_NE(moved, movable->GetRect());
         ASSERT_TRUE(DragBy40(anchorOnScreen(movable->GetRect())));
-        (void)RunLoopUntil([&] { return movable->GetRect() == moved; }, 30s);
+        (void)RunLoopUntil([&] { return movable->GetRect() == moved; });
         EXPECT_EQ(movable->GetRect(), moved);
         EXPECT_EQ(fixed->GetRect(), QRect(200, 120, 200, 120));
 

@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "PoolImport.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "ShellWindow.h"
@@ -82,7 +83,7 @@ GelPane* ImportPrecursors(const TempFolder& home, ShellWindow& window, FirstButt
         },
         60s));
     importWindow->Hide();
-    RunLoopFor(1000ms);
+    (void)WaitForPoolPanes(1);
     Sheet* pool = GetImagePoolSheet();
     if (pool == nullptr)
         return nullptr;

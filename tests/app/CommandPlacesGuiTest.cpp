@@ -238,12 +238,11 @@ TEST(CommandPlaces, EntriesAreGreyedUntilTheirCommandCanRun)
             RefreshMSImageManager::Get().InstallFinishedFrames();
             return pane.IsVisible() && pane.GetState() == GelPaneMS::kIdle &&
                    !pane.HasPendingFrame() && pane.GetDisplayImage() != nullptr;
-        },
-        30s));
+        }));
     ASSERT_TRUE(window.shell->UpdateSheetMode());
     sheet->SelectAllPanes(false);
     XMainFrame& frame = *window.frame;
-    (void)RunLoopUntil([&] { return !MenuEntryEnabled(frame, 5711); }, 30s);
+    (void)RunLoopUntil([&] { return !MenuEntryEnabled(frame, 5711); });
 
     // Needing selected MS-Runs, then needing selected peaks or a match set; the peak shapes
     // need only a pane in the sheet.
@@ -262,8 +261,7 @@ TEST(CommandPlaces, EntriesAreGreyedUntilTheirCommandCanRun)
         {
             return std::all_of(onSelectedRuns.begin(), onSelectedRuns.end(),
                                [&](int number) { return MenuEntryEnabled(frame, number); });
-        },
-        30s);
+        });
     for (const int number : onSelectedRuns)
         EXPECT_TRUE(MenuEntryEnabled(frame, number)) << number;
     for (const int number : never)
@@ -271,6 +269,6 @@ TEST(CommandPlaces, EntriesAreGreyedUntilTheirCommandCanRun)
 
     const int zoomWindows = ZoomedAreaPane::GetRegistry().GetCount();
     frame.SendCommandNumber(6221);
-    ASSERT_TRUE(RunLoopUntil(
-        [&] { return ZoomedAreaPane::GetRegistry().GetCount() == zoomWindows + 1; }, 30s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return ZoomedAreaPane::GetRegistry().GetCount() == zoomWindows + 1; }));
 }

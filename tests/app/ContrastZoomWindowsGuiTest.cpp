@@ -1,7 +1,8 @@
 #include "ConvertListing.h"
-#include "RunXmllint.h"
 #include "GuiLoop.h"
 #include "ManualClock.h"
+#include "PointerSteps.h"
+#include "RunXmllint.h"
 #include "ShellRun.h"
 #include "ShellSteps.h"
 #include "ShellWindow.h"
@@ -147,8 +148,7 @@ protected:
                 commands.UpdateContext();
                 return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0 &&
                        !pane->IsFrameExtractionPending() && pane->GetDisplayImage() != nullptr;
-            },
-            30s));
+            }));
     }
 
     int RunRecords() { return ramp->GetUndoList().GetUndoStack().GetCount(); }
@@ -187,7 +187,7 @@ TEST_F(ContrastZoomWindowsGuiTest, ContrastFromTheMenuDocksAndAHandleDragPreview
     // A window inside the histogram, so that the max handle stands inside the docked pane.
     dialog->SetRange(100, 600, true, true);
     const MappingImageToPixmap applied = dialog->GetEditedMapping();
-    ASSERT_TRUE(RunLoopUntil([&] { return ramp->GetContrastMapping()->maxGray == 600; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return ramp->GetContrastMapping()->maxGray == 600; }));
     RunLoopFor(200ms);
     QEditField* maxField = dialog->GetEditField(GrayMappingDialog::kMaxFieldId);
     const std::string maxBefore = TextOf(maxField);
@@ -199,32 +199,29 @@ TEST_F(ContrastZoomWindowsGuiTest, ContrastFromTheMenuDocksAndAHandleDragPreview
     const int x = range.GetMaxPosition();
     ASSERT_GT(x, range.GetMinPosition() + 40) << "room for the drag";
     const wxPoint start = ScreenPoint(range, QPoint(x, range.GetBar().top + 2));
-    std::vector<std::function<void(wxUIActionSimulator&)>> steps;
-    steps.push_back([start](wxUIActionSimulator& m) { (void)m.MouseMove(start.x, start.y); });
-    steps.push_back([](wxUIActionSimulator& m) { (void)m.MouseDown(); });
+    // Each move is tracked by the handle's mouse task before the next.
+    std::vector<PointerStep> steps{
+        MoveTo(start), {[] { (void)wxUIActionSimulator().MouseDown(); }, &MouseTaskRuns}};
     for (int step = 1; step <= 10; ++step)
-        steps.push_back([start, step](wxUIActionSimulator& m)
-                        { (void)m.MouseMove(start.x - 2 * step, start.y); });
-    steps.push_back([](wxUIActionSimulator&) {});
-    steps.push_back([](wxUIActionSimulator& m) { (void)m.MouseUp(); });
-    PointerScript script(std::move(steps));
-    script.Start(60);
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 30s));
+        steps.push_back(TrackedMoveTo(wxPoint(start.x - 2 * step, start.y)));
+    steps.push_back(Release());
+    ASSERT_TRUE(RunPointerSteps(steps)) << "the drag's steps were not all taken";
     EXPECT_NEAR(range.GetMaxPosition(), x - 20, 1);
     EXPECT_NE(TextOf(maxField), maxBefore);
-    ASSERT_TRUE(RunLoopUntil([&] { return RunRecords() == records + 1; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return RunRecords() == records + 1; }));
+    // A deliberate pause: a second record, which must not come, would come within it.
     RunLoopFor(700ms);
     EXPECT_EQ(RunRecords(), records + 1) << "one application for the whole drag";
     EXPECT_EQ(LastRunRecord(), "Contrast Mapping");
     EXPECT_LT(ramp->GetContrastMapping()->maxGray, 1100);
-    ASSERT_TRUE(RunLoopUntil([&] { return Draw(*pane).GetPixels() != before.GetPixels(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Draw(*pane).GetPixels() != before.GetPixels(); }));
     Shoot("contrast-window-dragged.png");
 
     // Undo brings the mapping and the pixels back.
     OneStepChooser oneStep;
     NCommandManager::Instance().UpdateContext();
     EXPECT_TRUE(window.App().HandleMenuCommand(40257));
-    EXPECT_TRUE(RunLoopUntil([&] { return Draw(*pane).GetPixels() == before.GetPixels(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return Draw(*pane).GetPixels() == before.GetPixels(); }));
     EXPECT_EQ(ramp->GetContrastMapping()->minGray, applied.minGray);
     EXPECT_EQ(ramp->GetContrastMapping()->maxGray, applied.maxGray);
 
@@ -349,27 +346,27 @@ TEST_F(ContrastZoomWindowsGuiTest, TypedLimitsApplyOnEnterAndOnLeavingTheField)
     // 50 % of 100 .. 1100 typed into the maximum field, then Enter.
     (void)user.MouseMove(centre(maxText));
     (void)user.MouseClick();
-    ASSERT_TRUE(RunLoopUntil([&] { return maxText->HasFocus(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return maxText->HasFocus(); }));
     static_cast<wxTextCtrl*>(maxText)->SelectAll();
     (void)user.Text("50");
-    ASSERT_TRUE(RunLoopUntil(
-        [&] { return static_cast<wxTextCtrl*>(maxText)->GetValue() == "50"; }, 30s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return static_cast<wxTextCtrl*>(maxText)->GetValue() == "50"; }));
     EXPECT_EQ(dialog->GetEditedMapping().maxGray, 1100) << "typing alone applies nothing";
     (void)user.Char(WXK_RETURN);
-    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().maxGray == 600; }, 30s))
+    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().maxGray == 600; }))
         << dialog->GetEditedMapping().maxGray;
 
     // 10 % typed into the minimum field, which is then left for the maximum field.
     (void)user.MouseMove(centre(minText));
     (void)user.MouseClick();
-    ASSERT_TRUE(RunLoopUntil([&] { return minText->HasFocus(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return minText->HasFocus(); }));
     static_cast<wxTextCtrl*>(minText)->SelectAll();
     (void)user.Text("10");
-    ASSERT_TRUE(RunLoopUntil(
-        [&] { return static_cast<wxTextCtrl*>(minText)->GetValue() == "10"; }, 30s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return static_cast<wxTextCtrl*>(minText)->GetValue() == "10"; }));
     (void)user.MouseMove(centre(maxText));
     (void)user.MouseClick();
-    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().minGray == 200; }, 30s))
+    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().minGray == 200; }))
         << dialog->GetEditedMapping().minGray;
     EXPECT_EQ(dialog->GetEditedMapping().maxGray, 600);
 
@@ -393,7 +390,7 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
     // The pane at zoom 1: one view pixel per image pixel.
     NCommandManager::Instance().RunScript(
         NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Zoom_Images_1/></Script>"));
-    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }));
     NUndoList& global = NUndoList::GetGlobal();
     const int globalRecords = global.GetUndoStack().GetCount();
     EXPECT_TRUE(NCommandManager::Instance().RunCommand(ZoomWindow::kOpenCommand));
@@ -413,7 +410,7 @@ TEST_F(ContrastZoomWindowsGuiTest, AZoomWindowFollowsThePointerAndRecordsItsFact
     const wxPoint screen = ScreenPoint(*pane, local);
     wxUIActionSimulator mouse;
     (void)mouse.MouseMove(screen.x, screen.y);
-    ASSERT_TRUE(RunLoopUntil([&] { return area->GetSourcePane() == pane; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return area->GetSourcePane() == pane; }));
     RunLoopFor(300ms);
     Shoot("zoom-window-following.png");
     const QPoint cursor = area->GetCursorPoint();
@@ -494,7 +491,7 @@ TEST_F(ContrastZoomWindowsGuiTest, ZoomedAreaAtFourEqualsImageMagicksSampleOfThe
     ASSERT_NE(pane, nullptr);
     NCommandManager::Instance().RunScript(
         NStr("Test"), NStr("<?xml version=\"1.0\"?><Script><Zoom_Images_1/></Script>"));
-    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }));
     EXPECT_TRUE(NCommandManager::Instance().RunCommand(ZoomWindow::kOpenCommand));
     ASSERT_FALSE(ZoomedAreaPane::GetRegistry().GetCount() == 0);
     ZoomedAreaPane* area =
@@ -502,7 +499,7 @@ TEST_F(ContrastZoomWindowsGuiTest, ZoomedAreaAtFourEqualsImageMagicksSampleOfThe
     auto* zoom = static_cast<ZoomWindow*>(area->GetWindow());
     zoom->SetZoomFactor(4.0f);
     UpdateZoomWindows(pane, QPoint(200, 150));
-    (void)RunLoopUntil([&] { return area->GetSourcePane() == pane; }, 30s);
+    (void)RunLoopUntil([&] { return area->GetSourcePane() == pane; });
     ASSERT_EQ(area->GetSourcePane(), pane);
     const QRect visible = area->GetVisibleArea();
     ASSERT_FALSE(visible.IsEmpty());

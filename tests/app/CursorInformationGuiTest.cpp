@@ -56,7 +56,7 @@ TEST(CursorInformationGuiTest, TheToggleShowsTheWindowWithTheOutsideValuesAndHid
                                         "Intensity", "Vol", "Spectrum ID"}));
 
     EXPECT_TRUE(window.App().HandleMenuCommand(6222));
-    (void)RunLoopUntil([&] { return window.App().IsCursorInformationShown(); }, 30s);
+    (void)RunLoopUntil([&] { return window.App().IsCursorInformationShown(); });
     EXPECT_TRUE(window.App().IsCursorInformationShown());
     EXPECT_TRUE(CommandHost::Get().IsToolWindowShown(6222));
     EXPECT_EQ(Column(*information, 1),
@@ -64,7 +64,7 @@ TEST(CursorInformationGuiTest, TheToggleShowsTheWindowWithTheOutsideValuesAndHid
                                         "no peak", "no peak", "-", "-", "-", "-"}));
 
     EXPECT_TRUE(window.App().HandleMenuCommand(6222));
-    (void)RunLoopUntil([&] { return !window.App().IsCursorInformationShown(); }, 30s);
+    (void)RunLoopUntil([&] { return !window.App().IsCursorInformationShown(); });
     EXPECT_FALSE(window.App().IsCursorInformationShown());
 }
 
@@ -111,7 +111,7 @@ TEST(CursorInformationGuiTest, TheSettingsButtonReordersTheRows)
     EXPECT_EQ(rows[0], "Pixel Intensity");
     EXPECT_EQ(rows[1], "FileName");
     // The new rows show the values for a pointer outside every pane, in the window shown.
-    (void)RunLoopUntil([&] { return window.App().IsCursorInformationShown(); }, 30s);
+    (void)RunLoopUntil([&] { return window.App().IsCursorInformationShown(); });
     EXPECT_TRUE(window.App().IsCursorInformationShown());
     const std::vector<std::string> values = Column(*information, 1);
     ASSERT_GE(values.size(), 2u);

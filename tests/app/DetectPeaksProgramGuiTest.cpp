@@ -421,8 +421,7 @@ TEST(DetectPeaksProgramGuiTest, OkOnAMatchSetIsUndoneSavedAndLoadedAgain)
         {
             return std::all_of(leaves.begin(), leaves.end(),
                                [](NPopulationLeaf* leaf) { return leaf->GetOpenGel() == nullptr; });
-        },
-        30s);
+        });
     for (NPopulationLeaf* leaf : leaves)
         EXPECT_EQ(leaf->GetOpenGel(), nullptr) << "still open";
     sheet = OpenMatchSetSheet(root);

@@ -61,7 +61,7 @@ TEST(DialogPlacement, EveryDialogOpensCentredOnTheMainWindowAndWhollyInsideTheWo
     // reach past the screen's edge.
     const wxRect frameRect = OverhangingFrame(area);
     ShellWindow window(home.Path(), [&](XMainFrame& frame) { frame.SetSize(frameRect); });
-    ASSERT_TRUE(RunLoopUntil([&] { return window.frame->IsShown(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(RunLoopUntil([&] { return window.frame->IsShown(); }));
     RunLoopFor(std::chrono::milliseconds(100));
     QPoint framePosition;
     QPoint frameSize;
@@ -108,7 +108,7 @@ TEST(DialogPlacement, ToolWindowsAndResizedDialogsOpenInsideTheWorkArea)
     const QRect area = GetWorkArea();
     const wxRect frameRect = OverhangingFrame(area);
     ShellWindow window(home.Path(), [&](XMainFrame& frame) { frame.SetSize(frameRect); });
-    ASSERT_TRUE(RunLoopUntil([&] { return window.frame->IsShown(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(RunLoopUntil([&] { return window.frame->IsShown(); }));
     RunLoopFor(std::chrono::milliseconds(100));
 
     struct Case
@@ -136,8 +136,8 @@ TEST(DialogPlacement, ToolWindowsAndResizedDialogsOpenInsideTheWorkArea)
         const std::unique_ptr<QBaseWindow> shown = c.make();
         ASSERT_NE(shown->GetPeer(), nullptr);
         shown->Show();
-        ASSERT_TRUE(RunLoopUntil([&] { return XWindowPeer::GetNativeWindow(shown.get())->IsShown(); },
-                                 std::chrono::seconds(30)));
+        ASSERT_TRUE(
+            RunLoopUntil([&] { return XWindowPeer::GetNativeWindow(shown.get())->IsShown(); }));
         RunLoopFor(std::chrono::milliseconds(100));
         const QRect rect = NativeRect(*shown);
         EXPECT_GE(rect.left, area.left) << Describe(rect);

@@ -154,7 +154,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     ASSERT_NE(root, nullptr);
     MatchSetSheet* matchSet = OpenMatchSetSheet(root);
     ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
-    ASSERT_TRUE(RunLoopUntil([&] { return GetCurrentSheet() == matchSet; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return GetCurrentSheet() == matchSet; }));
     AddMatches(*matchSet);
     ASSERT_EQ(MatchSetTables::Of(matchSet->GetMatchSet())->GetTable().GetPairCount(), kMatches);
 
@@ -165,8 +165,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
             HistogramsReport* shown = FindReport<HistogramsReport>(*matchSet);
             return shown != nullptr && !shown->IsRefreshQueued() &&
                    shown->GetItemCount() == kMatches;
-        },
-        30s);
+        });
     HistogramsReport* report = FindReport<HistogramsReport>(*matchSet);
     ASSERT_NE(report, nullptr);
     EXPECT_EQ(report->GetItemCount(), kMatches)
@@ -184,8 +183,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
                    report->GetLabelTable()->GetRows().GetRecordCount() == 3 &&
                    report->GetLabelTable()->GetRect().top ==
                        report->GetHistogramsPane().GetPaneRect().bottom + 1;
-        },
-        30s);
+        });
     const QRect plots = report->GetHistogramsPane().GetPaneRect();
     const QRect table = report->GetLabelTable()->GetRect();
     EXPECT_TRUE(report->GetLabelTable()->IsVisible());
@@ -204,7 +202,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     QMessage sorted(HistogramsReport::kSortedCommand);
     ASSERT_TRUE(report->DoCommand(sorted));
     report->CloseWindow();
-    (void)RunLoopUntil([&] { return FindReport<HistogramsReport>(*matchSet) == nullptr; }, 30s);
+    (void)RunLoopUntil([&] { return FindReport<HistogramsReport>(*matchSet) == nullptr; });
     ASSERT_EQ(FindReport<HistogramsReport>(*matchSet), nullptr);
     ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
     (void)RunLoopUntil(
@@ -213,8 +211,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
             HistogramsReport* shown = FindReport<HistogramsReport>(*matchSet);
             return shown != nullptr && !shown->IsRefreshQueued() &&
                    shown->GetItemCount() == kMatches;
-        },
-        30s);
+        });
     HistogramsReport* next = FindReport<HistogramsReport>(*matchSet);
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->GetHistogramsPane().GetHistoGrid().IsSorted());
@@ -225,7 +222,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     ASSERT_NE(plain, nullptr);
     RunLoopFor(300ms);
     HistogramsReport* classes = HistogramsReport::Open(false);
-    (void)RunLoopUntil([&] { return classes == nullptr || !classes->IsRefreshQueued(); }, 30s);
+    (void)RunLoopUntil([&] { return classes == nullptr || !classes->IsRefreshQueued(); });
     ASSERT_NE(classes, nullptr);
     EXPECT_EQ(classes->GetItemCount(), 0);
     EXPECT_EQ(std::string(classes->GetHistogramsPane().GetEmptyText().GetText()),
@@ -249,8 +246,7 @@ TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
     RunLoopFor(300ms);
 
     ASSERT_TRUE(shell.App().HandleMenuCommand(40136));
-    (void)RunLoopUntil([&] { return FindReport<ClassHistogramsReport>(*analysis) != nullptr; },
-                       30s);
+    (void)RunLoopUntil([&] { return FindReport<ClassHistogramsReport>(*analysis) != nullptr; });
     auto* report = FindReport<ClassHistogramsReport>(*analysis);
     ASSERT_NE(report, nullptr);
     // The report names the classes once it has read the sheet, later on a busy machine.
@@ -292,7 +288,7 @@ TEST(HistogramsProgram, PagesTwoAndThreePrintIntoOnePdf)
     ASSERT_NE(root, nullptr);
     MatchSetSheet* matchSet = OpenMatchSetSheet(root);
     ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
-    ASSERT_TRUE(RunLoopUntil([&] { return GetCurrentSheet() == matchSet; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return GetCurrentSheet() == matchSet; }));
     AddMatches(*matchSet);
     ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
     (void)RunLoopUntil(
@@ -301,8 +297,7 @@ TEST(HistogramsProgram, PagesTwoAndThreePrintIntoOnePdf)
             HistogramsReport* shown = FindReport<HistogramsReport>(*matchSet);
             return shown != nullptr && !shown->IsRefreshQueued() &&
                    shown->GetItemCount() == kMatches;
-        },
-        30s);
+        });
     HistogramsReport* report = FindReport<HistogramsReport>(*matchSet);
     ASSERT_NE(report, nullptr);
     // Four cells a page, as the grid settings give them.
@@ -310,7 +305,7 @@ TEST(HistogramsProgram, PagesTwoAndThreePrintIntoOnePdf)
     ASSERT_NE(grid, nullptr);
     grid->SetGridSize(2, 2);
     grid->Layout();
-    (void)RunLoopUntil([&] { return grid->GetPageCount() == 7; }, 30s);
+    (void)RunLoopUntil([&] { return grid->GetPageCount() == 7; });
     ASSERT_EQ(grid->GetPageCount(), 7);
     NString title;
     report->GetTitle(title);

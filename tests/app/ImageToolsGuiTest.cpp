@@ -107,8 +107,7 @@ protected:
             {
                 NCommandManager::Instance().UpdateContext();
                 return Settled(spectraPane) && Settled(plainPane);
-            },
-            30s));
+            }));
     }
 
     static bool Settled(GelPane* pane)
@@ -165,7 +164,7 @@ TEST_F(ImageToolsGuiTest, MassStepWindowPreviewsAndCancels)
     ASSERT_TRUE(sheet->SetDisplayMassStep(0.05, false));
     preferences.lcms.displayMassStep = 0.05f;
     preferences.lcms.useDisplayMassStep = false;
-    ASSERT_TRUE(RunLoopUntil([&] { return Settled(spectraPane); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Settled(spectraPane); }));
     const std::vector<std::uint16_t> before = Pixels(spectraPane);
     const std::vector<std::uint16_t> plainBefore = Pixels(plainPane);
     Shoot("mass-step-before.png");
@@ -188,7 +187,7 @@ TEST_F(ImageToolsGuiTest, MassStepWindowPreviewsAndCancels)
     EXPECT_TRUE(sheet->UsesDisplayMassStep());
     EXPECT_TRUE(IsToggleChecked(kActivateMassStep));
     ASSERT_TRUE(
-        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) != before; }, 30s));
+        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) != before; }));
     EXPECT_EQ(Pixels(plainPane), plainBefore);
     RunLoopFor(300ms);
     Shoot("mass-step-preview.png");
@@ -208,7 +207,7 @@ TEST_F(ImageToolsGuiTest, MassStepWindowPreviewsAndCancels)
     EXPECT_EQ(preferences.lcms.displayMassStep, 0.05f);
     EXPECT_FALSE(preferences.lcms.useDisplayMassStep);
     ASSERT_TRUE(
-        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) == before; }, 30s));
+        RunLoopUntil([&] { return Settled(spectraPane) && Pixels(spectraPane) == before; }));
 
     // The switch turns the step on and off again.
     ASSERT_TRUE(Run(kActivateMassStep));
@@ -225,7 +224,7 @@ TEST_F(ImageToolsGuiTest, MassStepWindowClosesWithItsSheet)
     RunLoopFor(300ms);
     Shoot("mass-step-window.png");
     ASSERT_TRUE(sheets->CloseAll());
-    (void)RunLoopUntil([&] { return OpenWindow() == nullptr; }, 30s);
+    (void)RunLoopUntil([&] { return OpenWindow() == nullptr; });
     EXPECT_EQ(OpenWindow(), nullptr);
 }
 
@@ -244,8 +243,7 @@ TEST_F(ImageToolsGuiTest, ComputeTicShowsItsResultInTheCurrentSheet)
         {
             sheet->GetAllPanes(panes);
             return panes.GetCount() == 3;
-        },
-        30s));
+        }));
     GelPane* tic = panes[2];
     EXPECT_STREQ(tic->GetGel().GetName().GetText(), "plain_TIC");
     EXPECT_EQ(tic->GetGel().GetImageRect(), QRect(0, 0, 0, 59));
@@ -257,7 +255,7 @@ TEST_F(ImageToolsGuiTest, ComputeTicShowsItsResultInTheCurrentSheet)
 TEST_F(ImageToolsGuiTest, ResultWithoutASheetOpensANewOne)
 {
     ASSERT_TRUE(sheets->CloseAll());
-    (void)RunLoopUntil([&] { return sheets->GetCurrentSheet() == nullptr; }, 30s);
+    (void)RunLoopUntil([&] { return sheets->GetCurrentSheet() == nullptr; });
     ASSERT_EQ(sheets->GetCurrentSheet(), nullptr);
     NDynamicArray<Gel*> runs;
     (void)runs.Add(plain.Get());

@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "PoolImport.h"
 #include "RunXmllint.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
@@ -92,7 +93,7 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
         },
         60s));
     importWindow->Hide();
-    RunLoopFor(1500ms);
+    (void)WaitForPoolPanes(1);
     // The folder the import wrote into is kept as the user's output folder.
     const std::string outputFolder = application.GetUserPreferences().lcms.msOutputFolder.GetText();
 
@@ -127,7 +128,7 @@ TEST(ImportIntoPoolGuiTest, ImportMSDataShowsTheRunInTheImagePoolAndTheWorkspace
     pool->SelectAllPanes(true);
     wxStatusBar* bar = window.frame->GetStatusBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(RunLoopUntil([bar] { return bar->GetStatusText(0) == "MS-Runs 1"; }, 30s))
+    EXPECT_TRUE(RunLoopUntil([bar] { return bar->GetStatusText(0) == "MS-Runs 1"; }))
         << bar->GetStatusText(0);
     EXPECT_EQ(bar->GetStatusText(1), "Peaks 0");
     EXPECT_EQ(bar->GetStatusText(2), "Matches 0");
@@ -173,7 +174,7 @@ TEST(ImportIntoPoolGuiTest, QuitClosesTheMainWindowAfterTheCommand)
     window.frame->SetHandlers(std::move(handlers));
     EXPECT_TRUE(window.App().HandleMenuCommand(2006));
     EXPECT_EQ(closes, 0);
-    EXPECT_TRUE(RunLoopUntil([&closes] { return closes > 0; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&closes] { return closes > 0; }));
     RunLoopFor(100ms);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(stateWhileAsked, QApplication::State::Closing);

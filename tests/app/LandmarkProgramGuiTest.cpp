@@ -111,8 +111,7 @@ wxPoint ScreenOf(const GelPane& pane, const QPoint& view, const wxWindow& sheets
 /// A move of the pointer to a screen point, then a click with button there.
 std::vector<PointerStep> ClickAt(const wxPoint& at, int button = wxMOUSE_BTN_LEFT)
 {
-    return {{[at] { (void)wxUIActionSimulator().MouseMove(at); }},
-            {[button] { (void)wxUIActionSimulator().MouseClick(button); }}};
+    return {MoveTo(at), {[button] { (void)wxUIActionSimulator().MouseClick(button); }}};
 }
 
 /// A move of the pointer to a screen point, then two clicks there within the double-click time.
@@ -280,8 +279,7 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
     key.m_controlDown = true;
     key.SetEventObject(shell.frame);
     (void)shell.frame->GetEventHandler()->ProcessEvent(key);
-    ASSERT_TRUE(
-        RunLoopUntil([&] { return application.GetMouseModeNumber() == kLandmarkCommand; }, 30s))
+    ASSERT_TRUE(RunLoopUntil([&] { return application.GetMouseModeNumber() == kLandmarkCommand; }))
         << application.GetMouseModeNumber();
 
     // A click in r1 starts a landmark predicted in r2; a double click there confirms it.
@@ -317,17 +315,10 @@ TEST(LandmarkProgramGuiTest, PlacedWithTheMouseAlignedThroughTheTablesAndDeleted
     // Each step of a drag is taken by the anchor's task before the next.
     const auto drag = [&](const wxPoint& from, const std::vector<wxPoint>& through)
     {
-        std::vector<PointerStep> steps;
-        steps.push_back({[from] { (void)wxUIActionSimulator().MouseMove(from); }});
-        steps.push_back({[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld});
+        std::vector<wxPoint> points;
         for (const wxPoint& step : through)
-        {
-            const wxPoint at = from + step;
-            steps.push_back({[at] { (void)wxUIActionSimulator().MouseMove(at); },
-                             [at] { return PointerTakenAt(at); }});
-        }
-        steps.push_back({[] { (void)wxUIActionSimulator().MouseUp(); }});
-        return RunPointerSteps(std::move(steps));
+            points.push_back(from + step);
+        return RunPointerSteps(DragThrough(from, points));
     };
     const QPoint placedA(anchorA.x, anchorA.y);
     ASSERT_TRUE(drag(screen(a, placedA), {wxPoint(0, 6), wxPoint(0, 12)}));

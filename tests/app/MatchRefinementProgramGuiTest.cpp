@@ -250,7 +250,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
     NCommandManager::Instance().SetWithConfirmation(true);
     EXPECT_EQ(tolerances.asked, 1);
     BasePairTable& flat = MatchSetTables::Of(sheet->GetMatchSet())->GetTable();
-    (void)RunLoopUntil([&] { return flat.GetPairCount() > 100; }, 30s);
+    (void)RunLoopUntil([&] { return flat.GetPairCount() > 100; });
     const int pairCount = flat.GetPairCount();
     ASSERT_GT(pairCount, 100);
 
@@ -271,7 +271,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
 
     // One undo takes the script back; saved again, both files read as before matching.
     ASSERT_NE(UndoRedo(sheet, true, 0xFF), NUndoList::kNoBatch);
-    (void)RunLoopUntil([&] { return flat.GetPairCount() == 0; }, 30s);
+    (void)RunLoopUntil([&] { return flat.GetPairCount() == 0; });
     EXPECT_EQ(flat.GetPairCount(), 0);
     ASSERT_TRUE(root->Save()) << ::testing::PrintToString(answers.boxes);
     for (std::size_t i = 0; i < runs.size(); ++i)
@@ -284,7 +284,7 @@ TEST(MatchRefinementProgramGuiTest, RefinedMatchesAreSavedUndoneToTheFilesAsBefo
 
     // Redone, the matches come back to be shown.
     ASSERT_NE(UndoRedo(sheet, false, 0xFF), NUndoList::kNoBatch);
-    (void)RunLoopUntil([&] { return flat.GetPairCount() == pairCount; }, 30s);
+    (void)RunLoopUntil([&] { return flat.GetPairCount() == pairCount; });
     EXPECT_EQ(flat.GetPairCount(), pairCount);
     EXPECT_EQ(CreatedInMemory(*runs[0]).size() + CreatedInMemory(*runs[1]).size(),
               createdCount);

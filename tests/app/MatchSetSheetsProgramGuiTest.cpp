@@ -157,8 +157,7 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
             {
                 return Shape(*matchSet) == "[M r1 r2 r3] ref r1" &&
                        Shape(*analysis).find(" [C2 r3]#") != std::string::npos;
-            },
-            30s);
+            });
         shapes["M"] = Shape(*matchSet);
         shapes["Classes"] = Shape(*analysis);
         EXPECT_EQ(shapes["M"], "[M r1 r2 r3] ref r1");
@@ -214,8 +213,7 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
             {
                 sheet->GetAllPanes(panes);
                 return panes.GetCount() == 4;
-            },
-            30s);
+            });
         EXPECT_TRUE(answers.boxes.empty()) << answers.boxes.front();
         EXPECT_TRUE(std::filesystem::exists(raw + "/r2(1).ims"));
         sheet->GetAllPanes(panes);

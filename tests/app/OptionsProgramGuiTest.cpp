@@ -95,8 +95,7 @@ TEST(OptionsProgramGuiTest, TheMassStepSetInOptionsBinsTheNextImportAndSurvivesA
                 if (pool != nullptr)
                     pool->GetAllPanes(shown);
                 return shown.GetCount() == 1;
-            },
-            30s);
+            });
         Sheet* pool = GetImagePoolSheet();
         ASSERT_NE(pool, nullptr);
         NDynamicArray<GelPane*> panes;

@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "PointerSteps.h"
 #include "ShellSteps.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
@@ -82,18 +83,17 @@ TEST(OverviewInsetGuiTest, ShowOverviewDrawsTheInsetAndDraggingItsFrameMovesTheP
             commands.UpdateContext();
             return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0 &&
                    !pane->IsFrameExtractionPending();
-        },
-        30s));
+        }));
     // Zoomed in, so that the frame is a part of the thumbnail.
     commands.RunScript(NStr("Test"),
                        NStr("<?xml version=\"1.0\"?><Script><Zoom_Images_4/></Script>"));
-    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }));
 
     // The View menu's entry.
     EXPECT_TRUE(window.App().HandleMenuCommand(40622));
     EXPECT_TRUE(sheets->GetShowOverview());
     const OverviewInset& inset = pane->GetOverviewInset();
-    ASSERT_TRUE(RunLoopUntil([&] { return inset.GetPixmap() != nullptr; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return inset.GetPixmap() != nullptr; }));
     RunLoopFor(300ms);
     Shoot("overview-inset-shown.png");
     const QRect frame = inset.GetFrame();
@@ -108,19 +108,15 @@ TEST(OverviewInsetGuiTest, ShowOverviewDrawsTheInsetAndDraggingItsFrameMovesTheP
     const wxPoint start = sheetsWindow->ClientToScreen(wxPoint(inWindow.x, inWindow.y));
     const ZoomScale zoomBefore = pane->GetPaneZoom();
     const QPoint offsetBefore = pane->GetOffset();
-    std::vector<std::function<void(wxUIActionSimulator&)>> steps;
-    steps.push_back([start](wxUIActionSimulator& m) { (void)m.MouseMove(start.x, start.y); });
-    steps.push_back([](wxUIActionSimulator& m) { (void)m.MouseDown(); });
+    // Each move is tracked by the frame's mouse task before the next.
+    std::vector<PointerStep> steps{
+        MoveTo(start), {[] { (void)wxUIActionSimulator().MouseDown(); }, &MouseTaskRuns}};
     for (int step = 1; step <= 10; ++step)
-        steps.push_back([start, step](wxUIActionSimulator& m)
-                        { (void)m.MouseMove(start.x - 2 * step, start.y - step); });
-    steps.push_back([](wxUIActionSimulator&) {});
-    steps.push_back([](wxUIActionSimulator& m) { (void)m.MouseUp(); });
-    PointerScript script(std::move(steps));
-    script.Start(60);
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone(); }, 30s));
-    ASSERT_TRUE(RunLoopUntil([&] { return pane->GetOffset() != offsetBefore; }, 30s));
-    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }, 30s));
+        steps.push_back(TrackedMoveTo(wxPoint(start.x - 2 * step, start.y - step)));
+    steps.push_back(Release());
+    ASSERT_TRUE(RunPointerSteps(steps)) << "the drag's steps were not all taken";
+    ASSERT_TRUE(RunLoopUntil([&] { return pane->GetOffset() != offsetBefore; }));
+    ASSERT_TRUE(RunLoopUntil([&] { return !pane->IsFrameExtractionPending(); }));
     RunLoopFor(300ms);
 
     // The frame stands where it was dropped, and the pane shows what it framed.
@@ -135,5 +131,5 @@ TEST(OverviewInsetGuiTest, ShowOverviewDrawsTheInsetAndDraggingItsFrameMovesTheP
     // Off again: no inset, its thumbnail let go at the next drawing.
     EXPECT_TRUE(window.App().HandleMenuCommand(40622));
     EXPECT_FALSE(sheets->GetShowOverview());
-    EXPECT_TRUE(RunLoopUntil([&] { return inset.GetPixmap() == nullptr; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return inset.GetPixmap() == nullptr; }));
 }

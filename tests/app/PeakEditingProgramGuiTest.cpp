@@ -149,17 +149,10 @@ wxRect ToolOnScreen(XMainFrame& frame, int number)
 /// taken by the drag before the next.
 std::vector<PointerStep> Drag(const wxPoint& from, const wxPoint& to, int button = wxMOUSE_BTN_LEFT)
 {
-    std::vector<PointerStep> steps;
-    steps.push_back({[from] { (void)wxUIActionSimulator().MouseMove(from); }});
-    steps.push_back({[button] { (void)wxUIActionSimulator().MouseDown(button); }, &PointerHeld});
+    std::vector<wxPoint> through;
     for (int i = 1; i <= 4; ++i)
-    {
-        const wxPoint at(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
-        steps.push_back({[at] { (void)wxUIActionSimulator().MouseMove(at); },
-                         [at] { return PointerTakenAt(at); }});
-    }
-    steps.push_back({[button] { (void)wxUIActionSimulator().MouseUp(button); }});
-    return steps;
+        through.emplace_back(from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4);
+    return DragThrough(from, through, button);
 }
 
 /// A click with button at a screen point while Alt is held.
@@ -358,8 +351,7 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
             return application.GetApplicationMode() == 2 && editing.IsVisible() &&
                    editing.GetState() == GelPaneMS::kIdle && !editing.HasPendingFrame() &&
                    editing.GetDisplayImage() != nullptr;
-        },
-        30s));
+        }));
     sheet->SelectAllPanes(true);
     const auto onScreen = [&](const QPoint& model)
     { return ScreenOf(editing, editing.ModelToViewPoint(model), sheetsWindow); };

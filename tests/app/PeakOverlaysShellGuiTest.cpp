@@ -110,7 +110,7 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
     ASSERT_NE(reference, nullptr);
     ASSERT_NE(adaptive, nullptr);
     ASSERT_TRUE(RunLoopUntil(
-        [&] { return sheets->GetCurrentSheet() == sheet && adaptive->GetSize().x > 0; }, 30s));
+        [&] { return sheets->GetCurrentSheet() == sheet && adaptive->GetSize().x > 0; }));
     RunLoopFor(300ms);
     for (GelPane* pane : {reference, adaptive})
         pane->SetZoomAndOffset(ZoomScale{6.0f, 6.0f}, QPoint(0, 0));
@@ -124,22 +124,20 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
     ASSERT_TRUE(adaptive->GetSpotOverlays().SelectPeak(crafted.near->GetId()));
     wxStatusBar* status = window.frame->GetStatusBar();
     ASSERT_NE(status, nullptr);
-    EXPECT_TRUE(RunLoopUntil([&] { return status->GetStatusText(1) == "Peaks 3"; }, 30s))
+    EXPECT_TRUE(RunLoopUntil([&] { return status->GetStatusText(1) == "Peaks 3"; }))
         << status->GetStatusText(1);
     ASSERT_TRUE(RunLoopUntil(
         [&]
         {
             return adaptive->GetPaneZoom().x == 6.0f && reference->GetPaneZoom().x == 6.0f &&
                    adaptive->GetFrameMapper() != nullptr;
-        },
-        30s));
+        }));
     (void)RunLoopUntil(
         [&]
         {
             return adaptive->GetSpotOverlays().GetEffectiveShapeMode() ==
                    SpotOverlayManager::kModeCrossed;
-        },
-        30s);
+        });
     ASSERT_EQ(adaptive->GetSpotOverlays().GetEffectiveShapeMode(),
               SpotOverlayManager::kModeCrossed)
         << "6 pixels per unit at f = 0.5: above 4 / f - 4, below 30 / f - 30";
@@ -166,8 +164,7 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
             return before.size() == probes.size() && before[0] == enabled &&
                    before[3] == Rgb(BaseSpotOverlay::kOverlappedColor) &&
                    before[5] == Rgb(BaseSpotOverlay::kSelectedColor);
-        },
-        30s);
+        });
     ASSERT_EQ(before.size(), probes.size());
     EXPECT_EQ(before[0], enabled);
     EXPECT_EQ(before[1], enabled);
@@ -180,8 +177,7 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
     sheet->SetOverlappedShape(SpotOverlayManager::kModeNone);
     (void)RunLoopUntil(
         [&]
-        { return ShotPixels("peak-overlays-shell-outlined.png", {probes[3]}).at(0) == before[4]; },
-        30s);
+        { return ShotPixels("peak-overlays-shell-outlined.png", {probes[3]}).at(0) == before[4]; });
     EXPECT_EQ(ShotPixels("peak-overlays-shell-outlined.png", {probes[3]}).at(0), before[4])
         << "without the overlapped shape the reference's pass draws outlines, no cross";
     sheet->SetOverlappedShape(SpotOverlayManager::kModeCrossed);
@@ -217,8 +213,7 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
             wxUIActionSimulator keys;
             for (int i = 0; i < 25; ++i)
                 (void)keys.Char(WXK_LEFT);
-            (void)RunLoopUntil(
-                [] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; }, 30s);
+            (void)RunLoopUntil([] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; });
             afterKeys = SpotOverlayManager::GetVisibilityFactor();
             modeWhileOpen = adaptive->GetSpotOverlays().GetEffectiveShapeMode();
             RunLoopFor(1s);

@@ -193,8 +193,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
         EXPECT_EQ(sum.GetDone(), 1u);
         EXPECT_FALSE(sum.HadToCancel()) << "the merge question is asked once";
     }
-    EXPECT_TRUE(
-        RunLoopUntil([&] { return Plots<ChromatogramPlotReport>(*pool).size() == 1; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return Plots<ChromatogramPlotReport>(*pool).size() == 1; }));
     std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
     ASSERT_EQ(plots.size(), 1u);
     ChromatogramPlotReport& first = *plots[0];
@@ -216,8 +215,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
         {
             return first.GetLayers() != nullptr && first.GetLayers()->GetCount() > 0 &&
                    !first.GetLayers()->GetOverlay(0).GetY().empty();
-        },
-        30s));
+        }));
     plotter = first.GetPlotter();
     ASSERT_NE(plotter, nullptr);
     ASSERT_GT(first.GetLayers()->GetCount(), 0);
@@ -283,8 +281,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
                 const auto open = Plots<ChromatogramPlotReport>(*pool);
                 return open.size() == 2 && open[1]->GetCurves() != nullptr &&
                        open[1]->GetCurves()->GetCount() == 1;
-            },
-            30s));
+            }));
         EXPECT_EQ(sum.GetDone(), 1u);
         EXPECT_FALSE(sum.HadToCancel());
     }
@@ -298,7 +295,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
     // Two changes of the display mass step before the next idle: one refresh of the plots.
     EXPECT_TRUE(pool->SetDisplayMassStep(0.5, true));
     EXPECT_TRUE(pool->SetDisplayMassStep(0.25, true));
-    EXPECT_TRUE(RunLoopUntil([] { return g_massStepRefreshes > 0; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([] { return g_massStepRefreshes > 0; }));
     // A deliberate pause: a second refresh, which must not come, would come within it.
     RunLoopFor(500ms);
     EXPECT_EQ(g_massStepRefreshes, 1);
@@ -318,8 +315,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
                 const auto open = Plots<ChromatogramPlotReport>(*pool);
                 return open.size() == 3 && open[2]->GetCurves() != nullptr &&
                        open[2]->GetCurves()->GetCount() == 1;
-            },
-            30s));
+            }));
         EXPECT_FALSE(sum.HadToCancel());
     }
     EXPECT_EQ(std::count(answers.boxes.begin(), answers.boxes.end(), "Choose one kind of plot"),
@@ -341,8 +337,7 @@ TEST(PlotsProgramGuiTest, ChromatogramsOfASelectedAnnotationFollowTheRunAndItsLa
                 const auto open = Plots<MassSpectrumPlotReport>(*pool);
                 return open.size() == 1 && open[0]->GetCurves() != nullptr &&
                        open[0]->GetCurves()->GetCount() == 1;
-            },
-            30s));
+            }));
     }
     application.GetUserPreferences().lcms.axisInverted = false;
     std::vector<MassSpectrumPlotReport*> wide = Plots<MassSpectrumPlotReport>(*pool);
@@ -440,8 +435,7 @@ struct TwoRunsAndAPlot
         object->ChangeState(NVisualObject::kSetSelected);
         NCommandManager::Instance().UpdateContext();
         ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromSelection));
-        EXPECT_TRUE(
-            RunLoopUntil([&] { return Plots<ChromatogramPlotReport>(*pool).size() == 1; }, 30s));
+        EXPECT_TRUE(RunLoopUntil([&] { return Plots<ChromatogramPlotReport>(*pool).size() == 1; }));
         std::vector<ChromatogramPlotReport*> plots = Plots<ChromatogramPlotReport>(*pool);
         ASSERT_EQ(plots.size(), 1u);
         plot = plots[0];
@@ -451,8 +445,7 @@ struct TwoRunsAndAPlot
             {
                 return plot->GetLayers() != nullptr && plot->GetLayers()->GetCount() > 0 &&
                        !plot->GetLayers()->GetOverlay(0).GetY().empty();
-            },
-            30s));
+            }));
     }
 
     ShellWindow window;
@@ -533,18 +526,9 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     const QPoint grab(size.x / 3, size.y / 3);
     const QPoint drop(size.x / 3, size.y / 3 + 60);
     const double grabbed = plotter.DataValueAt(grab);
-    const auto moveTo = [&](const QPoint& local)
-    {
-        return PointerStep{[&screen, local]
-                           { (void)wxUIActionSimulator().MouseMove(screen(local)); },
-                           [&screen, local] { return PointerTakenAt(screen(local)); }};
-    };
-    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); }},
-                                 {[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld},
-                                 moveTo(QPoint(grab.x, grab.y + 20)),
-                                 moveTo(QPoint(grab.x, grab.y + 40)),
-                                 moveTo(drop),
-                                 {[] { (void)wxUIActionSimulator().MouseUp(); }}},
+    const auto moveTo = [&](const QPoint& local) { return TrackedMoveTo(screen(local)); };
+    ASSERT_TRUE(RunPointerSteps({MoveTo(screen(grab)), Press(), moveTo(QPoint(grab.x, grab.y + 20)),
+                                 moveTo(QPoint(grab.x, grab.y + 40)), moveTo(drop), Release()},
                                 [&] {
                                     return std::abs(plotter.DataValueAt(drop) - grabbed) <=
                                            plotter.GetDataAxis()->GetTickStep();
@@ -587,8 +571,7 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
         {
             RunDelayedCallbacks();
             return plotter.GetHoverPoints().GetCount() == 1;
-        },
-        30s));
+        }));
     // A deliberate rest on the point: the mark stays while the pointer does.
     RunLoopFor(800ms);
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 1);
@@ -608,8 +591,7 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
         {
             after = GrabScreen(paneRect, "plot1d_hover_erased.png");
             return SamePixels(before, after);
-        },
-        30s));
+        }));
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0);
     EXPECT_TRUE(SamePixels(before, after)) << "the mark leaves no trace";
     EXPECT_TRUE(world.window.shell->Close());
@@ -642,17 +624,9 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
         const QPoint p = control.MapToScreen(local);
         return wxPoint(p.x, p.y);
     };
-    const auto moveTo = [&](const QPoint& local)
-    {
-        return PointerStep{[&screen, local]
-                           { (void)wxUIActionSimulator().MouseMove(screen(local)); },
-                           [&screen, local] { return PointerTakenAt(screen(local)); }};
-    };
-    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(grab)); }},
-                                 {[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld},
-                                 moveTo(QPoint(grab.x, grab.y + 15)),
-                                 moveTo(QPoint(grab.x, grab.y + 30)),
-                                 {[] { (void)wxUIActionSimulator().MouseUp(); }}},
+    const auto moveTo = [&](const QPoint& local) { return TrackedMoveTo(screen(local)); };
+    ASSERT_TRUE(RunPointerSteps({MoveTo(screen(grab)), Press(), moveTo(QPoint(grab.x, grab.y + 15)),
+                                 moveTo(QPoint(grab.x, grab.y + 30)), Release()},
                                 [&]
                                 {
                                     double now = 0, nowEnd = 0;
@@ -687,8 +661,7 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
             return panes[0]->GetVisibleRect() != before[0] &&
                    panes[1]->GetVisibleRect() != before[1] &&
                    !panes[0]->HasPendingFrame() && !panes[1]->HasPendingFrame();
-        },
-        30s));
+        }));
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE(i);
@@ -707,8 +680,7 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
             RefreshMSImageManager::Get().InstallFinishedFrames();
             return panes[0]->GetVisibleRect() == before[0] &&
                    panes[1]->GetVisibleRect() == before[1];
-        },
-        30s))
+        }))
         << "undo gives the panes their views back";
     const std::filesystem::path shot = OutputFolder() / "plot1d_interval_to_images.png";
     std::filesystem::remove(shot);

@@ -6,26 +6,22 @@
 
 #include "GuiLoop.h"
 
+#include "base/NStr.h"
 #include "ui/QApplication.h"
+#include "ui/QTreeCtrl.h"
+#include "ui/QTreeItem.h"
 #include "view/QMouseTrack.h"
 
 #include <wx/gdicmn.h>
-#include <wx/settings.h>
-#include <wx/timer.h>
+#include <wx/mousestate.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
 #include <wx/window.h>
 
 #include <chrono>
-#include <cstddef>
 #include <functional>
-#include <utility>
+#include <string>
 #include <vector>
-
-/// What a step does, and the state that shows the program has taken it.
-struct PointerStep
-{
-    std::function<void()> act;
-    std::function<bool()> taken = [] { return true; };
-};
 
 /// True while no mouse task runs and nothing holds the pointer.
 inline bool NoMouseTask()
@@ -35,10 +31,11 @@ inline bool NoMouseTask()
            (application == nullptr || application->GetMouseTask() == nullptr);
 }
 
-/// True once a drag holds the pointer (past a press's wait for a double click).
-inline bool PointerHeld()
+/// True while a mouse task runs (a drag's loop, past a press's wait for a double click).
+inline bool MouseTaskRuns()
 {
-    return wxWindow::GetCapture() != nullptr;
+    const QApplication* application = QApplication::Get();
+    return application != nullptr && application->GetMouseTask() != nullptr;
 }
 
 /// True once the running mouse task has taken the pointer at the screen point as its last step.
@@ -50,44 +47,85 @@ inline bool PointerTakenAt(const wxPoint& point)
     return task != nullptr && task->GetTrackedScreenPoint(at) && at.x == point.x && at.y == point.y;
 }
 
-/// Runs the steps from a timer of whatever loop runs (a mouse task's own, say), each once the
-/// one before it has been taken, then the loop until the last one has been taken, no mouse task
-/// runs and settled answers true; false when that did not come within limit. Past the limit the
-/// steps left run at once, so that a button pressed is let go and a mouse task's loop ends.
-/// The steps begin after a deliberate pause longer than the double-click time, so that a first
-/// press is never taken as the second click of the gesture before.
+/// Runs the steps as RunSteps does, then the loop until no mouse task runs and settled answers
+/// true; false when that did not come within limit. The steps begin with DoubleClickPause.
 inline bool RunPointerSteps(
     std::vector<PointerStep> steps, const std::function<bool()>& settled = [] { return true; },
     std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
-    const auto begun = std::chrono::steady_clock::now();
-    const auto pause = std::chrono::milliseconds(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 100);
-    steps.insert(steps.begin(),
-                 PointerStep{[] {},
-                             [begun, pause]
-                             { return std::chrono::steady_clock::now() - begun >= pause; }});
-    std::size_t next = 0;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER,
-               [&](wxTimerEvent&)
-               {
-                   const bool late = std::chrono::steady_clock::now() >= end;
-                   while (next < steps.size() && (next == 0 || late || steps[next - 1].taken()))
-                   {
-                       steps[next++].act();
-                       if (!late)
-                           break;
-                   }
-               });
-    (void)timer.Start(20);
-    const bool done = RunLoopUntil(
+    steps.insert(steps.begin(), DoubleClickPause());
+    return RunSteps(
+        steps, [&] { return NoMouseTask() && settled(); }, limit);
+}
+
+/// A move of the pointer to a screen point, taken at once.
+inline PointerStep MoveTo(const wxPoint& point)
+{
+    return {[point] { (void)wxUIActionSimulator().MouseMove(point); }};
+}
+
+/// A move of the pointer to a screen point, taken once the running mouse task has tracked it
+/// there.
+inline PointerStep TrackedMoveTo(const wxPoint& point)
+{
+    return {[point] { (void)wxUIActionSimulator().MouseMove(point); },
+            [point] { return PointerTakenAt(point); }};
+}
+
+/// A press of button, taken once the drag holds the pointer.
+inline PointerStep Press(int button = wxMOUSE_BTN_LEFT)
+{
+    return {[button] { (void)wxUIActionSimulator().MouseDown(button); }, &PointerHeld};
+}
+
+/// A release of button.
+inline PointerStep Release(int button = wxMOUSE_BTN_LEFT)
+{
+    return {[button] { (void)wxUIActionSimulator().MouseUp(button); }};
+}
+
+/// A drag with button: a press at from, moves through the screen points, each tracked by the
+/// drag before the next, and the release.
+inline std::vector<PointerStep>
+DragThrough(const wxPoint& from, const std::vector<wxPoint>& through, int button = wxMOUSE_BTN_LEFT)
+{
+    std::vector<PointerStep> steps{MoveTo(from), Press(button)};
+    for (const wxPoint& at : through)
+        steps.push_back(TrackedMoveTo(at));
+    steps.push_back(Release(button));
+    return steps;
+}
+
+/// The item reached from the tree's top through labels, one a level; nullptr when one is missing.
+inline QTreeItem* FindTreeItem(const QTreeCtrl& tree, const std::vector<std::string>& labels)
+{
+    QTreeItem* found = nullptr;
+    for (const std::string& label : labels)
+        if ((found = tree.FindItem(found, NStr(label.c_str()), 0, 0)) == nullptr)
+            return nullptr;
+    return found;
+}
+
+/// Scrolls item into the tree's view and waits until the tree shows it; false when it did not
+/// within the limit.
+inline bool ShowTreeItem(const wxTreeCtrl& native, QTreeItem& item)
+{
+    item.EnsureVisible();
+    const wxTreeItemId id(item.GetHandle());
+    return RunLoopUntil(
         [&]
         {
-            return next == steps.size() && (steps.empty() || steps.back().taken()) &&
-                   NoMouseTask() && settled();
-        },
-        limit);
-    timer.Stop();
-    return done;
+            wxRect rect;
+            return native.IsVisible(id) && native.GetBoundingRect(id, rect, true);
+        });
+}
+
+/// The screen point x pixels into item's label, halfway down; (-1, -1) while the tree shows no
+/// label for it.
+inline wxPoint TreeItemPoint(const wxTreeCtrl& native, const QTreeItem& item, int x = 4)
+{
+    wxRect rect;
+    if (!native.GetBoundingRect(wxTreeItemId(item.GetHandle()), rect, true))
+        return {-1, -1};
+    return native.ClientToScreen(rect.GetPosition() + wxSize(x, rect.height / 2));
 }

@@ -313,7 +313,7 @@ TEST(RowIndexProgram, WheelZoomsShowTheSameScreensWithAndWithoutTheIndex)
                      painted = true;
                  });
     corner->Show();
-    ASSERT_TRUE(RunLoopUntil([&painted] { return painted; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&painted] { return painted; }));
     {
         SCOPED_TRACE("with the index");
         ShowZooms(run, true, withIndex);

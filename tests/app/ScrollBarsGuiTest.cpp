@@ -1,4 +1,5 @@
 #include "GuiLoop.h"
+#include "PointerSteps.h"
 #include "ShellWindow.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
@@ -26,7 +27,6 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -102,31 +102,6 @@ std::string Text(QEditField* field)
     return text.GetText();
 }
 
-/// Runs its steps from the event loop, one per period after a first delay, also while a
-/// nested loop (a mouse capture) runs.
-class PacedSteps : public wxTimer
-{
-public:
-    PacedSteps(std::vector<std::function<void()>> steps, int delay, int period)
-        : m_steps(std::move(steps)), m_period(period)
-    {
-        (void)StartOnce(delay);
-    }
-    void Notify() override
-    {
-        if (m_next < m_steps.size())
-            m_steps[m_next++]();
-        if (m_next < m_steps.size())
-            (void)StartOnce(m_period);
-    }
-    [[nodiscard]] bool IsDone() const { return m_next >= m_steps.size(); }
-
-private:
-    std::vector<std::function<void()>> m_steps;
-    std::size_t m_next = 0;
-    int m_period;
-};
-
 /// The user types text into field: one edit of the whole text.
 void Type(QEditField* field, const char* text)
 {
@@ -158,8 +133,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
             commands.UpdateContext();
             return sheets->GetCurrentSheet() == sheet && first->GetSize().x > 0 &&
                    second->GetSize().x > 0;
-        },
-        30s));
+        }));
     RunLoopFor(300ms);
 
     // "Show/Hide Scrollbars" twice: off, then on again with every cell's controls.
@@ -204,20 +178,16 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     const int secondUndos = second->GetUndoList().GetUndoStack().GetCount();
     const int middle = int((control->GetStart() + control->GetEnd()) / 2.0);
     const QPoint press = bar->MapToScreen(QPoint(middle, bar->GetSize().y / 2));
-    wxUIActionSimulator mouse;
-    (void)mouse.MouseMove(press.x, press.y);
-    RunLoopFor(150ms);
     // The press waits the double-click time for a second one, then the drag loop runs: the
-    // moves come from a timer, after that wait.
-    std::vector<std::function<void()>> steps;
+    // moves come once it does, each tracked by it before the next.
+    std::vector<PointerStep> steps{
+        MoveTo(wxPoint(press.x, press.y)),
+        {[] { (void)wxUIActionSimulator().MouseDown(); }, &MouseTaskRuns}};
     for (int step = 1; step <= 4; ++step)
-        steps.emplace_back([&mouse, press, step] { (void)mouse.MouseMove(press.x + 5 * step, press.y); });
-    steps.emplace_back([&mouse] { (void)mouse.MouseUp(); });
-    PacedSteps drag(std::move(steps), 1200, 80);
-    (void)mouse.MouseDown();
-    ASSERT_TRUE(RunLoopUntil([&] { return drag.IsDone(); }, 30s));
-    ASSERT_TRUE(RunLoopUntil([&] { return first->GetOffset() != offset; }, 30s));
-    RunLoopFor(300ms);
+        steps.push_back(TrackedMoveTo(wxPoint(press.x + 5 * step, press.y)));
+    steps.push_back(Release());
+    ASSERT_TRUE(RunPointerSteps(steps, [&] { return first->GetOffset() != offset; }))
+        << "the drag's steps were not all taken";
     EXPECT_EQ(first->GetPaneZoom().x, zoom.x);
     EXPECT_LT(first->GetOffset().x, offset.x) << "the bar went right: the view shows more right";
     EXPECT_EQ(second->GetOffset(), secondOffset);
@@ -230,22 +200,18 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     // "Undo Move/Zoom" puts the view back.
     commands.UpdateContext();
     ASSERT_TRUE(commands.RunCommand(40678));
-    (void)RunLoopUntil([&] { return first->GetOffset() == offset; }, 30s);
+    (void)RunLoopUntil([&] { return first->GetOffset() == offset; });
     EXPECT_EQ(first->GetOffset(), offset);
 
     // A double click on the corner fits every pane.
     NView* corner = first->GetGridCell()->GetScrollControl(Kind::Corner);
     ASSERT_NE(corner, nullptr);
     const QPoint inCorner = corner->MapToScreen(QPoint(corner->GetSize().x / 2, corner->GetSize().y / 2));
+    wxUIActionSimulator mouse;
     (void)mouse.MouseMove(inCorner.x, inCorner.y);
-    RunLoopFor(150ms);
     (void)mouse.MouseDblClick();
     ASSERT_TRUE(RunLoopUntil(
-        [&]
-        {
-            return first->GetPaneZoom().x < zoom.x && second->GetPaneZoom().x < zoom.x;
-        },
-        30s));
+        [&] { return first->GetPaneZoom().x < zoom.x && second->GetPaneZoom().x < zoom.x; }));
     (void)RunLoopUntil(
         [&]
         {
@@ -255,8 +221,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
                                    const QPoint clip = pane->GetParentView()->GetSize();
                                    return std::abs(pane->GetPaneZoom().x - clip.x / 64.0) < 1e-3;
                                });
-        },
-        30s);
+        });
     for (GelPane* pane : panes)
     {
         const QPoint clip = pane->GetParentView()->GetSize();
@@ -311,8 +276,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
                                    const QPoint clip = pane->GetParentView()->GetSize();
                                    return std::abs(pane->GetPaneZoom().x - clip.x / 17.0) < 1e-3;
                                });
-        },
-        30s);
+        });
     EXPECT_EQ(second->GetUndoList().GetUndoStack().GetCount(), beforeApply + 1);
     for (GelPane* pane : panes)
     {
@@ -324,7 +288,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     EXPECT_FALSE(x.IsModified());
     // The window follows the moved pane: the fields show what it now shows, from column 15
     // (its last column depends on how the clipping pane's width divides).
-    EXPECT_TRUE(RunLoopUntil([&] { return Text(x.GetFromField()) == "23.81"; }, 30s))
+    EXPECT_TRUE(RunLoopUntil([&] { return Text(x.GetFromField()) == "23.81"; }))
         << Text(x.GetFromField());
     EXPECT_NE(Text(x.GetToField()), "50");
 

@@ -4,38 +4,11 @@
 #include "command/NUndoList.h"
 #include "command/UndoBatchChooser.h"
 
-#include <wx/timer.h>
-#include <wx/uiaction.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
-
-/// Pointer actions played one per tick of a timer, so that they go on inside the modal loop
-/// of the mouse task that a press starts.
-class PointerScript : public wxTimer
-{
-public:
-    explicit PointerScript(std::vector<std::function<void(wxUIActionSimulator&)>> steps)
-        : m_steps(std::move(steps))
-    {
-    }
-    void Notify() override
-    {
-        if (m_next < m_steps.size())
-            m_steps[m_next++](m_mouse);
-        if (m_next == m_steps.size())
-            Stop();
-    }
-    [[nodiscard]] bool IsDone() const { return m_next == m_steps.size(); }
-
-private:
-    std::vector<std::function<void(wxUIActionSimulator&)>> m_steps;
-    std::size_t m_next = 0;
-    wxUIActionSimulator m_mouse;
-};
 
 /// The undo dialog answered with one step: the newest batch to undo, the oldest to redo.
 class OneStepChooser : public UndoBatchChooser

@@ -96,7 +96,7 @@ TEST(SuperHirnProgram, AnAnalysedMatchSetIsAnalysedAgainOrGetsTheChosenResults)
     MatchSetSheet* sheet = OpenMatchSetSheet(root);
     ASSERT_NE(sheet, nullptr);
     // The shell takes the match-set sheet's mode at idle time.
-    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().GetApplicationMode() == 2; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().GetApplicationMode() == 2; }));
     const std::string parameterFile = home / "run.def";
     TempFolder::WriteBytes(parameterFile, "MY PROJECT NAME=P\nMZXML DIRECTORY=x\n"
                                           "PEPXML DIRECTORY=\nROOT PARAMETER FILE=r\n");
@@ -130,8 +130,7 @@ TEST(SuperHirnProgram, AnAnalysedMatchSetIsAnalysedAgainOrGetsTheChosenResults)
             RunDelayedCallbacks();
             QDelayedCallbackManager::Get().FireDue();
             return SuperHirn::GetSuperHirnRuns().empty();
-        },
-        30s));
+        }));
     const std::string arguments = ReadFile(home / "arguments.txt");
     EXPECT_EQ(arguments.substr(0, arguments.find("-OU")), "-FE\n" + source + "\n") << arguments;
     ASSERT_GE(recorder.Messages().size(), 2u);

@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -224,7 +225,7 @@ protected:
         pane = sheet->AddPane(*gel, NStr("A"), 0);
         pane->GetSpotOverlays().SyncOverlays();
         EXPECT_TRUE(RunLoopUntil(
-            [&] { return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0; }, 30s));
+            [&] { return sheets->GetCurrentSheet() == sheet && pane->GetSize().x > 0; }));
 
         report = new ManyRowsReport(sheet, std::make_unique<ManyRows>(*gel, peaks));
         QDockingManager::GetDockingManager().DockWindow(*report, true, false);
@@ -233,8 +234,7 @@ protected:
             [&] {
                 return !report->IsRefreshQueued() &&
                        report->GetTableCtrl().GetRows().GetRowCount() == kRows;
-            },
-            30s));
+            }));
         // The docked window settles before the tests look at it.
         RunLoopFor(300ms);
         peer = static_cast<XTableControl*>(report->GetTableCtrl().GetTablePeer());
@@ -307,29 +307,37 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
     for (const int row : {1, 2, 3})
         ASSERT_TRUE(peer->GetGrid()->IsVisible(row, 1, true)) << row;
     ASSERT_TRUE(SelectedPeaks().empty());
+    // The clicks come quickly on purpose: all of them are sent before the program takes the
+    // first, so that however late it takes them, they reach it one right after the other.
+    EventWitness seen;
     wxUIActionSimulator mouse;
     auto lastClick = std::chrono::steady_clock::now();
-    // The clicks come quickly on purpose: the pauses between them are a quick hand's.
     for (const int row : {3, 1, 2})
     {
         (void)mouse.MouseMove(CellPoint(row, 1));
-        RunLoopFor(30ms);
         lastClick = std::chrono::steady_clock::now();
         (void)mouse.MouseDown();
-        RunLoopFor(20ms);
         (void)mouse.MouseUp();
-        RunLoopFor(60ms);
     }
-    // What the panes show, each change with its time.
+    // What the panes show, each change with its time: since the last click was sent (never
+    // later than the program took it) and since it was seen taken (never earlier).
     std::vector<std::vector<int>> shown;
     std::chrono::steady_clock::duration firstChange{};
+    std::chrono::steady_clock::duration firstChangeAfterTaken{};
+    std::optional<std::chrono::steady_clock::time_point> lastTaken;
     const auto record = [&]
     {
+        if (!lastTaken && seen.leftUps >= 3)
+            lastTaken = std::chrono::steady_clock::now();
         const std::vector<int> now = SelectedPeaks();
         if (shown.empty() ? !now.empty() : now != shown.back())
         {
             if (shown.empty())
-                firstChange = std::chrono::steady_clock::now() - lastClick;
+            {
+                const auto at = std::chrono::steady_clock::now();
+                firstChange = at - lastClick;
+                firstChangeAfterTaken = lastTaken ? at - *lastTaken : firstChange;
+            }
             shown.push_back(now);
         }
     };
@@ -341,16 +349,14 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
             selectedRows.clear();
             report->GetTableCtrl().GetSelectedRecords(selectedRows, true);
             return selectedRows == std::vector<int>{2};
-        },
-        30s));
+        }));
     EXPECT_EQ(selectedRows, std::vector<int>{2});
     (void)RunLoopUntil(
         [&]
         {
             record();
             return !shown.empty();
-        },
-        30s);
+        });
     // A deliberate pause: a second change, which must not come, would come within it.
     (void)RunLoopUntil(
         [&]
@@ -361,11 +367,11 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
         1s);
     EXPECT_EQ(shown, std::vector<std::vector<int>>{{2}});
     EXPECT_GE(firstChange, 280ms);
-    EXPECT_LT(firstChange, 900ms);
+    EXPECT_LT(firstChangeAfterTaken, 900ms);
 
     // The other sheet in front hides the report; a change meanwhile only makes it dirty.
     ASSERT_TRUE(sheets->SetCurrentSheet(other));
-    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsVisible(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsVisible(); }));
     EXPECT_FALSE(docked->GetPage()->IsShownOnScreen());
     report->rebuilds = 0;
     report->RequestRefresh();
@@ -381,8 +387,7 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
         {
             return report->IsVisible() && !report->IsRefreshQueued() && report->rebuilds > 0 &&
                    docked->GetPage()->IsShownOnScreen();
-        },
-        30s));
+        }));
     // A deliberate pause: a second rebuild, which must not come, would come within it.
     RunLoopFor(300ms);
     EXPECT_TRUE(docked->GetPage()->IsShownOnScreen());
@@ -390,9 +395,9 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
     EXPECT_FALSE(report->IsDirty());
     // Back without a change: no rebuild.
     ASSERT_TRUE(sheets->SetCurrentSheet(other));
-    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsVisible(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !report->IsVisible(); }));
     ASSERT_TRUE(sheets->SetCurrentSheet(sheet));
-    ASSERT_TRUE(RunLoopUntil([&] { return report->IsVisible(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return report->IsVisible(); }));
     // A deliberate pause: a rebuild, which must not come, would come within it.
     RunLoopFor(300ms);
     EXPECT_EQ(report->rebuilds, 1);
@@ -402,9 +407,9 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
     pane->GetSpotOverlays().SetShapeMode(SpotOverlayManager::kModeCrossed);
     EXPECT_TRUE(delayed.IsScheduled(&NTableReport::RedrawTableReportsCB, &sheet->GetWindows()));
     ASSERT_TRUE(RunLoopUntil(
-        [&]
-        { return !delayed.IsScheduled(&NTableReport::RedrawTableReportsCB, &sheet->GetWindows()); },
-        30s));
+        [&] {
+            return !delayed.IsScheduled(&NTableReport::RedrawTableReportsCB, &sheet->GetWindows());
+        }));
     EXPECT_EQ(report->rebuilds, 1) << "a redraw, no rebuild";
 }
 
@@ -426,7 +431,7 @@ TEST_F(TableReportProgramGuiTest, TheDockedReportRepaintsWhenTheFocusComesAndGoe
     wxWindow* cells = peer->GetGrid()->GetGridWindow();
     int before = *paints;
     cells->SetFocus();
-    EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }));
     // Out to the image area: the toolkit tells the cell window (Xvfb has no window manager to
     // move the keyboard focus between the frame's windows, so the event comes from the test).
     RunLoopFor(200ms);
@@ -435,7 +440,7 @@ TEST_F(TableReportProgramGuiTest, TheDockedReportRepaintsWhenTheFocusComesAndGoe
     lost.SetEventObject(cells);
     lost.SetWindow(&window.frame->GetImageArea());
     (void)cells->ProcessWindowEvent(lost);
-    EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return *paints > before; }));
 }
 
 TEST_F(TableReportProgramGuiTest, HeadersStayWholeAtFirstShowAndForColumnsAddedLater)
@@ -571,7 +576,7 @@ TEST_F(TableReportProgramGuiTest, SavePrintAndCopyOfTheDockedReport)
     EXPECT_TRUE(report->Copy());
     NBigString copied;
     ASSERT_TRUE(TableToText(*report->GetTable(), {0, 1, 2}, {12, 4711}, copied));
-    ASSERT_TRUE(RunLoopUntil([] { return ClipboardText() != "before"; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([] { return ClipboardText() != "before"; }));
     EXPECT_EQ(ClipboardText(), Std(copied));
     Shoot("table-report-saved.png");
 }

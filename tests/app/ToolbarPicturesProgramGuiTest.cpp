@@ -133,8 +133,7 @@ TEST(ToolbarPicturesProgramGuiTest, NoTwoButtonsOfABarShareAPictureUnlessTheyRun
             for (wxWindow* top : wxTopLevelWindows)
                 CollectBars(*top, top->GetLabel(), bars);
             return bars.size() >= 8;
-        },
-        30s);
+        });
     // The main window's four bars and the table, plot, 3D and import windows' bars.
     EXPECT_GE(bars.size(), 8u);
     std::size_t total = 0;

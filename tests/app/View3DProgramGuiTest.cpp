@@ -18,7 +18,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -332,8 +331,7 @@ TEST(View3DProgram, PlatesTakeTheShapeOfTheBoxesAndNamesAreReadable)
             << "box " << onScreen.w << " x " << onScreen.h << ", plate " << plate.w << " x "
             << plate.h;
     }
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(ShootScreen("3d-view-program-top.png"));
+    ASSERT_TRUE(ShootSettledScreen("3d-view-program-top.png"));
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
@@ -370,8 +368,7 @@ TEST(View3DProgram, DockedBesideATableTheViewKeepsItsDrawingArea)
     ASSERT_EQ(layout.size(), 1u);
     const Extent frame = ExtentAfter(layout[0], 1);
     EXPECT_LE(pane.y + pane.h, frame.y + frame.h) << "the drawing area ends inside the frame";
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(ShootScreen("3d-view-program-docked.png"));
+    ASSERT_TRUE(ShootSettledScreen("3d-view-program-docked.png"));
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
 }

@@ -66,13 +66,13 @@ TEST(ViewCommandsGuiTest, AScriptMovesZoomsUndoesAndSetsTheSheetAndGrid)
     // Until the sheet is laid out, shown and current.
     NCommandManager& commands = NCommandManager::Instance();
     ASSERT_TRUE(RunLoopUntil(
-        [&] {
+        [&]
+        {
             commands.UpdateContext();
             return sheets->GetCurrentSheet() == sheet && first->GetSize().x > 0 &&
                    second->GetSize().x > 0 && commands.FindCommand(6274)->CanRun() &&
                    commands.FindCommand(40651)->CanRun();
-        },
-        std::chrono::seconds(30)));
+        }));
     RunLoopFor(std::chrono::milliseconds(200));
 
     // Fixed zoom: absolute, about the visible centre.

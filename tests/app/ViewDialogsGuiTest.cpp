@@ -132,8 +132,7 @@ protected:
                 commands.UpdateContext();
                 return sheets->GetCurrentSheet() == sheet && panes[0]->GetSize().x > 0 &&
                        panes[1]->GetSize().x > 0 && commands.FindCommand(6274)->CanRun();
-            },
-            std::chrono::seconds(30)));
+            }));
         RunLoopFor(std::chrono::milliseconds(200));
     }
 
@@ -450,8 +449,7 @@ TEST_F(ViewDialogsGuiTest, PagesTurnTheSelectedStacksAndSwitchUndoesTheLastMove)
         {
             commands.UpdateContext();
             return added[2]->GetSize().x > 0 || stack->GetPaneAt(0) == added[0];
-        },
-        std::chrono::seconds(30)));
+        }));
     sheet->SelectAllPanes(false);
     stack->SetSelected(true);
     commands.UpdateContext();
@@ -585,8 +583,7 @@ TEST_F(ViewDialogsGuiTest, OneScriptOfViewStepsIsUndoneAndRedoneAsAWhole)
         {
             commands.UpdateContext();
             return stacked[0]->GetSize().x > 0 && commands.FindCommand(6246)->CanRun();
-        },
-        std::chrono::seconds(30)));
+        }));
     RunLoopFor(std::chrono::milliseconds(100));
     GridLineSettings& grid = window->App().GetUserPreferences().grid;
     const GridLineSettings startGrid = grid;
@@ -647,7 +644,7 @@ TEST_F(ViewDialogsGuiTest, OneScriptOfViewStepsIsUndoneAndRedoneAsAWhole)
         return true;
     };
     EXPECT_TRUE(commands.RunCommand(40257));
-    (void)RunLoopUntil([&] { return States() == start; }, std::chrono::seconds(30));
+    (void)RunLoopUntil([&] { return States() == start; });
     EXPECT_EQ(States(), start);
     EXPECT_FALSE(sheet->IsDualColor());
     EXPECT_EQ(sheet->GetOverlappedShape(), startShape);
@@ -742,8 +739,7 @@ TEST_F(ViewDialogsGuiTest, PagesTurnByTheStacksPageAndStackedShowsTheFirstAdded)
             {
                 commands.UpdateContext();
                 return commands.FindCommand(c.command)->CanRun();
-            },
-            std::chrono::seconds(30)));
+            }));
         EXPECT_TRUE(commands.RunCommand(c.command));
         EXPECT_EQ(order(), c.shown) << c.columns << "x" << c.rows << " " << c.command;
     }

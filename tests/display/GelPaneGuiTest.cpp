@@ -215,8 +215,7 @@ TEST(GelPaneGuiTest, PartialRedrawsLeaveNoStrayGridLabels)
                 return pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
                        pane.GetDisplayImage() != nullptr && pane.GetPendingImageRect().IsEmpty() &&
                        pane.GetPendingOverlayRect().IsEmpty();
-            },
-            30s);
+            });
         peer.GetWindow()->Update();
         return idle;
     };
@@ -293,8 +292,7 @@ TEST(GelPaneGuiTest, TheOverviewInsetLeavesTheGridLabelsUncovered)
                 RefreshMSImageManager::Get().InstallFinishedFrames();
                 return pane.GetState() == GelPaneMS::kIdle && !pane.HasPendingFrame() &&
                        pane.GetDisplayImage() != nullptr && pane.GetPendingImageRect().IsEmpty();
-            },
-            30s);
+            });
         peer.GetWindow()->Update();
         return idle;
     };

@@ -254,8 +254,7 @@ TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinishe
             const QTableRecord* first = window->GetTable().GetRows().GetRecord(0);
             return first != nullptr &&
                    std::string(first->GetCell(1)->GetText().GetText()) == "Finish";
-        },
-        30s);
+        });
 
     const QTableRecord* record = window->GetTable().GetRows().GetRecord(0);
     ASSERT_NE(record, nullptr);
@@ -375,10 +374,12 @@ TEST(ParsingListDialogNewGuiTest, OpensWideEnoughToShowEveryColumnWithinTheWorkA
         for (int i = 0; i < 40; ++i)
             (void)paths.Add(PathOf("/data/run" + std::to_string(i) + ".mzXML"));
         ASSERT_TRUE(shown.window->AddFilesAndShow(paths, 37));
-        RunLoopFor(300ms);
         auto* table = dynamic_cast<XTableControl*>(shown.window->GetTable().GetTablePeer());
         ASSERT_NE(table, nullptr);
         wxGrid* grid = table->GetGrid();
+        ASSERT_TRUE(
+            RunLoopUntil([grid] { return grid->IsShownOnScreen() && grid->GetNumberRows() == 40; }))
+            << "the window did not show its rows";
         ASSERT_EQ(grid->GetNumberCols(), 6);
         const wxRect window = wxGetTopLevelParent(grid)->GetScreenRect();
         EXPECT_LE(window.width, GetWorkAreaSize().x);
@@ -416,8 +417,9 @@ TEST(ParsingListDialogNewGuiTest, StartIsDrawnPressableWhileRowsWait)
     NFilePathArray paths;
     (void)paths.Add(PathOf("/data/run.mzXML"));
     ASSERT_TRUE(shown.window->AddFilesAndShow(paths, 37));
-    RunLoopFor(300ms);
     wxPanel* panel = static_cast<XWindowPeer*>(shown.window->GetPeer())->GetClientPanel();
+    ASSERT_TRUE(RunLoopUntil([panel] { return panel->IsShownOnScreen(); }))
+        << "the window did not show";
     wxAuiToolBar* bar = nullptr;
     for (wxWindow* child : panel->GetChildren())
         if (bar == nullptr)
@@ -450,7 +452,7 @@ TEST(ParsingListDialogNewGuiTest, StartIsDrawnPressableWhileRowsWait)
         }
         return vivid >= 20;
     };
-    (void)RunLoopUntil(drawnVivid, 30s); // painted in its own time
+    (void)RunLoopUntil(drawnVivid); // painted in its own time
     EXPECT_GE(vivid, 20) << "Start is drawn grey";
     EXPECT_TRUE(SaveClientShot(*shown.window, OutputFolder() / "import-window-start.png"));
 }

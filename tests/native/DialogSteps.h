@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuiLoop.h"
 #include "GuiScreens.h"
 #include "TestOutput.h"
 #include "native/XImageWriters.h"
@@ -99,6 +100,14 @@ inline void PressKeyOn(wxWindow* focus, int key)
     event.m_keyCode = key;
     event.SetEventObject(focus);
     (void)focus->ProcessWindowEvent(event);
+}
+
+/// Waits until the window's client panel shows, then has it paint what is due.
+inline void ShowPainted(const QBaseWindow& window)
+{
+    wxWindow* panel = PeerOf(window).GetClientPanel();
+    (void)RunLoopUntil([panel] { return panel->IsShownOnScreen(); });
+    panel->Update();
 }
 
 /// Writes what the window's client panel shows as a PNG under the test output folder.

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
+#include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/window.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,9 +25,13 @@ inline void RunLoopFor(std::chrono::milliseconds limit)
     (void)loop.Run();
 }
 
+/// How long a test waits for a state the program should reach: long enough for a busy machine.
+inline constexpr std::chrono::milliseconds kWaitLimit = std::chrono::seconds(30);
+
 /// Runs an event loop until done answers true (looked at every few milliseconds) or limit has
 /// passed; done's last answer.
-inline bool RunLoopUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
+inline bool RunLoopUntil(const std::function<bool()>& done,
+                         std::chrono::milliseconds limit = kWaitLimit)
 {
     if (done())
         return true;
@@ -39,28 +49,193 @@ inline bool RunLoopUntil(const std::function<bool()>& done, std::chrono::millise
     return done();
 }
 
-/// Runs steps one after another from timers of whatever loop runs (a pop-up menu's own, say):
-/// the first after 400 ms, the others 100 ms apart.
-class TimedSteps
+/// While it lives, notes what reaches the program's windows: the last pointer event's screen
+/// point, the left button's presses and releases, and the menus opened and closed (a pop-up
+/// menu's own loop included).
+class EventWitness : public wxEventFilter
 {
 public:
-    explicit TimedSteps(std::vector<std::function<void()>> steps) : m_steps(std::move(steps))
+    EventWitness() { wxEvtHandler::AddFilter(this); }
+    EventWitness(const EventWitness&) = delete;
+    EventWitness& operator=(const EventWitness&) = delete;
+    ~EventWitness() override { wxEvtHandler::RemoveFilter(this); }
+
+    /// Sees events before every filter added since (a double-click wait's, a drag start's),
+    /// which may take them out of the dispatch.
+    void ToFront()
     {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Next(); });
-        (void)m_timer.StartOnce(400);
+        wxEvtHandler::RemoveFilter(this);
+        wxEvtHandler::AddFilter(this);
+    }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_MENU_OPEN)
+            ++menusOpened;
+        else if (type == wxEVT_MENU_CLOSE)
+            ++menusClosed;
+        else if (type == wxEVT_MOTION || type == wxEVT_ENTER_WINDOW || type == wxEVT_LEFT_DOWN ||
+                 type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN ||
+                 type == wxEVT_RIGHT_UP)
+        {
+            if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject()))
+                pointer = window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());
+            if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK)
+                ++leftDowns;
+            else if (type == wxEVT_LEFT_UP)
+                ++leftUps;
+        }
+        return Event_Skip;
+    }
+
+    wxPoint pointer{-1, -1};
+    int leftDowns = 0;
+    int leftUps = 0;
+    int menusOpened = 0;
+    int menusClosed = 0;
+};
+
+/// What a step does, and the state that shows the program has taken it.
+struct PointerStep
+{
+    std::function<void()> act;
+    std::function<bool()> taken = [] { return true; };
+};
+
+/// A deliberate pause longer than the double-click time, as a first step, so that a first press
+/// is never taken as the second click of the gesture before.
+inline PointerStep DoubleClickPause()
+{
+    const auto begun = std::make_shared<std::chrono::steady_clock::time_point>();
+    const auto pause =
+        std::chrono::milliseconds(wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC) + 100);
+    return {[begun] { *begun = std::chrono::steady_clock::now(); },
+            [begun, pause] { return std::chrono::steady_clock::now() - *begun >= pause; }};
+}
+
+/// Runs the steps from a timer of whatever loop runs (a mouse task's or a drag's own, say), each
+/// once the one before it has been taken, then the loop until the last one has been taken and
+/// settled answers true; false when that did not come within limit. Past the limit the steps
+/// left run at once, so that a button pressed is let go and a nested loop ends.
+inline bool RunSteps(
+    const std::vector<PointerStep>& steps,
+    const std::function<bool()>& settled = [] { return true; },
+    std::chrono::milliseconds limit = kWaitLimit)
+{
+    std::size_t next = 0;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER,
+               [&](wxTimerEvent&)
+               {
+                   // Due again before a step runs: a step may run a loop of its own (the
+                   // simulator's wait for a move, a drag's), which runs the steps after it.
+                   if (next < steps.size())
+                       (void)timer.StartOnce(20);
+                   const bool late = std::chrono::steady_clock::now() >= end;
+                   while (next < steps.size() && (next == 0 || late || steps[next - 1].taken()))
+                   {
+                       steps[next++].act();
+                       if (!late)
+                           break;
+                   }
+               });
+    (void)timer.StartOnce(20);
+    const bool done = RunLoopUntil(
+        [&]
+        { return next == steps.size() && (steps.empty() || steps.back().taken()) && settled(); },
+        limit);
+    timer.Stop();
+    return done;
+}
+
+/// Pointer steps the program takes when a pointer event of its own reaches it at the point, and
+/// when its left button has gone down or up.
+inline PointerStep MoveStep(EventWitness& witness, const wxPoint& point)
+{
+    return {[&witness, point]
+            {
+                witness.ToFront();
+                (void)wxUIActionSimulator().MouseMove(point);
+            },
+            [&witness, point] { return witness.pointer == point; }};
+}
+inline PointerStep DownStep(EventWitness& witness)
+{
+    auto before = std::make_shared<int>(0);
+    return {[&witness, before]
+            {
+                witness.ToFront();
+                *before = witness.leftDowns;
+                (void)wxUIActionSimulator().MouseDown();
+            },
+            [&witness, before] { return witness.leftDowns > *before; }};
+}
+inline PointerStep UpStep(EventWitness& witness)
+{
+    auto before = std::make_shared<int>(0);
+    return {[&witness, before]
+            {
+                witness.ToFront();
+                *before = witness.leftUps;
+                (void)wxUIActionSimulator().MouseUp();
+            },
+            [&witness, before] { return witness.leftUps > *before; }};
+}
+
+/// True once a window holds the pointer (a drag past a press's wait for a double click, the wait
+/// for a drag's start).
+inline bool PointerHeld()
+{
+    return wxWindow::GetCapture() != nullptr;
+}
+
+/// A move of the pointer that no state of the program shows taken (one the wait for a drag's
+/// start swallows, one the toolkit's drag takes outside every target of the program): taken
+/// after a deliberate pause.
+inline PointerStep PacedMoveTo(const wxPoint& point)
+{
+    const auto sent = std::make_shared<std::chrono::steady_clock::time_point>();
+    return {[point, sent]
+            {
+                *sent = std::chrono::steady_clock::now();
+                (void)wxUIActionSimulator().MouseMove(point);
+            },
+            [sent]
+            { return std::chrono::steady_clock::now() - *sent >= std::chrono::milliseconds(150); }};
+}
+
+/// Runs steps (keys, a click) from a timer of whatever loop runs once a menu has opened after it
+/// was made: an open menu holds the keyboard and the pointer, so that they reach it in their
+/// order, one after another at once. Closed once that menu has closed again.
+class MenuSteps
+{
+public:
+    explicit MenuSteps(std::vector<std::function<void()>> steps) : m_steps(std::move(steps))
+    {
+        m_timer.Bind(wxEVT_TIMER,
+                     [this](wxTimerEvent&)
+                     {
+                         if (m_ran || m_witness.menusOpened == 0)
+                             return;
+                         m_ran = true;
+                         m_timer.Stop();
+                         for (const auto& step : m_steps)
+                             step();
+                     });
+        (void)m_timer.Start(20);
+    }
+    [[nodiscard]] bool Opened() const { return m_witness.menusOpened > 0; }
+    [[nodiscard]] bool Closed() const
+    {
+        return m_ran && m_witness.menusClosed >= m_witness.menusOpened;
     }
 
 private:
-    void Next()
-    {
-        if (m_next < m_steps.size())
-            m_steps[m_next++]();
-        if (m_next < m_steps.size())
-            (void)m_timer.StartOnce(100);
-    }
-
     std::vector<std::function<void()>> m_steps;
-    std::size_t m_next = 0;
+    EventWitness m_witness;
+    bool m_ran = false;
     wxTimer m_timer;
 };
 

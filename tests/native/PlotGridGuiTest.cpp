@@ -246,11 +246,11 @@ protected:
             order += char('A' + pane->grid->GetCell(i)->GetKey());
         return order;
     }
-    /// Runs the steps from timers and waits until done answers true.
-    static bool Play(std::vector<std::function<void()>> steps, const std::function<bool()>& done)
+    /// Runs the steps, each once the program has taken the one before, and waits until done
+    /// answers true.
+    static bool Play(const std::vector<PointerStep>& steps, const std::function<bool()>& done)
     {
-        const TimedSteps timed(std::move(steps));
-        return RunLoopUntil(done, 10s);
+        return RunSteps(steps, done);
     }
 
     ShownApplication app;
@@ -262,15 +262,6 @@ private:
     QTextMetrics* m_previousMetrics;
 };
 
-std::function<void()> MoveTo(const wxPoint& point)
-{
-    return [point] { (void)wxUIActionSimulator().MouseMove(point); };
-}
-
-std::function<void()> Pause()
-{
-    return [] {};
-}
 } // namespace
 
 TEST_F(PlotGridGuiTest, ClickSelectsAPlotFrameDragMovesItsCellAndTheMenuCopiesIt)
@@ -287,8 +278,9 @@ TEST_F(PlotGridGuiTest, ClickSelectsAPlotFrameDragMovesItsCellAndTheMenuCopiesIt
     EXPECT_EQ(cells[3]->GetRect().top, cellSize.y);
 
     // A click on the second cell's plot selects that plot, and the cell's frame shows it.
-    ASSERT_TRUE(Play({MoveTo(OnScreen(*cells[1], 100, 60)),
-                      [] { (void)wxUIActionSimulator().MouseClick(); }},
+    EventWitness seen;
+    ASSERT_TRUE(Play({DoubleClickPause(), MoveStep(seen, OnScreen(*cells[1], 100, 60)),
+                      DownStep(seen), UpStep(seen)},
                      [&] { return cells[1]->plot->IsSelected(); }));
     EXPECT_EQ(pane->grid->GetSelectedCount(), 1);
     for (int i : {0, 2, 3})
@@ -309,22 +301,28 @@ TEST_F(PlotGridGuiTest, ClickSelectsAPlotFrameDragMovesItsCellAndTheMenuCopiesIt
         << "the X server shows the selected frame";
 
     // Pressing the first cell's frame and dropping it on the last cell's plot moves it there.
-    ASSERT_TRUE(Play({MoveTo(OnScreen(*cells[0], 1, 1)),
-                      [] { (void)wxUIActionSimulator().MouseDown(); },
-                      MoveTo(OnScreen(*cells[0], 4, 4)), MoveTo(OnScreen(*cells[0], 40, 30)),
-                      MoveTo(OnScreen(*cells[3], 80, 60)), MoveTo(OnScreen(*cells[3], 82, 61)),
-                      [] { (void)wxUIActionSimulator().MouseUp(); }},
+    ASSERT_TRUE(Play({DoubleClickPause(), MoveStep(seen, OnScreen(*cells[0], 1, 1)), DownStep(seen),
+                      MoveStep(seen, OnScreen(*cells[0], 4, 4)),
+                      MoveStep(seen, OnScreen(*cells[0], 40, 30)),
+                      MoveStep(seen, OnScreen(*cells[3], 80, 60)),
+                      MoveStep(seen, OnScreen(*cells[3], 82, 61)), UpStep(seen)},
                      [&] { return Order() == "BCDA"; }))
         << Order();
     EXPECT_EQ(cells[0]->GetRect().left, cellSize.x) << "the dragged cell went to the last place";
     EXPECT_EQ(cells[0]->GetRect().top, cellSize.y);
     EXPECT_EQ(cells[1]->GetRect().left, 0);
     EXPECT_EQ(cells[1]->GetRect().top, 0);
-    RunLoopFor(300ms);
     const std::filesystem::path shot = OutputFolder() / "plot-grid-moved.png";
     std::filesystem::remove(shot);
     wxSize size;
-    const std::vector<std::uint32_t> screen = Grab(Panel(), size);
+    std::vector<std::uint32_t> screen;
+    // Shown once the pane has drawn the move and the X server has it.
+    (void)RunLoopUntil(
+        [&]
+        {
+            screen = Grab(Panel(), size);
+            return !screen.empty() && screen[0] == kSelectedFrame;
+        });
     wxImage image(size.x, size.y);
     for (int y = 0; y < size.y; ++y)
         for (int x = 0; x < size.x; ++x)
@@ -352,10 +350,11 @@ TEST_F(PlotGridGuiTest, ClickSelectsAPlotFrameDragMovesItsCellAndTheMenuCopiesIt
     CellMenuFactory menus;
     s_copies = 0;
     const PaneAreaCopier previous = InstallPaneAreaCopier(CountedCopy);
-    const bool copied = Play({MoveTo(OnScreen(*cells[2], 120, 50)),
-                              [] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); },
-                              Pause(), Pause(), Pause(), Key(WXK_DOWN), Key(WXK_RETURN)},
-                             [] { return s_copies == 1; });
+    const MenuSteps keys({Key(WXK_DOWN), Key(WXK_RETURN)});
+    const bool copied = Play({DoubleClickPause(),
+                              MoveStep(seen, OnScreen(*cells[2], 120, 50)),
+                              {[] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); }}},
+                             [&keys] { return s_copies == 1 && keys.Closed(); });
     (void)InstallPaneAreaCopier(previous);
     ASSERT_TRUE(copied);
     int width = 0;

@@ -109,7 +109,7 @@ TEST_F(XApplicationGuiTest, MenuCommandRunsThenTheIdlePassesDeliverInOrder)
     EXPECT_TRUE(ChooseMenuEntry(kDetectPeaks));
     // The short pass right after the command leaves the timed call for the loop's idle time.
     EXPECT_EQ(steps, (Steps{"command", "notification", "queued callback"}));
-    EXPECT_TRUE(RunLoopUntil([&] { return steps.size() == 4; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return steps.size() == 4; }));
     EXPECT_EQ(steps, (Steps{"command", "notification", "queued callback", "due call"}));
     EXPECT_EQ(command.runs, 1);
 }
@@ -173,7 +173,7 @@ TEST_F(XApplicationGuiTest, ExceptionsReachingTheLoopAreToldAndTheLoopGoesOn)
     QDelayedCallbackManager::Get().Schedule(
         0.0, [](void*) { throw std::bad_alloc(); }, nullptr);
     QDelayedCallbackManager::Get().Schedule(0.05, &NoteDue, &steps);
-    EXPECT_TRUE(RunLoopUntil([&] { return !steps.empty(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !steps.empty(); }));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "Memory failure");
     EXPECT_EQ(steps, Steps{"due call"});

@@ -132,7 +132,7 @@ protected:
     /// Waits until the control's action fired count times, then a little more for a second.
     static bool WaitForActions(int identifier, int count)
     {
-        const bool reached = RunLoopUntil([&] { return g_actions[identifier] >= count; }, 30s);
+        const bool reached = RunLoopUntil([&] { return g_actions[identifier] >= count; });
         RunLoopFor(100ms);
         return reached;
     }
@@ -148,7 +148,7 @@ TEST_F(XButtonControlsGuiTest, UserClickAndPressFireTheActionOnceEach)
     auto* push =
         static_cast<QPushText*>(Bind(&XPushText::Bind, {Button, 1, 0, 1, "OK", 10, 10, 50, 14}));
     Show();
-    ASSERT_TRUE(RunLoopUntil([&] { return NativeWindow(push)->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return NativeWindow(push)->IsShownOnScreen(); }));
 
     ClickOn(push);
     EXPECT_TRUE(WaitForActions(1, 1));
@@ -175,7 +175,7 @@ TEST_F(XButtonControlsGuiTest, AutomaticCheckBoxTicksOnAClickAndOtherBoxesLeaveI
             Bind(&XToggleText::Bind, {Button, c.style, 0, 1200, "Smooth", 10, y, 60, 12}));
         y += 20;
         Show();
-        ASSERT_TRUE(RunLoopUntil([&] { return NativeWindow(toggle)->IsShownOnScreen(); }, 30s));
+        ASSERT_TRUE(RunLoopUntil([&] { return NativeWindow(toggle)->IsShownOnScreen(); }));
 
         ClickOn(toggle);
         EXPECT_TRUE(WaitForActions(1200, 1));
@@ -217,7 +217,7 @@ TEST_F(XButtonControlsGuiTest, RadioClickUnchecksOnlyTheRestOfItsGroup)
     EXPECT_EQ(nativeChecks(),
               (std::map<int, bool>{
                   {1600, true}, {1601, false}, {1602, false}, {1700, true}, {1701, false}}));
-    ASSERT_TRUE(RunLoopUntil([&] { return NativeWindow(bound[1602])->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return NativeWindow(bound[1602])->IsShownOnScreen(); }));
 
     ClickOn(bound[1602]);
     EXPECT_TRUE(WaitForActions(1602, 1));
@@ -333,9 +333,8 @@ TEST_F(XButtonControlsGuiTest, DrawCallbackPaintsTheButtonThatStillClicks)
         peer->SetDrawCallback(c.callback);
         wxWindow* drawn = NativeWindow(control);
         EXPECT_TRUE(peer->IsOwnerDrawn());
-        EXPECT_TRUE(RunLoopUntil([] { return g_paints > 0; }, 30s));
-        (void)RunLoopUntil([&] { return (CentrePixel(drawn) == wxColour(255, 0, 0)) == c.red; },
-                           30s);
+        EXPECT_TRUE(RunLoopUntil([] { return g_paints > 0; }));
+        (void)RunLoopUntil([&] { return (CentrePixel(drawn) == wxColour(255, 0, 0)) == c.red; });
         EXPECT_EQ(CentrePixel(drawn) == wxColour(255, 0, 0), c.red);
 
         ClickOn(control);

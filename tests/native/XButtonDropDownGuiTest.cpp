@@ -60,22 +60,21 @@ TEST(XButtonDropDownGuiTest, TheChosenEntryGoesToTheWindowAndEscapeSendsNothing)
     // On the display once its window has taken the activation.
     (void)RunLoopUntil(
         [button]
-        { return static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(button))->IsActive(); },
-        30s);
+        { return static_cast<wxTopLevelWindow*>(wxGetTopLevelParent(button))->IsActive(); });
     const wxRect rect = button->GetScreenRect();
     wxUIActionSimulator mouse;
     (void)mouse.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
     {
-        const TimedSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
+        const MenuSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
         (void)mouse.MouseClick();
-        EXPECT_TRUE(RunLoopUntil([window] { return !window->commands.empty(); }, 30s));
+        EXPECT_TRUE(RunLoopUntil([window] { return !window->commands.empty(); }));
     }
     EXPECT_EQ(window->commands, std::vector<int>{38002});
     {
-        const TimedSteps keys({Key(WXK_ESCAPE)});
+        const MenuSteps keys({Key(WXK_ESCAPE)});
         (void)mouse.MouseClick();
-        EXPECT_TRUE(RunLoopUntil([window] { return window->filledFor.size() == 2; }, 30s));
-        (void)RunLoopFor(600ms);
+        EXPECT_TRUE(RunLoopUntil([window] { return window->filledFor.size() == 2; }));
+        EXPECT_TRUE(RunLoopUntil([&keys] { return keys.Closed(); })) << "the pop-up stayed open";
     }
     EXPECT_EQ(window->filledFor, (std::vector<int>{1201, 1201}));
     EXPECT_EQ(window->commands, std::vector<int>{38002});

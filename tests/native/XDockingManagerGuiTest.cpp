@@ -85,7 +85,7 @@ protected:
         layer = std::make_unique<XDockingManager>(*frame, manager);
         layer->SetImageArea(*imageArea);
         frame->Show();
-        (void)RunLoopUntil([&] { return frame->IsShownOnScreen(); }, 30s);
+        (void)RunLoopUntil([&] { return frame->IsShownOnScreen(); });
     }
     ~XDockingManagerGuiTest() override
     {
@@ -311,7 +311,7 @@ TEST_F(XDockingManagerLayoutTest, AutoHidesToAStripSlidesOutOnItsButtonAndBackOn
     (void)mouse.MouseMove(button->GetScreenRect().GetPosition() + wxPoint(5, 5));
     RunLoopFor(100ms);
     (void)mouse.MouseClick();
-    EXPECT_TRUE(RunLoopUntil([&] { return plot.IsSlidOut(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return plot.IsSlidOut(); }));
     Settle();
     EXPECT_TRUE(layer->GetSlideOutPanel()->IsShownOnScreen());
     EXPECT_FALSE(l.plot->IsMinimized());
@@ -320,7 +320,7 @@ TEST_F(XDockingManagerLayoutTest, AutoHidesToAStripSlidesOutOnItsButtonAndBackOn
     EXPECT_TRUE(PeerOf(*l.plot).GetClientPanel()->IsShownOnScreen());
 
     focusField->SetFocus();
-    EXPECT_TRUE(RunLoopUntil([&] { return !plot.IsSlidOut(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !plot.IsSlidOut(); }));
     EXPECT_TRUE(l.plot->IsMinimized());
 
     l.plot->Minimize();

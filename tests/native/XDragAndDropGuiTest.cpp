@@ -3,6 +3,7 @@
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "native/XRootPane.h"
+#include "ui/DragAndDrop.h"
 #include "view/NMouseEvent.h"
 #include "view/NView.h"
 #include "view/QRootPane.h"
@@ -14,6 +15,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,40 +111,16 @@ private:
     NDynamicArray<NVisualObject*> m_children{2};
 };
 
-/// Steps run one after another from timers of whatever loop runs (the drag's own too), 150 ms
-/// apart after a first wait of 300 ms. IsDone once the last has run.
-class Script
+/// A move of the pointer to a screen point, taken once taken answers true.
+PointerStep MoveTo(const wxPoint& point, std::function<bool()> taken)
 {
-public:
-    explicit Script(std::vector<std::function<void()>> steps) : m_steps(std::move(steps))
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Next(); });
-        (void)m_timer.StartOnce(300);
-    }
-    [[nodiscard]] bool IsDone() const { return m_done; }
+    return {[point] { (void)wxUIActionSimulator().MouseMove(point); }, std::move(taken)};
+}
 
-private:
-    void Next()
-    {
-        if (m_next >= m_steps.size())
-            return;
-        // The next step is due before this one runs: a step may start a drag whose own loop
-        // runs the steps that follow.
-        if (m_next + 1 < m_steps.size())
-            (void)m_timer.StartOnce(150);
-        m_steps[m_next++]();
-        m_done = m_next == m_steps.size();
-    }
-
-    std::vector<std::function<void()>> m_steps;
-    std::size_t m_next = 0;
-    bool m_done = false;
-    wxTimer m_timer;
-};
-
-std::function<void()> MoveTo(const wxPoint& point)
+/// True while a drag of the program runs (its objects are on offer).
+bool DragRuns()
 {
-    return [point] { (void)wxUIActionSimulator().MouseMove(point); };
+    return DragAndDrop::DropTarget::GetOfferedObjects() != nullptr;
 }
 
 class XDragAndDropGuiTest : public ::testing::Test
@@ -169,9 +147,14 @@ protected:
     [[nodiscard]] wxPoint Screen(int x, int y) const { return Panel()->ClientToScreen({x, y}); }
     [[nodiscard]] bool Shown() const
     {
-        return RunLoopUntil([&] { return Panel()->IsShownOnScreen() &&
-                                         Panel()->GetClientSize().y > 150; },
-                            3s);
+        return RunLoopUntil(
+            [&] { return Panel()->IsShownOnScreen() && Panel()->GetClientSize().y > 150; });
+    }
+    /// True once the target view has been asked at the screen point.
+    [[nodiscard]] bool AskedAt(const wxPoint& screen) const
+    {
+        const std::vector<QPoint>& asked = pane->target.askedAt;
+        return !asked.empty() && pane->ClientToScreen(asked.back()) == QPoint(screen.x, screen.y);
     }
 
     ShownApplication app;
@@ -189,19 +172,25 @@ TEST_F(XDragAndDropGuiTest, ADragFromAViewReachesTheViewUnderTheDropWithItsObjec
     const wxPoint pressOnScreen = Screen(press.x, press.y);
     pane->source.startRect = QRect(pressOnScreen.x - 10, pressOnScreen.y - 10,
                                    pressOnScreen.x + 60, pressOnScreen.y + 5);
-    Script script({
-        MoveTo(pressOnScreen),
-        [] { (void)wxUIActionSimulator().MouseDown(); },
-        MoveTo(Screen(press.x + 2, press.y + 2)),
-        MoveTo(Screen(press.x, bottom + 14)),
-        MoveTo(Screen(press.x + 2, bottom + 16)),
-        MoveTo(Screen(press.x + 40, press.y)),
-        MoveTo(Screen(press.x + 42, press.y + 1)),
-        MoveTo(Screen(press.x + 40, press.y - 60)),
-        MoveTo(Screen(press.x + 42, press.y - 62)),
-        [] { (void)wxUIActionSimulator().MouseUp(); },
-    });
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone() && pane->source.drags == 1; }, 10s));
+    EventWitness seen;
+    const wxPoint last = Screen(press.x + 42, press.y - 62);
+    ASSERT_TRUE(RunSteps(
+        {
+            DoubleClickPause(),
+            MoveStep(seen, pressOnScreen),
+            {[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld},
+            MoveStep(seen, Screen(press.x + 2, press.y + 2)),
+            MoveTo(Screen(press.x, bottom + 14), &DragRuns),
+            PacedMoveTo(Screen(press.x + 2, bottom + 16)),
+            PacedMoveTo(Screen(press.x + 40, press.y)),
+            PacedMoveTo(Screen(press.x + 42, press.y + 1)),
+            MoveTo(Screen(press.x + 40, press.y - 60),
+                   [this, at = Screen(press.x + 40, press.y - 60)] { return AskedAt(at); }),
+            MoveTo(last, [this, last] { return AskedAt(last); }),
+            {[] { (void)wxUIActionSimulator().MouseUp(); }},
+        },
+        [&] { return pane->source.drags == 1; }))
+        << "the drag's steps were not all taken";
 
     EXPECT_TRUE(pane->source.dragged);
     ASSERT_EQ(pane->target.drops.size(), 1u);
@@ -222,13 +211,17 @@ TEST_F(XDragAndDropGuiTest, ReleaseInsideTheStartRectangleIsAClick)
     const wxPoint pressOnScreen = Screen(50, 50);
     pane->source.startRect = QRect(pressOnScreen.x - 4, pressOnScreen.y - 4, pressOnScreen.x + 4,
                                    pressOnScreen.y + 4);
-    Script script({
-        MoveTo(pressOnScreen),
-        [] { (void)wxUIActionSimulator().MouseDown(); },
-        MoveTo(Screen(53, 52)),
-        [] { (void)wxUIActionSimulator().MouseUp(); },
-    });
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone() && pane->source.drags == 1; }, 5s));
+    EventWitness seen;
+    ASSERT_TRUE(RunSteps(
+        {
+            DoubleClickPause(),
+            MoveStep(seen, pressOnScreen),
+            {[] { (void)wxUIActionSimulator().MouseDown(); }, &PointerHeld},
+            MoveStep(seen, Screen(53, 52)),
+            {[] { (void)wxUIActionSimulator().MouseUp(); }},
+        },
+        [&] { return pane->source.drags == 1; }))
+        << "the click's steps were not all taken";
     EXPECT_FALSE(pane->source.dragged);
     EXPECT_TRUE(pane->target.drops.empty());
 }
@@ -252,19 +245,23 @@ TEST_F(XDragAndDropGuiTest, TextDraggedInAnotherFormatIsRefused)
                     wxDropSource source(text, panel);
                     result = source.DoDragDrop(wxDrag_AllowMove);
                 });
-    ASSERT_TRUE(RunLoopUntil([&] { return panel->IsShownOnScreen(); }, 2s));
+    ASSERT_TRUE(RunLoopUntil([&] { return panel->IsShownOnScreen(); }));
     const wxPoint start = panel->ClientToScreen(wxPoint(40, 40));
-    Script script({
-        MoveTo(start),
-        [] { (void)wxUIActionSimulator().MouseDown(); },
-        MoveTo(start + wxPoint(10, 10)),
-        MoveTo(start + wxPoint(20, 20)),
-        MoveTo(Screen(200, 60)),
-        MoveTo(Screen(202, 62)),
-        MoveTo(Screen(204, 64)),
-        [] { (void)wxUIActionSimulator().MouseUp(); },
-    });
-    ASSERT_TRUE(RunLoopUntil([&] { return script.IsDone() && result != wxDragError; }, 8s));
+    EventWitness seen;
+    ASSERT_TRUE(RunSteps(
+        {
+            DoubleClickPause(),
+            MoveStep(seen, start),
+            DownStep(seen),
+            MoveTo(start + wxPoint(10, 10), [&started] { return started; }),
+            PacedMoveTo(start + wxPoint(20, 20)),
+            PacedMoveTo(Screen(200, 60)),
+            PacedMoveTo(Screen(202, 62)),
+            PacedMoveTo(Screen(204, 64)),
+            {[] { (void)wxUIActionSimulator().MouseUp(); }},
+        },
+        [&] { return result != wxDragError; }))
+        << "the drag's steps were not all taken";
     other->Destroy();
     EXPECT_TRUE(started);
     // Nothing took it: no target answered copy or move (GTK calls a refused drop cancelled).

@@ -199,7 +199,7 @@ TEST_F(XListControlsGuiTest, EditFieldFiresOnceWithTheDelayedFlagAfterTheLastEdi
     EXPECT_EQ(g_calls, Calls{});
     EXPECT_EQ(QControl::GetPendingEdit(), field);
 
-    EXPECT_TRUE(RunLoopUntil([] { return !g_calls.empty(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([] { return !g_calls.empty(); }));
     RunLoopFor(100ms);
     EXPECT_EQ(g_calls, Calls{"delayed 1300"});
     EXPECT_EQ(QControl::GetPendingEdit(), nullptr);
@@ -254,13 +254,13 @@ TEST_F(XListControlsGuiTest, FieldHoldingTheCaptureEndsOnEnterOrAClickOutside)
 
     edit->CaptureMouse();
     send(enter);
-    EXPECT_TRUE(RunLoopUntil([] { return g_endsOfEdit == 1; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([] { return g_endsOfEdit == 1; }));
 
     mouse(wxEVT_LEFT_DOWN, wxPoint(2, 2));
     RunLoopFor(50ms);
     EXPECT_EQ(g_endsOfEdit, 1);
     mouse(wxEVT_LEFT_DOWN, wxPoint(-5, 300));
-    EXPECT_TRUE(RunLoopUntil([] { return g_endsOfEdit == 2; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([] { return g_endsOfEdit == 2; }));
 
     edit->ReleaseMouse(); // as the native edit does when the button comes up
     mouse(wxEVT_LEFT_UP, wxPoint(-5, 300));

@@ -40,13 +40,13 @@ protected:
         wxWindow& area = shown.frame->GetImageArea();
         shown.frame->Raise();
         area.SetFocus();
-        (void)RunLoopUntil([&] { return wxWindow::FindFocus() == &area; }, 30s);
+        (void)RunLoopUntil([&] { return wxWindow::FindFocus() == &area; });
     }
 
     void Press(int key, int modifiers)
     {
         (void)wxUIActionSimulator().Char(key, modifiers);
-        (void)RunLoopUntil([this] { return !keys.empty(); }, 30s);
+        (void)RunLoopUntil([this] { return !keys.empty(); });
     }
 
     /// A grid in a panel of the frame that was never shown: it has no window on the display.
@@ -114,7 +114,7 @@ TEST_F(XMainFrameShellGuiTest, TheImageAreaIsTheCentrePaneAndKeepsTheFramesKeys)
     const wxAuiPaneInfo& info = shown.frame->GetAuiManager().GetPane(&area);
     ASSERT_TRUE(info.IsOk());
     EXPECT_EQ(info.dock_direction, wxAUI_DOCK_CENTER);
-    EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == &area; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == &area; }));
     EXPECT_GT(area.GetSize().x, 200) << "it fills the frame";
     Press('t', wxMOD_CONTROL);
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{2, 'T'}}));
@@ -129,7 +129,7 @@ TEST_F(XMainFrameShellGuiTest, TheKeyThatClosesTheSplashFiresNoShortcut)
     shown.frame->SetFocus();
     RunLoopFor(100ms);
     (void)wxUIActionSimulator().Char('a');
-    EXPECT_TRUE(RunLoopUntil([] { return !XSplashScreen::IsShown(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([] { return !XSplashScreen::IsShown(); }));
     RunLoopFor(100ms);
     EXPECT_TRUE(keys.empty());
     // The next key is a shortcut again.
@@ -143,7 +143,7 @@ TEST_F(XMainFrameShellGuiTest, ResizingTellsTheApplicationWhetherTheFrameIsMaxim
     shown.application.ShowMainWindowMaximized();
     EXPECT_TRUE(shown.application.IsMainWindowMaximized());
     shown.frame->SetSize(wxSize(600, 440));
-    EXPECT_TRUE(RunLoopUntil([&] { return !shown.application.IsMainWindowMaximized(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !shown.application.IsMainWindowMaximized(); }));
     shown.application.SetMainWindowMaximized(true);
     shown.frame->SendSizeEvent();
     EXPECT_FALSE(shown.application.IsMainWindowMaximized());
@@ -165,12 +165,12 @@ TEST_F(XMainFrameShellGuiTest, TheFrameDropsItsWheelAndTheClicksPendingWhenDisca
         queue(type);
     queue(wxEVT_RIGHT_UP);
     shown.frame->DiscardPendingClicks();
-    (void)RunLoopUntil([&] { return !clicks.empty(); }, 30s);
+    (void)RunLoopUntil([&] { return !clicks.empty(); });
     // The right release is no click to discard.
     EXPECT_EQ(clicks, std::vector<wxEventType>{wxEVT_RIGHT_UP});
     clicks.clear();
     queue(wxEVT_LEFT_DOWN);
-    (void)RunLoopUntil([&] { return !clicks.empty(); }, 30s);
+    (void)RunLoopUntil([&] { return !clicks.empty(); });
     EXPECT_EQ(clicks, std::vector<wxEventType>{wxEVT_LEFT_DOWN}) << "later clicks arrive";
 
     wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
@@ -230,7 +230,7 @@ TEST_F(XMainFrameShellGuiTest, AClickOnAPaneTakesTheKeysBackFromAWindowNeverShow
     // A key no shortcut takes reaches the pane: the keyboard focus is really there.
     keys.clear();
     (void)simulator.Char('q');
-    EXPECT_TRUE(RunLoopUntil([&] { return !pane->downs.empty(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !pane->downs.empty(); }));
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 'Q'}}));
     EXPECT_EQ(pane->downs, std::vector<int>{'Q'});
     delete pane;
@@ -251,8 +251,7 @@ TEST_F(XMainFrameShellGuiTest, AWindowNotOnScreenIsGivenNoFocusAndTheShortcutsKe
         {
             const wxWindow* focus = wxWindow::FindFocus();
             return focus != nullptr && (focus == &hidden || focus->GetParent() == &hidden);
-        },
-        30s));
+        }));
     keys.clear();
     Press(WXK_PAGEDOWN, wxMOD_NONE);
     EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 34}})) << "through the shown grid";

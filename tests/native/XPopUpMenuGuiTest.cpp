@@ -29,7 +29,7 @@ protected:
                          ++presses;
                          event.Skip();
                      });
-        (void)RunLoopUntil([this] { return shown.frame->IsActive(); }, 30s);
+        (void)RunLoopUntil([this] { return shown.frame->IsActive(); });
     }
 
     /// A point of the target window on the screen, at (x, y) of it.
@@ -46,14 +46,14 @@ TEST_F(XPopUpMenuGuiTest, KeysChooseAnEntryAndEscapeChoosesNone)
     {
         PopUpMenu popUp(menu);
         ASSERT_NE(popUp.GetCMenu(), nullptr);
-        const TimedSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
+        const MenuSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
         const wxPoint at = OnTarget(100, 40);
         EXPECT_EQ(popUp.Track(QPoint(at.x, at.y)), 32002);
         EXPECT_EQ(popUp.GetCMenu(), nullptr);
     }
     {
         PopUpMenu popUp(menu);
-        const TimedSteps keys({Key(WXK_DOWN), Key(WXK_ESCAPE)});
+        const MenuSteps keys({Key(WXK_DOWN), Key(WXK_ESCAPE)});
         const wxPoint at = OnTarget(100, 40);
         EXPECT_EQ(popUp.Track(QPoint(at.x, at.y), true), 0);
     }
@@ -64,7 +64,7 @@ TEST_F(XPopUpMenuGuiTest, AGreyedEntryCannotBeChosen)
     PopUpMenu popUp(menu);
     popUp.EnableItem(32001, false);
     // The greyed first entry is skipped by the keys: the first Down lands on the second.
-    const TimedSteps keys({Key(WXK_DOWN), Key(WXK_RETURN)});
+    const MenuSteps keys({Key(WXK_DOWN), Key(WXK_RETURN)});
     const wxPoint at = OnTarget(100, 40);
     EXPECT_EQ(popUp.Track(QPoint(at.x, at.y)), 32002);
 }
@@ -80,15 +80,16 @@ TEST_F(XPopUpMenuGuiTest, TheClickThatClosesThePopUpReachesNoWindow)
     };
     {
         PopUpMenu popUp(menu);
-        const TimedSteps steps({click});
+        const MenuSteps steps({click});
         const wxPoint at = OnTarget(60, 30);
         EXPECT_EQ(popUp.Track(QPoint(at.x, at.y)), 0);
     }
+    // A deliberate pause: a press, which must not come, would come within it.
     (void)RunLoopFor(300ms);
     EXPECT_EQ(presses, 0);
 
     // The same click without a pop-up does reach the window.
     click();
-    EXPECT_TRUE(RunLoopUntil([this] { return presses == 1; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([this] { return presses == 1; }));
 }
 } // namespace

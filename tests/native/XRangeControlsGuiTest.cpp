@@ -94,7 +94,7 @@ TEST_F(XRangeControlsGuiTest, ScrollBarDraggedToTheEndFiresItsActionOnceOnReleas
                     ++paints;
                     event.Skip();
                 });
-    (void)RunLoopUntil([&paints] { return paints > 0; }, 30s);
+    (void)RunLoopUntil([&paints] { return paints > 0; });
 
     // Press on the thumb at the left end and drag it past the right end.
     const wxRect rect = bar->GetScreenRect();
@@ -108,12 +108,12 @@ TEST_F(XRangeControlsGuiTest, ScrollBarDraggedToTheEndFiresItsActionOnceOnReleas
         (void)mouse.MouseMove(x, rect.GetTop() + rect.GetHeight() / 2);
         (void)RunLoopFor(10ms);
     }
-    ASSERT_TRUE(RunLoopUntil([&] { return slider->GetPosition() == 50; }, 30s))
+    ASSERT_TRUE(RunLoopUntil([&] { return slider->GetPosition() == 50; }))
         << "at " << slider->GetPosition();
     EXPECT_EQ(g_actions, 0);
 
     (void)mouse.MouseUp();
-    EXPECT_TRUE(RunLoopUntil([] { return g_actions > 0; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([] { return g_actions > 0; }));
     (void)RunLoopFor(100ms);
     EXPECT_EQ(g_actions, 1);
     EXPECT_EQ(slider->GetPosition(), 50);
@@ -237,8 +237,7 @@ TEST_F(XRangeControlsGuiTest, GaugeShowsThePositionWithinItsRangeAndRunsAMarquee
         {
             progress->PumpTimers();
             return peer->GetPulseCount() >= pulses + 3;
-        },
-        30s));
+        }));
 
     progress->SetMarquee(false, 10);
     EXPECT_FALSE(peer->IsMarquee());

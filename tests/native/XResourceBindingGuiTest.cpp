@@ -276,7 +276,7 @@ TEST_F(XResourceBindingGuiTest, ProgressWindowShowsMessageBarAndHintUnclipped)
     window->GetProgressCtrl(QProgressWindow::kBarId)->SetPosition(12);
     window->Show();
     wxTopLevelWindow* top = PeerOf(*window).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
     // Laid out and painted: every control inside the client area, the texts drawn.
     (void)RunLoopUntil(
         [&]
@@ -299,8 +299,7 @@ TEST_F(XResourceBindingGuiTest, ProgressWindowShowsMessageBarAndHintUnclipped)
                     return false;
             }
             return true;
-        },
-        30s);
+        });
 
     const wxSize client = top->GetClientSize();
     for (const int identifier :
@@ -378,7 +377,7 @@ TEST_F(XResourceBindingGuiTest, EveryKindOfTheTableBinds)
 
     dialog.Show();
     wxTopLevelWindow* top = PeerOf(dialog).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
     RunLoopFor(200ms); // painted
     wxSize size;
     const std::vector<std::uint32_t> pixels = Grab(PeerOf(dialog).GetClientPanel(), size);
@@ -434,7 +433,7 @@ TEST_F(XResourceBindingGuiTest, ThreeEditsWithinTheDelayFireOnce)
         RunLoopFor(100ms);
     }
     EXPECT_EQ(s_fired, 0) << "fired before the delay passed";
-    EXPECT_TRUE(RunLoopUntil([] { return s_fired > 0; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([] { return s_fired > 0; }));
     RunLoopFor(1200ms);
     EXPECT_EQ(s_fired, 1);
 }
@@ -445,7 +444,7 @@ TEST_F(XResourceBindingGuiTest, AnchoredControlsFollowAResize)
     QDialog dialog(QWindowResource(kEveryKindId), nullptr, QApplication::Get(), false, nullptr);
     dialog.Show();
     wxTopLevelWindow* top = PeerOf(dialog).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
     // The template's geometry in pixels: 80, 154, 120 x 20 DLU at 6 x 13.
     EXPECT_EQ(RectOf(dialog, 1840), QRect(120, 250, 299, 281));
     EXPECT_EQ(top->GetClientSize(), wxSize(390, 325));
@@ -456,8 +455,7 @@ TEST_F(XResourceBindingGuiTest, AnchoredControlsFollowAResize)
     const QRect fixed = RectOf(dialog, 1600);
     const wxSize before = top->GetClientSize();
     dialog.SetSize(dialog.GetSize() + QPoint(40, 30));
-    ASSERT_TRUE(
-        RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }));
     RunLoopFor(100ms);
 
     EXPECT_EQ(RectOf(dialog, 1840),
@@ -780,7 +778,7 @@ TEST_F(XResourceBindingGuiTest, CaptionsShowTheirTextsWithoutTheAnchorCodes)
 
     dialog.Show();
     wxTopLevelWindow* top = PeerOf(dialog).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
     RunLoopFor(200ms); // painted
     EXPECT_FALSE(dialog.FindControl(1003)->IsVisible()) << ":H starts hidden";
     wxSize size;
@@ -793,8 +791,7 @@ TEST_F(XResourceBindingGuiTest, CaptionsShowTheirTextsWithoutTheAnchorCodes)
     const QRect keepRect = RectOf(dialog, 1600);
     const wxSize before = top->GetClientSize();
     dialog.SetSize(dialog.GetSize() + QPoint(40, 30));
-    ASSERT_TRUE(
-        RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return top->GetClientSize() == before + wxSize(40, 30); }));
     RunLoopFor(100ms);
     EXPECT_EQ(RectOf(dialog, 1),
               QRect(okRect.left + 40, okRect.top + 30, okRect.right + 40, okRect.bottom + 30));

@@ -162,11 +162,11 @@ TEST_F(XRootPaneGuiTest, ShowsItsViewAndDeliversAClickInViewCoordinates)
 {
     // The pane fills the frame's client area, and takes its size.
     const wxSize client = app.frame->GetClientSize();
-    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->GetClientSize() == client; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->GetClientSize() == client; }));
     EXPECT_EQ(pane->GetSize(), QPoint(client.x, client.y));
 
     // The first paint draws the view into the buffer and shows it.
-    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }));
     EXPECT_EQ(Buffer().Get(139, 89), kViewRGB);
     EXPECT_NE(Buffer().Get(39, 30), kViewRGB) << "left of the view";
     EXPECT_NE(Buffer().Get(140, 90), kViewRGB) << "below right of the view";
@@ -192,8 +192,7 @@ TEST_F(XRootPaneGuiTest, ShowsItsViewAndDeliversAClickInViewCoordinates)
             }
             image = shot.ConvertToImage();
             return read && rgb(41, 31) == kViewRGB && rgb(138, 88) == kViewRGB;
-        },
-        30s);
+        });
     ASSERT_TRUE(read);
     EXPECT_EQ(rgb(41, 31), kViewRGB);
     EXPECT_EQ(rgb(138, 88), kViewRGB);
@@ -310,7 +309,7 @@ TEST_F(XRootPaneGuiTest, ScrollBarEventsMoveTheContent)
 
 TEST_F(XRootPaneGuiTest, ViewShowsATitleTipThatHidesWhenThePointerLeavesItsRow)
 {
-    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Panel()->IsShownOnScreen(); }));
     RunLoopFor(50ms);
     const CTitleTip& tip = static_cast<XRootPane*>(pane->GetPeer())->GetTitleTip();
     const auto tipShown = [&] { return tip.GetWindow() != nullptr && tip.GetWindow()->IsShown(); };
@@ -382,7 +381,7 @@ TEST_F(XRootPaneGuiTest, DeletingEitherSideDeletesTheOtherOnce)
     pane->child = &view;
     panel = Panel();
     // With its title tip shown, holding the mouse.
-    ASSERT_TRUE(RunLoopUntil([&] { return panel->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return panel->IsShownOnScreen(); }));
     pane->ShowTitleTip(QPoint(45, 37), QPoint(2, 1), NStr("A sample name longer than its cell"),
                        QRect(40, 30, 139, 89), nullptr, nullptr);
     ASSERT_TRUE(static_cast<XRootPane*>(pane->GetPeer())->GetTitleTip().GetWindow()->IsShown());
@@ -419,7 +418,7 @@ TEST(XRootPaneWindowGuiTest, PaneInAWindowSitsInItsClientPanelAndGoesWithIt)
 // the buffer once the context flushes, before the context ends.
 TEST_F(XRootPaneGuiTest, AFlushPaintsWhatWasDrawnWhileTheContextLives)
 {
-    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return Buffer().Get(40, 30) == kViewRGB; }));
     RunLoopFor(200ms);
     // Counted in a static: the handler stays bound until the panel goes.
     static int paints = 0;
@@ -437,7 +436,7 @@ TEST_F(XRootPaneGuiTest, AFlushPaintsWhatWasDrawnWhileTheContextLives)
     RunLoopFor(200ms);
     EXPECT_EQ(paints, 0) << "nothing shows the drawing yet";
     context->Flush(QRect(0, 0, 9, 9));
-    EXPECT_TRUE(RunLoopUntil([&] { return paints > 0; }, 30s)) << "painted while the context lives";
+    EXPECT_TRUE(RunLoopUntil([&] { return paints > 0; })) << "painted while the context lives";
     EXPECT_EQ(Buffer().Get(45, 35), 0xFF0000u) << "from the buffer, the views not drawn again";
     context.reset();
 }

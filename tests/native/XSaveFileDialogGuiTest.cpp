@@ -49,8 +49,7 @@ TEST(XSaveFileDialog, ShowsTheRequestAndAnswersPathAndFilterEntry)
             dialog.SetPath(chosen);
             dialog.SetFilterIndex(2);
             // The chooser takes the new name in its own time.
-            (void)RunLoopUntil([&] { return dialog.GetPath() == chosen; },
-                               std::chrono::seconds(30));
+            (void)RunLoopUntil([&] { return dialog.GetPath() == chosen; });
             dialog.EndModal(wxID_OK);
         });
     XSaveFileDialog presenter;
@@ -214,8 +213,7 @@ TEST(XSaveFileDialog, AsksBeforeReplacingAFileNamedByTheAddedExtension)
                 // is typed: type only once it has settled, and end once the name holds.
                 RunLoopFor(std::chrono::milliseconds(300));
                 dialog.SetPath(typed);
-                (void)RunLoopUntil([&] { return dialog.GetPath() == typed; },
-                                   std::chrono::seconds(30));
+                (void)RunLoopUntil([&] { return dialog.GetPath() == typed; });
                 RunLoopFor(std::chrono::milliseconds(100));
                 EXPECT_EQ(dialog.GetPath(), typed);
                 dialog.EndModal(wxID_OK);
@@ -234,38 +232,43 @@ TEST(XSaveFileDialog, AsksBeforeReplacingAFileNamedByTheAddedExtension)
 
 namespace
 {
-/// Presses Esc in the dialog that shows, once it has the keyboard; true when the dialog closed
-/// on it (else it is cancelled by program after 3 s, so that the test goes on). Everything runs
-/// from timers of the dialog's own modal loop: a loop nested in it would take the dialog's end.
+/// Presses Esc in the dialog that shows; true when the dialog closed on it (else it is
+/// cancelled by program after the wait limit, so that the test goes on). The toolkit shows no
+/// moment at which a native dialog has taken the keyboard, and a key typed before is lost: Esc
+/// comes again every 2 s while the dialog stays open. Everything runs from timers of the
+/// dialog's own modal loop: a loop nested in it would take the dialog's end.
 template <class Dialog>
 bool ClosesOnEsc(const std::function<bool()>& run)
 {
     Dialog* shown = nullptr;
     bool cancelled = false;
+    std::chrono::steady_clock::time_point end;
     wxTimer esc;
-    wxTimer check;
     esc.Bind(wxEVT_TIMER,
              [&](wxTimerEvent&)
              {
+                 if (std::chrono::steady_clock::now() >= end)
+                 {
+                     esc.Stop();
+                     cancelled = true;
+                     shown->EndModal(wxID_CANCEL);
+                     return;
+                 }
+                 // The keyboard goes to the dialog, with or without a window manager.
+                 shown->Raise();
                  (void)wxUIActionSimulator().Char(WXK_ESCAPE);
-                 (void)check.StartOnce(3000);
              });
-    check.Bind(wxEVT_TIMER,
-               [&](wxTimerEvent&)
-               {
-                   cancelled = true;
-                   shown->EndModal(wxID_CANCEL);
-               });
     ModalDialogDriver<Dialog> driver(
         [&](Dialog& dialog)
         {
             shown = &dialog;
-            // The keyboard goes to the dialog, with or without a window manager.
+            end = std::chrono::steady_clock::now() + kWaitLimit;
             dialog.Raise();
-            (void)esc.StartOnce(300);
+            (void)wxUIActionSimulator().Char(WXK_ESCAPE);
+            (void)esc.Start(2000);
         });
     EXPECT_FALSE(run());
-    check.Stop();
+    esc.Stop();
     EXPECT_TRUE(driver.shown);
     return driver.shown && !cancelled;
 }

@@ -61,7 +61,7 @@ protected:
             fields[i] = new wxTextCtrl(panels[i], wxID_ANY, "", wxPoint(5, 5), wxSize(50, -1));
         }
         frame->Show();
-        (void)RunLoopUntil([&] { return frame->IsShownOnScreen(); }, 30s);
+        (void)RunLoopUntil([&] { return frame->IsShownOnScreen(); });
     }
     ~XSplitterGuiTest() override { frame->Destroy(); }
 
@@ -172,9 +172,8 @@ TEST_F(XSplitterGuiTest, ASplitWindowShowsBothWindowsAndDeletesThemWithItself)
     split->Show();
     wxWindow* firstPanel = static_cast<XWindowPeer*>(first->GetPeer())->GetClientPanel();
     wxWindow* secondPanel = static_cast<XWindowPeer*>(second->GetPeer())->GetClientPanel();
-    EXPECT_TRUE(RunLoopUntil([&] { return firstPanel->IsShownOnScreen() &&
-                                          secondPanel->IsShownOnScreen(); },
-                             30s));
+    EXPECT_TRUE(RunLoopUntil(
+        [&] { return firstPanel->IsShownOnScreen() && secondPanel->IsShownOnScreen(); }));
     EXPECT_LT(firstPanel->GetScreenPosition().x, secondPanel->GetScreenPosition().x);
 
     delete split;
@@ -188,15 +187,15 @@ TEST_F(XSplitterGuiTest, TheFocusReturnsToThePaneThatHadItLast)
     Split(true, QPoint(400, 300));
     frame->Raise();
     fields[1]->SetFocus();
-    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }, 30s));
-    EXPECT_TRUE(RunLoopUntil([&] { return splitter->GetFocusedPane() == fields[1]; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }));
+    EXPECT_TRUE(RunLoopUntil([&] { return splitter->GetFocusedPane() == fields[1]; }));
 
     outside->SetFocus();
-    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == outside; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == outside; }));
     RunLoopFor(100ms);
     EXPECT_EQ(splitter->GetFocusedPane(), fields[1]) << "a focus outside is not remembered";
     splitter->SetFocus();
-    EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return wxWindow::FindFocus() == fields[1]; }));
 }
 
 TEST_F(XSplitterGuiTest, TwoControlsOfAWindowSplitSideBySideAndGoBackWhenTheSplitterGoes)
@@ -211,7 +210,7 @@ TEST_F(XSplitterGuiTest, TwoControlsOfAWindowSplitSideBySideAndGoBackWhenTheSpli
     wxWindow* panel = PeerOf(*window).GetClientPanel();
     auto* treeWindow = static_cast<wxWindow*>(tree->GetPeer()->GetNativeWindow());
     auto* tableWindow = static_cast<wxWindow*>(table->GetPeer()->GetNativeWindow());
-    ASSERT_TRUE(RunLoopUntil([&] { return treeWindow->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return treeWindow->IsShownOnScreen(); }));
     EXPECT_EQ(QSplitter::CreateSideBySide(*window, *tree, *tree, 0, QPoint(300, 100),
                                           QPoint(500, 100)),
               nullptr);

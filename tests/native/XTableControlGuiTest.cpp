@@ -116,7 +116,7 @@ protected:
         Fill(*table);
         window.Show();
         wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
-        EXPECT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+        EXPECT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
         return *peer;
     }
 
@@ -139,8 +139,7 @@ TEST_F(XTableControlGuiTest, LargeTableGroupsOpensItsComboAndDrawsOnlyWhatItShow
     peer.GetGridTable().ResetCounts();
     peer.EnsureVisible(kRecords - 1);
     grid->Update();
-    (void)RunLoopUntil([&] { return peer.GetGridTable().GetHighestRowAsked() == kRecords - 1; },
-                       30s);
+    (void)RunLoopUntil([&] { return peer.GetGridTable().GetHighestRowAsked() == kRecords - 1; });
     EXPECT_GT(peer.GetGridTable().GetValueCount(), 0);
     EXPECT_GE(peer.GetGridTable().GetLowestRowAsked(), kRecords - 60);
     EXPECT_EQ(peer.GetGridTable().GetHighestRowAsked(), kRecords - 1);
@@ -196,7 +195,7 @@ TEST_F(XTableControlGuiTest, TheHeaderShowsTheTooltipOfTheColumnUnderThePointer)
     table->Populate();
     window.Show();
     wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
-    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
 
     wxGrid* grid = peer.GetGrid();
     wxWindow* header = grid->GetGridColLabelWindow();
@@ -242,7 +241,7 @@ TEST_F(XTableControlGuiTest, ComboStripOpensTheListUnlessItJustClosed)
     clickStrip();
     EXPECT_FALSE(grid->IsCellEditControlShown());
     // The guard lets go 0.2 s later; a loaded machine may take longer to run that timer.
-    EXPECT_TRUE(RunLoopUntil([&] { return !peer.IsComboClosing(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !peer.IsComboClosing(); }));
     clickStrip();
     EXPECT_TRUE(grid->IsCellEditControlShown());
     grid->DisableCellEditControl();

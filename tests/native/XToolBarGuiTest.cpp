@@ -86,12 +86,10 @@ protected:
         window->Show();
         // On the display once its window has taken the activation.
         (void)RunLoopUntil(
-            [this]
-            {
+            [this] {
                 return static_cast<wxTopLevelWindow*>(XWindowPeer::GetNativeWindow(window))
                     ->IsActive();
-            },
-            30s);
+            });
     }
     ~XToolBarGuiTest() override
     {
@@ -142,17 +140,17 @@ TEST_F(XToolBarGuiTest, ToolsAndDropDownEntriesSendTheirCommandsToTheWindow)
     wxUIActionSimulator mouse;
     (void)mouse.MouseMove(bar->ClientToScreen(grid.GetPosition() + wxPoint(grid.width / 2, grid.height / 2)));
     (void)mouse.MouseClick();
-    ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }));
     EXPECT_EQ(window->commands, std::vector<int>{37001});
 
     // The split button's pop-up: Down twice reaches "Print...".
     window->commands.clear();
     {
-        const TimedSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
+        const MenuSteps keys({Key(WXK_DOWN), Key(WXK_DOWN), Key(WXK_RETURN)});
         const wxRect rect = bar->GetToolRect(XCommandIds::GetId(39002));
         (void)mouse.MouseMove(bar->ClientToScreen(wxPoint(rect.GetRight() - 3, rect.y + rect.height / 2)));
         (void)mouse.MouseClick();
-        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 30s));
+        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }));
     }
     EXPECT_EQ(window->commands, std::vector<int>{39004});
 }
@@ -218,12 +216,10 @@ TEST_F(XToolBarGuiTest, AHostedEditSitsInTheBarUntilItGoes)
     EXPECT_EQ(hostedItems(), 1);
     EXPECT_TRUE(widget->IsShown());
     (void)RunLoopUntil(
-        [&]
-        {
+        [&] {
             return widget->GetPosition().x >=
                    bar->GetToolRect(XCommandIds::GetId(37003)).GetRight();
-        },
-        30s);
+        });
     EXPECT_GE(widget->GetPosition().x, bar->GetToolRect(XCommandIds::GetId(37003)).GetRight());
 
     // The control going takes its window out of the bar.
@@ -250,17 +246,18 @@ TEST_F(XToolBarGuiTest, ADynamicPopUpOpenedTwiceShowsTheSecondFillOnly)
     const wxRect rect = bar->GetToolRect(XCommandIds::GetId(37003));
     const wxPoint middle = bar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
     {
-        const TimedSteps keys({Key(WXK_ESCAPE)});
+        const MenuSteps keys({Key(WXK_ESCAPE)});
         (void)mouse.MouseMove(middle);
         (void)mouse.MouseClick();
-        ASSERT_TRUE(RunLoopUntil([this] { return fills == 1; }, 30s));
-        (void)RunLoopFor(700ms);
+        ASSERT_TRUE(RunLoopUntil([this] { return fills == 1; }));
+        // The next click must find the pop-up gone, not close it.
+        ASSERT_TRUE(RunLoopUntil([&keys] { return keys.Closed(); })) << "the pop-up stayed open";
     }
     {
         // Up from the top lands on the last entry of the second fill.
-        const TimedSteps keys({Key(WXK_UP), Key(WXK_RETURN)});
+        const MenuSteps keys({Key(WXK_UP), Key(WXK_RETURN)});
         (void)mouse.MouseClick();
-        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }, 30s));
+        ASSERT_TRUE(RunLoopUntil([this] { return !window->commands.empty(); }));
     }
     EXPECT_EQ(fills, 2);
     EXPECT_EQ(window->commands, std::vector<int>{55556});
@@ -291,9 +288,8 @@ TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
         EXPECT_EQ(bar->FindToolByIndex(0)->GetLabel(), "Detect Peaks");
 
         // The frame's idle time gives the buttons their commands' states.
-        EXPECT_TRUE(RunLoopUntil([bar] { return bar->FindToolByIndex(2)->GetState() &
-                                                wxAUI_BUTTON_STATE_DISABLED; },
-                                 30s));
+        EXPECT_TRUE(RunLoopUntil(
+            [bar] { return bar->FindToolByIndex(2)->GetState() & wxAUI_BUTTON_STATE_DISABLED; }));
         EXPECT_FALSE(bar->FindToolByIndex(0)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
         EXPECT_TRUE(bar->FindToolByIndex(2)->GetState() & wxAUI_BUTTON_STATE_DISABLED);
     }

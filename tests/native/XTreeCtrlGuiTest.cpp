@@ -192,7 +192,7 @@ protected:
         a->Expand();
         frame->Show();
         supervisor.SetActive(true);
-        (void)RunLoopUntil([this] { return paints > 0; }, 30s);
+        (void)RunLoopUntil([this] { return paints > 0; });
     }
     ~XTreeCtrlGuiTest() override
     {
@@ -246,7 +246,7 @@ protected:
     /// Waits until the tree has had count left releases in all.
     void AwaitLeftUps(int count)
     {
-        (void)RunLoopUntil([this, count] { return leftUps >= count; }, 30s);
+        (void)RunLoopUntil([this, count] { return leftUps >= count; });
     }
     /// Types key with modifiers and waits until the tree has had its release.
     void Type(int key, int modifiers = 0)
@@ -256,14 +256,14 @@ protected:
         const int code = key < 128 ? std::toupper(key) : key;
         const auto released = [&]
         { return std::find(keyUps.begin() + long(seen), keyUps.end(), code) != keyUps.end(); };
-        (void)RunLoopUntil(released, 30s);
+        (void)RunLoopUntil(released);
     }
     /// Refreshes the tree and waits until it has painted.
     void AwaitPaint()
     {
         const int before = paints;
         widget->Refresh();
-        (void)RunLoopUntil([&] { return paints > before; }, 30s);
+        (void)RunLoopUntil([&] { return paints > before; });
     }
     /// Presses on from, moves in small steps to to, waits there (until held answers true, when
     /// given), releases.
@@ -280,7 +280,7 @@ protected:
             RunLoopFor(30ms);
         }
         if (held)
-            (void)RunLoopUntil(held, 30s);
+            (void)RunLoopUntil(held);
         else
             RunLoopFor(60ms);
         const int ups = leftUps;
@@ -389,7 +389,7 @@ TEST_F(XTreeCtrlGuiTest, PressOnASelectedItemSelectsItAloneOnReleaseOrStartsADra
     (void)input.MouseDown();
     RunLoopFor(30ms);
     (void)input.MouseMove(LabelPoint(a1, 4));
-    (void)RunLoopUntil([this] { return peer->IsDragging(); }, 30s);
+    (void)RunLoopUntil([this] { return peer->IsDragging(); });
     EXPECT_TRUE(peer->IsDragging());
     ASSERT_EQ(peer->GetDraggedItems().GetCount(), 2);
     EXPECT_EQ(peer->GetDraggedItems()[0], a1);
@@ -562,7 +562,7 @@ TEST_F(XTreeCtrlGuiTest, ObjectsFromOutsideDropOnItemsThatAcceptThem)
     // Meanwhile the hover-expand timer runs.
     ASSERT_FALSE(a1->IsExpanded());
     (void)peer->OnDragOver(&objects, at(a1));
-    (void)RunLoopUntil([this] { return a1->IsExpanded(); }, 30s);
+    (void)RunLoopUntil([this] { return a1->IsExpanded(); });
     EXPECT_TRUE(a1->IsExpanded());
     peer->OnDragLeave();
 }
@@ -596,15 +596,15 @@ TEST_F(XTreeCtrlGuiTest, RefusedLabelEditReopensWithTheRefusedTextSelected)
 {
     a2->refuseRename = true;
     widget->SetFocus();
-    (void)RunLoopUntil([this] { return wxWindow::FindFocus() == widget; }, 30s);
+    (void)RunLoopUntil([this] { return wxWindow::FindFocus() == widget; });
     wxTextCtrl* editor = widget->EditLabel(wxTreeItemId(a2->GetHandle()));
     ASSERT_NE(editor, nullptr);
-    (void)RunLoopUntil([editor] { return wxWindow::FindFocus() == editor; }, 30s);
+    (void)RunLoopUntil([editor] { return wxWindow::FindFocus() == editor; });
     editor->SetValue("bad name");
     wxUIActionSimulator input;
     (void)input.Char(WXK_RETURN);
-    ASSERT_TRUE(RunLoopUntil(
-        [&] { return widget->GetEditControl() != nullptr && !a2->edits.empty(); }, 30s));
+    ASSERT_TRUE(
+        RunLoopUntil([&] { return widget->GetEditControl() != nullptr && !a2->edits.empty(); }));
     (void)RunLoopUntil(
         [&]
         {
@@ -613,8 +613,7 @@ TEST_F(XTreeCtrlGuiTest, RefusedLabelEditReopensWithTheRefusedTextSelected)
             widget->GetEditControl()->GetSelection(&first, &last);
             return widget->GetEditControl()->GetValue() == "bad name" && first == 0 &&
                    last == long(std::string("bad name").size());
-        },
-        30s);
+        });
     wxTextCtrl* reopened = widget->GetEditControl();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetValue(), "bad name");
@@ -712,7 +711,7 @@ protected:
             items.push_back(new Node(tree, label.c_str()));
         }
         widget->SetFocus();
-        (void)RunLoopUntil([this] { return wxWindow::FindFocus() == widget; }, 30s);
+        (void)RunLoopUntil([this] { return wxWindow::FindFocus() == widget; });
         AwaitPaint(); // laid out
     }
 

@@ -113,7 +113,7 @@ TEST_F(XWindowPeerGuiTest, CloseBoxClosesOnlyWithPermission)
     (void)frame->Close();
     EXPECT_TRUE(deleted);
     // The frame went with its window.
-    EXPECT_TRUE(RunLoopUntil([frame] { return !wxTopLevelWindows.Find(frame); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([frame] { return !wxTopLevelWindows.Find(frame); }));
 }
 
 TEST_F(XWindowPeerGuiTest, MenuCommandOfTheFrameReachesItsWindow)
@@ -138,14 +138,14 @@ TEST_F(XWindowPeerGuiTest, SizeBelowTheMinimumSnapsBack)
     window->Show();
     window->SetSize(QPoint(300, 200));
     Frame()->SetSize(40, 20);
-    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->GetSize() == wxSize(100, 50); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->GetSize() == wxSize(100, 50); }));
     EXPECT_EQ(window->GetSize(), QPoint(100, 50));
 }
 
 TEST_F(XWindowPeerGuiTest, ProgressShowsWithoutTakingTheActivation)
 {
     shown.frame->Raise();
-    ASSERT_TRUE(RunLoopUntil([this] { return shown.frame->IsActive(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([this] { return shown.frame->IsActive(); }));
     QProgressWindow progress;
     auto* progressFrame = static_cast<wxFrame*>(XWindowPeer::GetNativeWindow(&progress));
 
@@ -159,7 +159,7 @@ TEST_F(XWindowPeerGuiTest, ProgressShowsWithoutTakingTheActivation)
 
     // An ordinary show does take it, so the display could tell the difference.
     window->Show();
-    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->IsActive(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([this] { return Frame()->IsActive(); }));
 }
 
 /// Whether the display shows text where control is: a light background painted, with dark
@@ -269,13 +269,13 @@ TEST_F(XWindowPeerGuiTest, FocusEnteringAndLeavingTheWindowIsTold)
     window->focus.clear();
 
     first->SetFocus();
-    ASSERT_TRUE(RunLoopUntil([&] { return !window->focus.empty(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return !window->focus.empty(); }));
     EXPECT_TRUE(window->focus.back());
     // A move between two of its controls is no loss.
     second->SetFocus();
     RunLoopFor(100ms); // time for a loss to be told, if one were
     EXPECT_EQ(std::count(window->focus.begin(), window->focus.end(), false), 0);
     outside->SetFocus();
-    EXPECT_TRUE(RunLoopUntil([&] { return !window->focus.back(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !window->focus.back(); }));
     outside->Destroy();
 }

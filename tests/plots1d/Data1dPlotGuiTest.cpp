@@ -235,7 +235,7 @@ TEST(Data1dPlotGui, ADockedChromatogramFitsItsDock)
     ProgramPalettes palettes;
     BuildColourTable();
     TestSheetHost sheetHost;
-    RunLoopUntil([&] { return shown.frame->IsShownOnScreen(); }, 30s);
+    RunLoopUntil([&] { return shown.frame->IsShownOnScreen(); });
 
     auto* report = new ChromatogramPlotReport(nullptr, NStr("Chromatogram"), 2);
     report->SetCurves(std::make_unique<Data1dManager>(Data1d::kChromatogram, nullptr, 0, 0, 0));
@@ -295,8 +295,7 @@ TEST(Data1dPlotGui, ADockedChromatogramFitsItsDock)
             const wxRect page = docked->GetPage()->GetScreenRect();
             const QRect bounds = plot->MapRectToScreen(plot->GetLocalBounds());
             return bounds.bottom <= page.GetBottom() && bounds.bottom >= page.GetBottom() - 8;
-        },
-        30s);
+        });
     const wxRect smaller = docked->GetPage()->GetScreenRect();
     const QRect after = plot->MapRectToScreen(plot->GetLocalBounds());
     EXPECT_LE(after.right, smaller.GetRight());
@@ -373,7 +372,7 @@ TEST(Data1dPlotGui, TickLabelsAndUnitNamesNeverOverlapAtAnyWidth)
                              std::string(switched ? "switched " : "") + std::to_string(width));
                 report->SetSize(QPoint(width, 500));
                 NGridPane& grid = *report->GetPane()->GetGrid();
-                RunLoopUntil([&] { return std::abs(grid.GetSize().x - width) < 80; }, 30s);
+                RunLoopUntil([&] { return std::abs(grid.GetSize().x - width) < 80; });
                 auto* plotPane = dynamic_cast<Data1dPlotPane*>(report->GetPane());
                 ASSERT_NE(plotPane, nullptr);
                 Data1dPlotCell* cell = plotPane->GetFirstCell();

@@ -120,7 +120,7 @@ TEST(ProjectOpenListDialogGuiTest, BrowseSelectsListedFilesAndAddsNewOnes)
                            // Small enough for the test display, then painted.
                            dialog.SetSize(QPoint(900, 400));
                            dialog.Center(true, true, nullptr);
-                           RunLoopFor(std::chrono::milliseconds(300));
+                           ShowPainted(dialog);
                            (void)SaveScreenshot(dialog, "ProjectOpenListDialog.png");
                            files.answerPaths = {w.File("Beta"), w.File("Delta")};
                            Command(dialog, ProjectOpenListDialog::kBrowseCommand);
@@ -236,7 +236,7 @@ TEST(ProjectListDialogGuiTest, ChooserWantsExactlyOneRow)
                        {
                            auto& chooser = dynamic_cast<ProjectListDialog&>(dialog);
                            chooser.GetList().GetTable().SelectRecords({0, 1}, false);
-                           RunLoopFor(std::chrono::milliseconds(300));
+                           ShowPainted(dialog);
                            (void)SaveScreenshot(dialog, "ProjectListDialog.png");
                            dialog.GetPushText(QDialog::OkId())->Click();
                        },
@@ -272,18 +272,19 @@ TEST(ProjectOpenListDialogGuiTest, OnePointerClickOnCancelClosesIt)
                        {
                            dialog.SetSize(QPoint(700, 400));
                            dialog.Center(true, true, nullptr);
-                           RunLoopFor(std::chrono::milliseconds(300));
                            wxWindow* cancel = PeerOf(dialog).FindNativeControl(QDialog::CancelId());
                            ASSERT_NE(cancel, nullptr);
+                           ASSERT_TRUE(
+                               RunLoopUntil([cancel] { return cancel->IsShownOnScreen(); }));
                            const wxPoint centre =
                                cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2;
-                           wxUIActionSimulator pointer;
-                           (void)pointer.MouseMove(centre);
-                           RunLoopFor(std::chrono::milliseconds(200));
-                           (void)pointer.MouseClick();
+                           // The click comes once the button has seen the pointer over it.
+                           EventWitness seen;
+                           ASSERT_TRUE(RunSteps({MoveStep(seen, centre)}))
+                               << "the pointer did not reach Cancel";
+                           (void)wxUIActionSimulator().MouseClick();
                            ended = RunLoopUntil(
-                               [&] { return dialog.GetResult() == QDialog::kCancelled; },
-                               std::chrono::seconds(30));
+                               [&] { return dialog.GetResult() == QDialog::kCancelled; });
                        }});
     ProjectOpenListDialog dialog(NStr("Open Projects"), NStr("Open"), true);
     NFilePathArray chosen;

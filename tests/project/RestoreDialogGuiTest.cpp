@@ -30,7 +30,7 @@ TEST(RestoreDialogGuiTest, StartsWithoutAChoiceAndRestoreMeansANewLocation)
     DialogSteps steps({[&](QDialog& dialog)
                        {
                            auto& restore = dynamic_cast<RestoreDialog&>(dialog);
-                           RunLoopFor(std::chrono::milliseconds(300));
+                           ShowPainted(dialog);
                            (void)SaveScreenshot(dialog, "RestoreDialog.png");
                            seen.newChecked = dialog.GetRadioText(1600)->IsChecked();
                            seen.originalChecked = dialog.GetRadioText(1601)->IsChecked();

@@ -98,8 +98,7 @@ TEST(AnalysisTableGui, TheDisplayedValueChoiceRefillsTheTableKeepingTheSelection
     ASSERT_TRUE(RunLoopUntil(
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
-        },
-        std::chrono::seconds(30)));
+        }));
     wxFrame* frame = PeerOf(*report).GetFrame();
     EXPECT_EQ(frame->GetSize(), wxSize(NGroupReport::kWidth, NGroupReport::kHeight));
 
@@ -158,8 +157,7 @@ TEST(AnalysisTableGui, HistogramCellsGiveTheirRowsThePlotsPreferredSize)
     ASSERT_TRUE(RunLoopUntil(
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
-        },
-        std::chrono::seconds(30)));
+        }));
     // The user shows the "Histogram" column.
     NColumnArray columns = report->GetTable()->GetColumns();
     int histogram = -1;

@@ -124,8 +124,7 @@ protected:
         auto* report = new TypedReport(type, withColumns);
         m_reports.push_back(report);
         report->Show();
-        EXPECT_TRUE(RunLoopUntil([report] { return !report->IsRefreshQueued(); },
-                                 std::chrono::seconds(30)));
+        EXPECT_TRUE(RunLoopUntil([report] { return !report->IsRefreshQueued(); }));
         return *report;
     }
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/window.h>
 
 #include <chrono>
 #include <memory>
@@ -67,8 +69,7 @@ NTableReport* OpenTable(std::vector<double> values)
     EXPECT_TRUE(RunLoopUntil(
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
-        },
-        30s));
+        }));
     return report;
 }
 
@@ -201,11 +202,11 @@ TEST(CumulativeHistogramGui, DrawingTheCrosshairTwiceLeavesTheBufferAsItWas)
     wxWindow* panel = PeerOf(*histogram).GetClientPanel();
     const std::vector<std::uint32_t> shownBefore = Grab(panel, size);
     plotter.MoveCrosshair(plotter.ValueToPoint(50.0, 20.0));
-    (void)RunLoopUntil([&] { return Grab(panel, size) != shownBefore; }, 30s);
+    (void)RunLoopUntil([&] { return Grab(panel, size) != shownBefore; });
     EXPECT_NE(Grab(panel, size), shownBefore);
     EXPECT_NE(histogram->GetCell()->GetInformation().GetLength(), 0);
     plotter.MoveCrosshair(kUnsetPoint);
-    (void)RunLoopUntil([&] { return Grab(panel, size) == shownBefore; }, 30s);
+    (void)RunLoopUntil([&] { return Grab(panel, size) == shownBefore; });
     EXPECT_EQ(Grab(panel, size), shownBefore);
     table->CloseWindow();
     RunLoopFor(20ms);
@@ -229,20 +230,6 @@ TEST(CumulativeHistogramGui, ACtrlDragAsksForTheOutsideOfTheDraggedRangeShowingI
     const QPoint to = OnScreen(plotter, plotter.ValueToPoint(60.0, 0.5));
     std::vector<std::uint32_t> during;
     bool finished = false;
-    wxUIActionSimulator input;
-    TimedSteps steps({
-        [&] { (void)input.MouseMove(from.x, from.y); },
-        [&] { (void)input.KeyDown(WXK_CONTROL); },
-        [&] { (void)input.MouseDown(); },
-        [&] { (void)input.MouseMove(middle.x, middle.y); },
-        [&] {
-            during = Grab(panel, size);
-            EXPECT_TRUE(SaveScreenshot(*histogram, "cumulative_histogram_drag.png"));
-        },
-        [&] { (void)input.MouseMove(to.x, to.y); },
-        [&] { (void)input.MouseUp(); },
-        [&] { (void)input.KeyUp(WXK_CONTROL); },
-    });
     std::string low;
     std::string high;
     bool useLow = false;
@@ -261,13 +248,40 @@ TEST(CumulativeHistogramGui, ACtrlDragAsksForTheOutsideOfTheDraggedRangeShowingI
                             d.GetPushText(2)->Click();
                             finished = true;
                         }});
-    EXPECT_TRUE(RunLoopUntil([&] { return finished; }, 30s));
-    RunLoopFor(300ms);
+    const auto changedFromIdle = [&]
+    {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < idle.size() && i < during.size(); ++i)
+            count += during[i] != idle[i] ? 1 : 0;
+        return count;
+    };
+    EventWitness seen;
+    EXPECT_TRUE(RunSteps(
+        {
+            DoubleClickPause(),
+            MoveStep(seen, wxPoint(from.x, from.y)),
+            {[] { (void)wxUIActionSimulator().KeyDown(WXK_CONTROL); },
+             [] { return wxGetKeyState(WXK_CONTROL); }},
+            DownStep(seen),
+            MoveStep(seen, wxPoint(middle.x, middle.y)),
+            // Held until the band has reached the screen.
+            {[] {},
+             [&]
+             {
+                 during = Grab(panel, size);
+                 return changedFromIdle() > std::size_t(size.y);
+             }},
+            {[&] { EXPECT_TRUE(SaveScreenshot(*histogram, "cumulative_histogram_drag.png")); }},
+            MoveStep(seen, wxPoint(to.x, to.y)),
+            UpStep(seen),
+            {[] { (void)wxUIActionSimulator().KeyUp(WXK_CONTROL); },
+             [] { return !wxGetKeyState(WXK_CONTROL); }},
+        },
+        [&] { return finished && wxWindow::GetCapture() == nullptr; }))
+        << "the drag's steps were not all taken";
     // The band reached the screen while the button was held.
     ASSERT_EQ(during.size(), idle.size());
-    std::size_t changed = 0;
-    for (std::size_t i = 0; i < idle.size(); ++i)
-        changed += during[i] != idle[i] ? 1 : 0;
+    const std::size_t changed = changedFromIdle();
     EXPECT_GT(changed, std::size_t(size.y)) << "the XOR band shows during the drag";
     // Ctrl exchanges the bounds: the rows below 30 and above 60 are asked for.
     ASSERT_FALSE(low.empty());

@@ -108,8 +108,7 @@ protected:
             {
                 Pump();
                 return done();
-            },
-            30s);
+            });
     }
 
     static int Cells(GroupsScatterPlot& report)
@@ -134,31 +133,28 @@ protected:
     PointerResult BandThenClickWithThePointer(PointsPlotterPane& plot)
     {
         const wxSize display = wxGetDisplaySize();
-        wxUIActionSimulator input;
-        (void)input.MouseMove(display.x - 1, display.y - 1);
-        RunLoopFor(100ms);
+        (void)wxUIActionSimulator().MouseMove(display.x - 1, display.y - 1);
         const QRect screen = plot.MapRectToScreen(plot.GetRectIn(&plot));
         const QPoint corner(screen.left, screen.top);
         const QPoint middle((screen.left + screen.right) / 2, (screen.top + screen.bottom) / 2);
         const QPoint beyond(screen.right + 40, screen.bottom + 40);
         PointerResult result;
-        int done = 0;
-        TimedSteps band({
-            [&] { (void)input.MouseMove(corner.x, corner.y); },
-            [&] { (void)input.MouseDown(); },
-            [&] { (void)input.MouseMove(middle.x, middle.y); },
-            [&] { (void)input.MouseMove(beyond.x, beyond.y); },
-            [&] { (void)input.MouseUp(); },
-            [&] { done = 1; },
-        });
-        EXPECT_TRUE(Until([&] { return done == 1; }));
+        EventWitness seen;
+        EXPECT_TRUE(RunSteps({
+            DoubleClickPause(),
+            MoveStep(seen, wxPoint(corner.x, corner.y)),
+            DownStep(seen),
+            MoveStep(seen, wxPoint(middle.x, middle.y)),
+            MoveStep(seen, wxPoint(beyond.x, beyond.y)),
+            UpStep(seen),
+        })) << "the band's steps were not all taken";
         result.band = Selected(plot);
-        TimedSteps click({
-            [&] { (void)input.MouseMove(corner.x, corner.y); },
-            [&] { (void)input.MouseClick(); },
-            [&] { done = 2; },
-        });
-        EXPECT_TRUE(Until([&] { return done == 2; }));
+        EXPECT_TRUE(RunSteps({
+            DoubleClickPause(),
+            MoveStep(seen, wxPoint(corner.x, corner.y)),
+            DownStep(seen),
+            UpStep(seen),
+        })) << "the click's steps were not all taken";
         result.click = Selected(plot);
         return result;
     }

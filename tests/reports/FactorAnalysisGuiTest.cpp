@@ -84,9 +84,9 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
     auto* group = new NGroupReport(nullptr, NStr(NGroupReport::kName), std::move(table));
     group->Show();
     ASSERT_TRUE(RunLoopUntil(
-        [group]
-        { return !group->IsRefreshQueued() && group->GetTableCtrl().GetRows().GetRowCount() > 0; },
-        std::chrono::seconds(30)));
+        [group] {
+            return !group->IsRefreshQueued() && group->GetTableCtrl().GetRows().GetRowCount() > 0;
+        }));
 
     std::vector<int> chosen;
     for (int i = 0; i < 40; ++i)
@@ -112,8 +112,7 @@ TEST(FactorAnalysisGui, ChosenRowsOpenTheAnalysisAndItsProjectionWindow)
             splitters = OpenWindows<FactorialProjectionSplitterWindow>();
             return splitters.size() == 1 && splitters[0]->GetPlot()->GetCellPane() != nullptr &&
                    !splitters[0]->GetTable()->IsRefreshQueued();
-        },
-        std::chrono::seconds(30)));
+        }));
     FactorialProjectionSplitterWindow* splitter = splitters[0];
     EXPECT_NE(splitter->GetSplitter(), nullptr);
     EXPECT_EQ(splitter->GetFirst(), splitter->GetPlot());

@@ -90,8 +90,8 @@ TEST_F(HistogramReportsGui, AcceptedStatisticsStayWithTheMSRunHistogramsKind)
     ASSERT_TRUE(msRuns->DoCommand(statistics));
     // The title follows once the report has refreshed.
     (void)RunLoopUntil(
-        [&] { return TitleOf(*msRuns).rfind("MS-Run Analysis Histograms [Midrange(25%)", 0) == 0; },
-        std::chrono::seconds(30));
+        [&]
+        { return TitleOf(*msRuns).rfind("MS-Run Analysis Histograms [Midrange(25%)", 0) == 0; });
     StatisticSettings settings;
     msRuns->GetStatisticSettings(settings);
     EXPECT_EQ(settings.location, StatisticSettings::kMidrange);
@@ -111,16 +111,14 @@ TEST_F(HistogramReportsGui, AcceptedStatisticsStayWithTheMSRunHistogramsKind)
     // The label table under the plots, then gone again.
     QMessage labels(HistogramsReport::kShowLabelsCommand);
     ASSERT_TRUE(msRuns->DoCommand(labels));
-    (void)RunLoopUntil([&] { return msRuns->GetLabelTable()->IsVisible(); },
-                       std::chrono::seconds(30));
+    (void)RunLoopUntil([&] { return msRuns->GetLabelTable()->IsVisible(); });
     const QRect plots = msRuns->GetHistogramsPane().GetPaneRect();
     const QRect table = msRuns->GetLabelTable()->GetRect();
     EXPECT_TRUE(msRuns->GetLabelTable()->IsVisible());
     EXPECT_EQ(table.top, plots.bottom + 1);
     EXPECT_NEAR(plots.bottom - plots.top + 1, (table.bottom - plots.top + 1) * 80 / 100, 1);
     ASSERT_TRUE(msRuns->DoCommand(labels));
-    (void)RunLoopUntil([&] { return !msRuns->GetLabelTable()->IsVisible(); },
-                       std::chrono::seconds(30));
+    (void)RunLoopUntil([&] { return !msRuns->GetLabelTable()->IsVisible(); });
     EXPECT_FALSE(msRuns->GetLabelTable()->IsVisible());
     EXPECT_EQ(msRuns->GetHistogramsPane().GetPaneRect().bottom, table.bottom);
 

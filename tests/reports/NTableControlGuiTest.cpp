@@ -95,7 +95,7 @@ TEST(NTableControlGui, BindsAHundredThousandRowsAndRebindsKeepingItsColumns)
         control->SetTable(first);
         window.Show();
         wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
-        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
         EXPECT_EQ(grid->GetNumberRows(), kRows);
         EXPECT_EQ(grid->GetNumberCols(), 4);
         const int volCol = peer->GetGridTable().GetGridColumn(1);
@@ -108,7 +108,7 @@ TEST(NTableControlGui, BindsAHundredThousandRowsAndRebindsKeepingItsColumns)
         // The next model drops the peak set and puts the name first.
         PeakTable next({29, 36});
         control->SetTable(next);
-        (void)RunLoopUntil([&] { return grid->GetNumberCols() == 3; }, 30s);
+        (void)RunLoopUntil([&] { return grid->GetNumberCols() == 3; });
         EXPECT_EQ(grid->GetNumberCols(), 3);
         EXPECT_EQ(grid->GetNumberRows(), kRows);
         EXPECT_EQ(control->GetPeerColumns()[1].peer, vol);
@@ -191,8 +191,8 @@ TEST(NTableControlGui, AViewColumnIsPlacedForEachRowItDraws)
         control->SetTable(table);
         window.Show();
         wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
-        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
-        ASSERT_TRUE(RunLoopUntil([&table] { return table.placed.size() >= 3; }, 30s));
+        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
+        ASSERT_TRUE(RunLoopUntil([&table] { return table.placed.size() >= 3; }));
         for (const int row : {0, 1, 2})
             EXPECT_NE(std::find(table.placed.begin(), table.placed.end(), row), table.placed.end())
                 << row;
@@ -236,7 +236,7 @@ TEST(NTableControlGui, ViewCellsGiveTheirRowsTheHeightAndTheirColumnTheWidthThey
         control->SetTable(table);
         window.Show();
         wxTopLevelWindow* top = PeerOf(window).GetTopLevel();
-        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }, 30s));
+        ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
         const int text = grid->GetCharHeight() + 6;
         // Heights follow the records through a sort: the rows in decreasing identifiers.
         control->SetSortColumn(*control->GetPeerColumns()[0].peer, false);

@@ -80,8 +80,7 @@ TEST(NTableReportGui, TheSelectByValueDialogSelectsWhatTheReportSelectsForTheSam
     ASSERT_TRUE(RunLoopUntil(
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
-        },
-        std::chrono::seconds(30)));
+        }));
     // Without a message the table takes the message line's room, up to the tool bar.
     const QControl* message = report->FindControl(NTableReport::kMessageLineId);
     ASSERT_NE(message, nullptr);
@@ -146,8 +145,7 @@ TEST(NTableReportGui, CtrlCInTheTableCopiesTheTableText)
     ASSERT_TRUE(RunLoopUntil(
         [report] {
             return !report->IsRefreshQueued() && report->GetTableCtrl().GetRows().GetRowCount() > 0;
-        },
-        std::chrono::seconds(30)));
+        }));
     ASSERT_TRUE(wxTheClipboard->Open());
     (void)wxTheClipboard->SetData(new wxTextDataObject("before"));
     wxTheClipboard->Close();
@@ -173,8 +171,7 @@ TEST(NTableReportGui, CtrlCInTheTableCopiesTheTableText)
             wxTheClipboard->Close();
             copied = read ? data.GetText().utf8_string() : std::string();
             return copied != "before";
-        },
-        std::chrono::seconds(30)));
+        }));
     EXPECT_EQ(copied, std::string(expected.GetText()));
     report->CloseWindow();
     RunLoopFor(std::chrono::milliseconds(20));

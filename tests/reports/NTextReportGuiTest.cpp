@@ -29,8 +29,7 @@ TEST(NTextReportGui, ShowsTheTextInTheResourcesEditThatFollowsTheWindow)
 
     const QPoint before = edit->GetSize();
     report->SetSize(report->GetSize() + QPoint(60, 40));
-    (void)RunLoopUntil([&] { return edit->GetSize().y == before.y + 40; },
-                       std::chrono::seconds(30));
+    (void)RunLoopUntil([&] { return edit->GetSize().y == before.y + 40; });
     EXPECT_EQ(edit->GetSize().y, before.y + 40);
     EXPECT_GE(edit->GetSize().x, before.x + 60 - edit->GetCharSize().x);
     report->CloseWindow();

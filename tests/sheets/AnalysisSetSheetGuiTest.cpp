@@ -74,8 +74,7 @@ TEST(AnalysisSetSheetGuiTest, EachClassHasAStackDrawnInItsColour)
                         pane->GetState() != GelPaneMS::kIdle)
                         return false;
                 return panes.GetCount() == 6;
-            },
-            30s));
+            }));
         RunLoopFor(100ms);
         static_cast<XRootPane*>(manager->GetPeer())->GetWindow()->Update();
         EXPECT_TRUE(SaveClientShot(*window, OutputFolder() / "analysis-set-sheet.png"));

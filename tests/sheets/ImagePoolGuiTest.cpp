@@ -150,8 +150,7 @@ protected:
                         pane->GetState() != GelPaneMS::kIdle)
                         return false;
                 return true;
-            },
-            30s);
+            });
     }
 
     std::string Containers() { return pool_test::Containers(List()); }
@@ -550,7 +549,7 @@ TEST_F(ImagePoolGuiTest, TheBranchsMenuOnARightPressHidesTheSelectedGroupsPanes)
     input.MouseMove(point);
     RunLoopFor(100ms);
     input.MouseClick(wxMOUSE_BTN_RIGHT);
-    ASSERT_TRUE(RunLoopUntil([&] { return menus.tracked > 0; }, 30s)) << "no menu opened";
+    ASSERT_TRUE(RunLoopUntil([&] { return menus.tracked > 0; })) << "no menu opened";
     RunLoopFor(100ms);
 
     EXPECT_EQ(menus.texts,

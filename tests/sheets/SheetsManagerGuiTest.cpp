@@ -215,7 +215,7 @@ TEST(SheetsManagerGuiTest, TheCurrentSheetsCellsAreFramedAndAClickSelectsAPane)
                 return false;
         return true;
     };
-    ASSERT_TRUE(RunLoopUntil(settled, 30s)) << "the panes got their frames";
+    ASSERT_TRUE(RunLoopUntil(settled)) << "the panes got their frames";
     const auto shoot = [&](const char* name)
     {
         RunLoopFor(150ms);
@@ -255,7 +255,7 @@ TEST(SheetsManagerGuiTest, TheCurrentSheetsCellsAreFramedAndAClickSelectsAPane)
     (void)mouse.MouseMove(screen);
     RunLoopFor(50ms);
     (void)mouse.MouseClick();
-    ASSERT_TRUE(RunLoopUntil([&] { return panes[1]->IsSelected(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return panes[1]->IsSelected(); }));
     EXPECT_FALSE(panes[0]->IsSelected());
     EXPECT_FALSE(panes[2]->IsSelected());
     context.Update(host.GetCurrentSheet());
@@ -344,11 +344,11 @@ TEST(SheetsManagerGuiTest, SynchronizingObjectsShowsThePeakAndBringsTheOtherRunA
                 return false;
         return true;
     };
-    ASSERT_TRUE(RunLoopUntil(settled, 30s)) << "the panes got their frames";
+    ASSERT_TRUE(RunLoopUntil(settled)) << "the panes got their frames";
     // Zoomed in so that neither pane shows its whole run, both at their left edge.
     finePane->SetZoomAndOffset(ZoomScale{16, 4}, QPoint(0, 0));
     coarsePane->SetZoomAndOffset(ZoomScale{16, 4}, QPoint(0, 0));
-    ASSERT_TRUE(RunLoopUntil(settled, 30s));
+    ASSERT_TRUE(RunLoopUntil(settled));
     const QRect before = finePane->ViewToModelRect(finePane->GetLocalBounds());
     ASSERT_FALSE(before.Contains(peaks[2]->GetPosition())) << "the peak starts out of view";
     ASSERT_FLOAT_EQ(finePane->GetPaneZoom().x, 16.0f);
@@ -356,7 +356,7 @@ TEST(SheetsManagerGuiTest, SynchronizingObjectsShowsThePeakAndBringsTheOtherRunA
     GelObjects objects;
     (void)objects.FindOrAddGel(*fine, -1).AddObject(*peaks[2], -1);
     objects.Synchronize(true);
-    ASSERT_TRUE(RunLoopUntil(settled, 30s));
+    ASSERT_TRUE(RunLoopUntil(settled));
 
     NDynamicArray<BaseSpot*> selected;
     finePane->GetSpotOverlays().GetSelectedPeaks(selected);
@@ -376,7 +376,7 @@ TEST(SheetsManagerGuiTest, SynchronizingObjectsShowsThePeakAndBringsTheOtherRunA
     const QPoint at(150, 20);
     ASSERT_TRUE(finePane->OnMouseWheel(NMouseEvent::Wheel(finePane->MapPointTo(at, nullptr),
                                                           NMouseEvent::kShift, finePane, 1)));
-    ASSERT_TRUE(RunLoopUntil(settled, 30s));
+    ASSERT_TRUE(RunLoopUntil(settled));
     EXPECT_FLOAT_EQ(finePane->GetPaneZoom().x, 32.0f);
     EXPECT_FLOAT_EQ(coarsePane->GetPaneZoom().x, 64.0f);
     EXPECT_EQ(coarsePane->ViewToModelPoint(at), finePane->ViewToModelPoint(at));
@@ -419,8 +419,7 @@ TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerOnceTheFrameIsIn)
                         !pane->GetPendingImageRect().IsEmpty())
                         return false;
                 return true;
-            },
-            30s);
+            });
         peer.GetWindow()->Update();
         return done;
     };
@@ -431,7 +430,7 @@ TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerOnceTheFrameIsIn)
         pane->ZoomAtPoint(QPoint(20, 15), ZoomScale{2.0f, 2.0f});
     // The marker comes with the title update that leaving the idle state posts.
     ASSERT_TRUE(
-        RunLoopUntil([&] { return label(panes[0]).find(" [loading]") != std::string::npos; }, 30s));
+        RunLoopUntil([&] { return label(panes[0]).find(" [loading]") != std::string::npos; }));
     ASSERT_TRUE(settle()) << "the labels lost the marker";
     // A read that ends with no new frame (found shown, or failed) takes the marker away with
     // no drawing of the pane: the label alone shrinks.
@@ -451,8 +450,7 @@ TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerOnceTheFrameIsIn)
                 if (!pane->GetPendingImageRect().IsEmpty())
                     return false;
             return true;
-        },
-        30s));
+        }));
     peer.GetWindow()->Update();
     for (GelPane* pane : panes)
         pane->UpdateTitle();
@@ -503,7 +501,7 @@ TEST(SheetsManagerGuiTest, LabelsLoseTheLoadingMarkerWhileAMessageBoxIsOpen)
                 return false;
         return true;
     };
-    ASSERT_TRUE(RunLoopUntil(complete, 30s)) << "the panes got their first frames";
+    ASSERT_TRUE(RunLoopUntil(complete)) << "the panes got their first frames";
 
     bool zoomed = false;
     bool completeInBox = false;

@@ -80,8 +80,7 @@ TEST_F(SpotsVisibilityDialogGuiTest, ArrowKeysSetTheFactorStepByStepAndCloseEnds
             wxUIActionSimulator keys;
             for (int i = 0; i < 25; ++i)
                 (void)keys.Char(WXK_LEFT);
-            (void)RunLoopUntil(
-                [] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; }, 30s);
+            (void)RunLoopUntil([] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; });
             afterKeys = SpotOverlayManager::GetVisibilityFactor();
             dialog.GetPushText(1)->Click();
         },

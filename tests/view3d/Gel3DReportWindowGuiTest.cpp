@@ -195,11 +195,11 @@ TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
     ASSERT_EQ(report->GetSynchronizationMode(), Gel3DPaneReport::kRegion);
     Gel3DPane& pane = report->GetPane();
     report->Show();
-    ASSERT_TRUE(RunLoopUntil([&] { return pane.GetRunCount() == 2; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.GetRunCount() == 2; }));
     auto* peer = static_cast<XGLRootPane*>(pane.GetPeer());
     wxWindow* canvas = peer->GetWindow();
-    ASSERT_TRUE(RunLoopUntil([&] { return canvas->IsShownOnScreen(); }, 30s));
-    ASSERT_TRUE(RunLoopUntil([&] { return pane.IsCurrentScene(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return canvas->IsShownOnScreen(); }));
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.IsCurrentScene(); }));
     RunLoopFor(500ms);
     ASSERT_EQ(std::system(
                   ("import -window root " + (OutputFolder() / "3d-view-side-by-side.png").string())
@@ -211,9 +211,9 @@ TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
     const Gel3DPane_Gel* first = pane.GetCurrentRun();
     ASSERT_NE(first, nullptr);
     canvas->SetFocus();
-    ASSERT_TRUE(RunLoopUntil([&] { return canvas->HasFocus(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return canvas->HasFocus(); }));
     (void)wxUIActionSimulator().Char(WXK_F9);
-    ASSERT_TRUE(RunLoopUntil([&] { return pane.GetCurrentRun() != first; }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.GetCurrentRun() != first; }));
 
     ASSERT_TRUE(Command(*report, 39249));
     EXPECT_TRUE(report->IsTransparent());
@@ -221,7 +221,7 @@ TEST(Gel3DReportWindow, StackStepsWithF9AndShowsTheRunOverTheReference)
     EXPECT_EQ(pane.GetCurrentRun(), pane.GetRun(0));
 
     pane.Invalidate();
-    ASSERT_TRUE(RunLoopUntil([&] { return pane.IsCurrentScene(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return pane.IsCurrentScene(); }));
     RunLoopFor(800ms);
     const std::filesystem::path shot = OutputFolder() / "3d-view-stack-transparent.png";
     std::filesystem::remove(shot);
@@ -260,7 +260,7 @@ protected:
         }
         report = Gel3DReport::Create(sheet.get());
         report->Show();
-        ASSERT_TRUE(RunLoopUntil([&] { return Pane().GetRunCount() == 2; }, 30s));
+        ASSERT_TRUE(RunLoopUntil([&] { return Pane().GetRunCount() == 2; }));
     }
 
     void TearDown() override
@@ -326,7 +326,7 @@ TEST_F(TwoRunView, TheVisibilityDialogLeavesOutTheUntickedViews)
     EXPECT_TRUE(report->IsHidden(panes[1]));
     EXPECT_FALSE(report->IsHidden(panes[0]));
     ASSERT_TRUE(
-        RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 1; }, 30s));
+        RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 1; }));
     EXPECT_EQ(pane.GetRun(0)->GetPane(), panes[0]);
 
     {
@@ -342,7 +342,7 @@ TEST_F(TwoRunView, TheVisibilityDialogLeavesOutTheUntickedViews)
     EXPECT_EQ(offered, (std::vector<std::string>{"A1-0_A1", "A1-0_A2-"}));
     EXPECT_FALSE(report->HasHiddenViews());
     EXPECT_TRUE(
-        RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 2; }, 30s));
+        RunLoopUntil([&] { return !report->IsRefreshQueued() && pane.GetRunCount() == 2; }));
 }
 
 // "Set Reference..." in transparent mode: the selection dialog "3D View" asks for the MS-Run
@@ -424,7 +424,7 @@ TEST(Gel3DReportWindow, TheSpeedSliderShowsOnARedGround)
     EXPECT_FALSE(slider->IsShownOnScreen());
 
     ASSERT_TRUE(Command(*report, 39239));
-    ASSERT_TRUE(RunLoopUntil([&] { return slider->IsShownOnScreen(); }, 30s));
+    ASSERT_TRUE(RunLoopUntil([&] { return slider->IsShownOnScreen(); }));
     EXPECT_EQ(report->GetSpeedSlider().GetPosition(), 7);
     wxSize size;
     std::vector<std::uint32_t> pixels;
@@ -439,8 +439,7 @@ TEST(Gel3DReportWindow, TheSpeedSliderShowsOnARedGround)
                 red +=
                     (pixel >> 16 & 0xFF) >= 200 && (pixel >> 8 & 0xFF) < 60 && (pixel & 0xFF) < 60;
             return !pixels.empty() && red * 4 > pixels.size();
-        },
-        30s);
+        });
     ASSERT_FALSE(pixels.empty());
     EXPECT_GT(red * 4, pixels.size())
         << red << " red pixels of " << pixels.size() << " (" << size.x << " x " << size.y << ")";
@@ -450,7 +449,7 @@ TEST(Gel3DReportWindow, TheSpeedSliderShowsOnARedGround)
               0);
 
     ASSERT_TRUE(Command(*report, 39239));
-    EXPECT_TRUE(RunLoopUntil([&] { return !slider->IsShownOnScreen(); }, 30s));
+    EXPECT_TRUE(RunLoopUntil([&] { return !slider->IsShownOnScreen(); }));
     report->Close(false);
     RunLoopFor(100ms);
     sheet.reset();
@@ -508,7 +507,7 @@ TEST(Gel3DReportWindow, AutoRotateShowsItsKeyTextWithoutBindingTheKey)
     wxAuiToolBarEvent drop(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, XCommandIds::GetId(39271));
     drop.SetEventObject(bar);
     (void)bar->GetEventHandler()->ProcessEvent(drop);
-    (void)RunLoopUntil([&] { return opened; }, 30s);
+    (void)RunLoopUntil([&] { return opened; });
     EXPECT_TRUE(opened);
     EXPECT_EQ(label, "Auto Rotate\t1");
     EXPECT_EQ(shown, "Auto Rotate");

@@ -1,6 +1,7 @@
 #include "workspace/NWorkspaceWindow.h"
 
 #include "GuiLoop.h"
+#include "PointerSteps.h"
 #include "ScriptedWorkspaceDialogs.h"
 #include "ShellWindow.h"
 #include "TestOutput.h"
@@ -16,7 +17,6 @@
 #include "workspace/WorkspaceItems.h"
 
 #include <gtest/gtest.h>
-#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
@@ -48,17 +48,6 @@ bool BuildWorkspace(const TempFolder& home)
     return window.SaveWorkspace();
 }
 
-/// Runs its action once, from the event loop of an open menu.
-class Later : public wxTimer
-{
-public:
-    explicit Later(std::function<void()> action) : m_action(std::move(action)) {}
-    void Notify() override { m_action(); }
-
-private:
-    std::function<void()> m_action;
-};
-
 class TreeMenusGui : public ::testing::Test
 {
 protected:
@@ -75,47 +64,36 @@ protected:
 
     QTreeItem* Find(const std::vector<std::string>& labels) const
     {
-        QTreeItem* found = nullptr;
-        for (const std::string& label : labels)
-            if ((found = tree->FindItem(found, NStr(label.c_str()), 0, 0)) == nullptr)
-                return nullptr;
-        return found;
+        return FindTreeItem(*tree, labels);
     }
 
     /// Moves the pointer onto the item's label and clicks with button.
     void Click(QTreeItem* item, int button)
     {
-        item->EnsureVisible();
-        RunLoopFor(300ms);
-        wxRect rect;
-        ASSERT_TRUE(native->GetBoundingRect(wxTreeItemId(item->GetHandle()), rect, true));
+        ASSERT_TRUE(ShowTreeItem(*native, *item));
         wxUIActionSimulator input;
-        (void)input.MouseMove(
-            native->ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
-        RunLoopFor(100ms);
+        (void)input.MouseMove(TreeItemPoint(*native, *item));
         (void)input.MouseClick(button);
     }
 
-    /// Right click on item; while its menu is open, shot (when given) is taken and the keys
-    /// choose the entry downs lines down.
-    void ChooseFromMenu(QTreeItem* item, int downs, const std::string& shot)
+    /// Right click on item; once its menu is open, shot (when given) is taken and the keys
+    /// choose the entry downs lines down. False when the menu did not open and close again.
+    bool ChooseFromMenu(QTreeItem* item, int downs, const std::string& shot)
     {
-        Later choose(
-            [downs, shot]
-            {
-                if (!shot.empty())
+        std::vector<std::function<void()>> steps;
+        if (!shot.empty())
+            steps.emplace_back(
+                [shot]
                 {
                     std::filesystem::remove(shot);
                     EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-                }
-                wxUIActionSimulator keys;
-                for (int i = 0; i < downs; ++i)
-                    (void)keys.Char(WXK_DOWN);
-                (void)keys.Char(WXK_RETURN);
-            });
-        choose.StartOnce(1500);
+                });
+        for (int i = 0; i < downs; ++i)
+            steps.push_back(Key(WXK_DOWN));
+        steps.push_back(Key(WXK_RETURN));
+        const MenuSteps choose(std::move(steps));
         Click(item, wxMOUSE_BTN_RIGHT);
-        RunLoopFor(2500ms);
+        return RunLoopUntil([&choose] { return choose.Closed(); });
     }
 
     TempFolder home;
@@ -134,7 +112,9 @@ TEST_F(TreeMenusGui, ARightClickCreatesASubMatchSetUnderTheMatchItem)
     QTreeItem* root = Find({"Alpha", "M"});
     ASSERT_NE(root, nullptr);
     dialogs.names = {{"Made", "", false, false}};
-    ChooseFromMenu(root, 2, (OutputFolder() / "workspace-context-menu.png").string());
+    ASSERT_TRUE(ChooseFromMenu(root, 2, (OutputFolder() / "workspace-context-menu.png").string()))
+        << "the item's menu did not open and close";
+    (void)RunLoopUntil([&] { return !dialogs.shown.empty(); });
     EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"Create MatchSet|MatchSet|options"}));
     EXPECT_NE(Find({"Alpha", "M", "Match", "Made"}), nullptr);
 }
@@ -144,15 +124,14 @@ TEST_F(TreeMenusGui, DisplayFromASubMatchSetOpensItsSheet)
     QTreeItem* sub = Find({"Alpha", "M", "Match", "S2"});
     ASSERT_NE(sub, nullptr);
     Click(sub, wxMOUSE_BTN_LEFT);
-    RunLoopFor(300ms);
-    ChooseFromMenu(sub, 1, "");
+    ASSERT_TRUE(RunLoopUntil([&] { return sub->IsSelected(); })) << "the click did not select it";
+    ASSERT_TRUE(ChooseFromMenu(sub, 1, "")) << "the item's menu did not open and close";
     ASSERT_TRUE(RunLoopUntil(
         []
         {
             Sheet* sheet = GetCurrentSheet();
             return sheet != nullptr && sheet->GetKind() == Sheet::kMatchSetSheet;
-        },
-        30s));
+        }));
     EXPECT_EQ(std::string(GetCurrentSheet()->GetTitle().GetText()), "S2");
 }
 
@@ -161,16 +140,14 @@ TEST_F(TreeMenusGui, DelOnAClassRunAsksOnceAndRemovesOnlyIt)
     QTreeItem* entry = Find({"Alpha", "M", "Class", "G", "C1", "Aa1"});
     ASSERT_NE(entry, nullptr);
     Click(entry, wxMOUSE_BTN_LEFT);
-    (void)RunLoopUntil([&] { return entry->IsSelected(); }, 30s);
+    (void)RunLoopUntil([&] { return entry->IsSelected(); });
     wxUIActionSimulator keys;
     (void)keys.Char(WXK_DELETE);
     (void)RunLoopUntil(
-        [&]
-        {
+        [&] {
             return !answers.boxes.empty() &&
                    Find({"Alpha", "M", "Class", "G", "C1", "Aa1"}) == nullptr;
-        },
-        30s);
+        });
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0], "Are you sure you want to remove 'Aa1.ims' from the class 'C1'?");
     EXPECT_EQ(Find({"Alpha", "M", "Class", "G", "C1", "Aa1"}), nullptr);

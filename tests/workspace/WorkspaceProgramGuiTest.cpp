@@ -3,6 +3,7 @@
 #include "ExpectedTree.h"
 #include "GuiLoop.h"
 #include "MessageRecorder.h"
+#include "PointerSteps.h"
 #include "PoolImport.h"
 #include "ProgramRun.h"
 #include "ProgramSteps.h"
@@ -25,6 +26,7 @@
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/DelayedCallback.h"
+#include "ui/DragAndDrop.h"
 #include "ui/QMessage.h"
 #include "ui/QTableControl.h"
 #include "ui/QTableRowModel.h"
@@ -33,9 +35,9 @@
 #include "workspace/WorkspaceItems.h"
 
 #include <gtest/gtest.h>
-#include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <algorithm>
@@ -108,23 +110,6 @@ bool BuildDefaultWorkspace(const TempFolder& home)
 }
 } // namespace
 
-namespace
-{
-/// Scrolls item into the tree's view and waits until the tree shows it; false when it did not.
-bool ShowItem(wxTreeCtrl& native, QTreeItem& item)
-{
-    item.EnsureVisible();
-    const wxTreeItemId id(item.GetHandle());
-    return RunLoopUntil(
-        [&]
-        {
-            wxRect rect;
-            return native.IsVisible(id) && native.GetBoundingRect(id, rect, true);
-        },
-        30s);
-}
-} // namespace
-
 TEST(WorkspaceProgram, AFreshHomeShowsTheDefaultWorkspaceInTheTree)
 {
     TempFolder home;
@@ -160,20 +145,12 @@ TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
     ASSERT_NE(peer, nullptr);
     wxTreeCtrl& native = *peer->GetWidget();
     const auto find = [tree](const std::vector<std::string>& labels)
-    {
-        QTreeItem* found = nullptr;
-        for (const std::string& label : labels)
-            if ((found = tree->FindItem(found, NStr(label.c_str()), 0, 0)) == nullptr)
-                return found;
-        return found;
-    };
+    { return FindTreeItem(*tree, labels); };
     QTreeItem* run = find({"Alpha", "M", "Match", "S1", "Aa1"});
     ASSERT_NE(run, nullptr);
-    ASSERT_TRUE(ShowItem(native, *run));
-    wxRect rect;
-    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(run->GetHandle()), rect, true));
+    ASSERT_TRUE(ShowTreeItem(native, *run));
     wxUIActionSimulator input;
-    (void)input.MouseMove(native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+    (void)input.MouseMove(TreeItemPoint(native, *run));
     (void)input.MouseDblClick();
     ASSERT_TRUE(RunLoopUntil(
         []
@@ -207,8 +184,7 @@ TEST(WorkspaceProgram, ADoubleClickOnAnMSRunOpensItsMatchSetAndMarksItsPath)
                                           native.IsBold(wxTreeItemId(item->GetHandle())) ==
                                               entry.second;
                                });
-        },
-        30s);
+        });
     for (const auto& [path, bold] : marked)
     {
         QTreeItem* item = find(path);
@@ -244,21 +220,17 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
     wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
     const auto click = [&](const std::vector<std::string>& labels, bool ctrl)
     {
-        QTreeItem* found = nullptr;
-        for (const std::string& label : labels)
-            found = tree->FindItem(found, NStr(label.c_str()), 0, 0);
+        QTreeItem* found = FindTreeItem(*tree, labels);
         ASSERT_NE(found, nullptr);
-        ASSERT_TRUE(ShowItem(native, *found));
-        wxRect rect;
-        ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(found->GetHandle()), rect, true));
+        ASSERT_TRUE(ShowTreeItem(native, *found));
         wxUIActionSimulator input;
-        (void)input.MouseMove(native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+        (void)input.MouseMove(TreeItemPoint(native, *found));
         if (ctrl)
             (void)input.KeyDown(WXK_CONTROL);
         (void)input.MouseClick();
         if (ctrl)
             (void)input.KeyUp(WXK_CONTROL);
-        EXPECT_TRUE(RunLoopUntil([&] { return found->IsSelected(); }, 30s)) << labels.back();
+        EXPECT_TRUE(RunLoopUntil([&] { return found->IsSelected(); })) << labels.back();
     };
     click({"Alpha", "M", "Match", "S1", "Aa2"}, false);
     click({"Alpha", "M", "Match", "S2", "Ab2"}, true);
@@ -266,7 +238,7 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
     QMessage command(NWorkspaceWindow::kExpandedViewCommand);
     ASSERT_TRUE(window->DoCommand(command));
     QTableRowModel& rows = window->GetTable()->GetRows();
-    (void)RunLoopUntil([&] { return window->IsExpandedView() && rows.GetRecordCount() == 2; }, 30s);
+    (void)RunLoopUntil([&] { return window->IsExpandedView() && rows.GetRecordCount() == 2; });
     EXPECT_TRUE(window->IsExpandedView());
     ASSERT_EQ(rows.GetRecordCount(), 2);
     EXPECT_EQ(rows.GetColumnCount(), 9);
@@ -290,8 +262,8 @@ TEST(WorkspaceProgram, TheExpandedViewListsTheRunsSelectedWithCtrlClicks)
     EXPECT_EQ(std::system(("import -window root " + shot.string()).c_str()), 0);
 
     ASSERT_TRUE(window->DoCommand(command));
-    (void)RunLoopUntil(
-        [&] { return !window->IsExpandedView() && !window->GetTable()->IsVisible(); }, 30s);
+    (void)RunLoopUntil([&]
+                       { return !window->IsExpandedView() && !window->GetTable()->IsVisible(); });
     EXPECT_FALSE(window->IsExpandedView());
     EXPECT_FALSE(window->GetTable()->IsVisible());
 }
@@ -312,12 +284,9 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
             tree->FindItem(tree->FindItem(nullptr, NStr("Alpha"), 0, 0), NStr("M"), 0, 0),
             NStr("Class"), 0, 0);
         ASSERT_NE(classes, nullptr);
-        ASSERT_TRUE(ShowItem(native, *classes));
-        wxRect rect;
-        ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(classes->GetHandle()), rect, true));
+        ASSERT_TRUE(ShowTreeItem(native, *classes));
         wxUIActionSimulator input;
-        (void)input.MouseMove(
-            native.ClientToScreen(rect.GetPosition() + wxSize(4, rect.height / 2)));
+        (void)input.MouseMove(TreeItemPoint(native, *classes));
         (void)input.MouseDblClick();
         ASSERT_TRUE(RunLoopUntil(
             []
@@ -338,7 +307,7 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
         EXPECT_EQ(panes.GetCount(), 4);
         EXPECT_EQ(stacks, std::set<std::string>{"G"});
         EXPECT_TRUE(
-            RunLoopUntil([&] { return native.IsBold(wxTreeItemId(classes->GetHandle())); }, 30s));
+            RunLoopUntil([&] { return native.IsBold(wxTreeItemId(classes->GetHandle())); }));
         CollectExpandedLabels(*tree, nullptr, "", expandedBefore);
         ASSERT_TRUE(shell.shell->Close());
     }
@@ -352,37 +321,44 @@ TEST(WorkspaceProgram, ADoubleClickOnTheClassItemOpensOneStackPerTopClass)
 
 namespace
 {
+/// The Ctrl key pressed or let go, taken once the keyboard's state shows it.
+PointerStep CtrlKey(bool down)
+{
+    return {[down]
+            {
+                if (down)
+                    (void)wxUIActionSimulator().KeyDown(WXK_CONTROL);
+                else
+                    (void)wxUIActionSimulator().KeyUp(WXK_CONTROL);
+            },
+            [down] { return wxGetKeyState(WXK_CONTROL) == down; }};
+}
+
 /// Drags the item at from onto the item at to with the left button, through the pointer
-/// moves a user makes (paced as a hand moves); Ctrl is held from the press to the release when
-/// told. Then waits until the pointer is free and dropped answers true, however long a loaded
-/// machine takes.
-void DragItem(wxTreeCtrl& native, QTreeItem* from, QTreeItem* to, bool ctrl,
+/// moves a user makes, each taken by the tree before the next; Ctrl is held from the press to
+/// the release when told. Then waits until the pointer is free and dropped answers true,
+/// however long a loaded machine takes.
+void DragItem(XTreeCtrl& peer, QTreeItem* from, QTreeItem* to, bool ctrl,
               const std::function<bool()>& dropped)
 {
-    ASSERT_TRUE(ShowItem(native, *from));
-    ASSERT_TRUE(ShowItem(native, *to));
-    wxRect start;
-    wxRect end;
-    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(from->GetHandle()), start, true));
-    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(to->GetHandle()), end, true));
-    const wxPoint a = native.ClientToScreen(start.GetPosition() + wxSize(6, start.height / 2));
-    const wxPoint b = native.ClientToScreen(end.GetPosition() + wxSize(6, end.height / 2));
-    wxUIActionSimulator input;
-    (void)input.MouseMove(a);
-    RunLoopFor(100ms);
+    wxTreeCtrl& native = *peer.GetWidget();
+    ASSERT_TRUE(ShowTreeItem(native, *from));
+    ASSERT_TRUE(ShowTreeItem(native, *to));
+    const wxPoint a = TreeItemPoint(native, *from, 6);
+    const wxPoint b = TreeItemPoint(native, *to, 6);
+    EventWitness seen;
+    std::vector<PointerStep> steps{DoubleClickPause(), MoveStep(seen, a)};
     if (ctrl)
-        (void)input.KeyDown(WXK_CONTROL);
-    (void)input.MouseDown();
-    RunLoopFor(100ms);
+        steps.push_back(CtrlKey(true));
+    steps.push_back(DownStep(seen));
     for (int step = 1; step <= 10; ++step)
-    {
-        (void)input.MouseMove(a + (b - a) * step / 10);
-        RunLoopFor(40ms);
-    }
-    (void)input.MouseUp();
+        steps.push_back(MoveStep(seen, a + (b - a) * step / 10));
+    steps.push_back({[] {}, [&peer] { return peer.IsDragging(); }});
+    steps.push_back(UpStep(seen));
     if (ctrl)
-        (void)input.KeyUp(WXK_CONTROL);
-    ASSERT_TRUE(RunLoopUntil([&] { return wxWindow::GetCapture() == nullptr && dropped(); }, 60s))
+        steps.push_back(CtrlKey(false));
+    ASSERT_TRUE(RunSteps(
+        steps, [&] { return wxWindow::GetCapture() == nullptr && dropped(); }, 60s))
         << "the drop did not take";
 }
 
@@ -421,22 +397,16 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     NWorkspaceWindow* window = NWorkspaceWindow::Get();
     ASSERT_NE(window, nullptr);
     QTreeCtrl* tree = window->GetTree();
-    wxTreeCtrl& native = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer())->GetWidget();
+    XTreeCtrl& peer = *dynamic_cast<XTreeCtrl*>(tree->GetTreePeer());
     const auto find = [tree](const std::vector<std::string>& labels)
-    {
-        QTreeItem* found = nullptr;
-        for (const std::string& label : labels)
-            if ((found = tree->FindItem(found, NStr(label.c_str()), 0, 0)) == nullptr)
-                return found;
-        return found;
-    };
+    { return FindTreeItem(*tree, labels); };
     auto* m = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M"}));
     auto* s1 = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M", "Match", "S1"}));
     auto* s2 = dynamic_cast<QMatchSetItem*>(find({"Alpha", "M", "Match", "S2"}));
     ASSERT_TRUE(m != nullptr && s1 != nullptr && s2 != nullptr);
 
     // An MS-Run of S1 onto S2 of the same project: added there, kept in S1.
-    DragItem(native, find({"Alpha", "M", "Match", "S1", "Aa1"}), s2, false,
+    DragItem(peer, find({"Alpha", "M", "Match", "S1", "Aa1"}), s2, false,
              [&] { return ChildNames(s2->GetNode()).size() == 3; });
     EXPECT_EQ(ChildNames(s2->GetNode()), (std::vector<std::string>{"Ab1", "Ab2", "Aa1"}))
         << ::testing::PrintToString(answers.boxes);
@@ -444,7 +414,7 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
 
     // S1 onto its parent with Ctrl held: a copy at the end of M, without a question.
     const std::size_t boxes = answers.boxes.size();
-    DragItem(native, find({"Alpha", "M", "Match", "S1"}), m, true,
+    DragItem(peer, find({"Alpha", "M", "Match", "S1"}), m, true,
              [&] { return ChildNames(m->GetNode()).size() == 4; });
     const std::vector<std::string> children = ChildNames(m->GetNode());
     ASSERT_EQ(children.size(), 4u) << ::testing::PrintToString(answers.boxes);
@@ -456,10 +426,10 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
     ASSERT_NE(pool, nullptr);
     pool->Expand();
     QTreeItem* file = nullptr;
-    (void)RunLoopUntil(
-        [&] { return (file = tree->FindItem(pool, NStr("A1-0_A1"), 0, 0)) != nullptr; }, 30s);
+    (void)RunLoopUntil([&]
+                       { return (file = tree->FindItem(pool, NStr("A1-0_A1"), 0, 0)) != nullptr; });
     ASSERT_NE(file, nullptr);
-    DragItem(native, file, s2, false,
+    DragItem(peer, file, s2, false,
              [&]
              {
                  return ChildNames(s2->GetNode()).size() == 4 &&
@@ -482,37 +452,15 @@ TEST(WorkspaceProgram, MSRunsAndMatchSetsAreDraggedWithTheMouse)
 
 namespace
 {
-/// Steps run one after another from a timer of whatever loop runs (the drag's own too).
-class PaneDragScript
+/// True while a drag of the program runs (its objects are on offer).
+bool DragRuns()
 {
-public:
-    explicit PaneDragScript(std::vector<std::function<void()>> steps) : m_steps(std::move(steps))
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Next(); });
-        (void)m_timer.StartOnce(300);
-    }
-    [[nodiscard]] bool IsDone() const { return m_done; }
-
-private:
-    void Next()
-    {
-        if (m_next >= m_steps.size())
-            return;
-        // Due before the step runs: a step may start a drag whose loop runs the next ones.
-        if (m_next + 1 < m_steps.size())
-            (void)m_timer.StartOnce(150);
-        m_steps[m_next++]();
-        m_done = m_next == m_steps.size();
-    }
-
-    std::vector<std::function<void()>> m_steps;
-    std::size_t m_next = 0;
-    bool m_done = false;
-    wxTimer m_timer;
-};
+    return DragAndDrop::DropTarget::GetOfferedObjects() != nullptr;
+}
 
 /// Drags pane (its label) with the mouse onto the tree item target; atDrop runs as the button
-/// is released. False when the gesture did not end in time.
+/// is released. The moves the toolkit's drag takes show in no state of the program: they are
+/// paced. False when the gesture did not end in time.
 bool DragPaneOnto(GelPane& pane, QTreeItem& target, wxTreeCtrl& native,
                   const std::function<void()>& atDrop)
 {
@@ -520,27 +468,22 @@ bool DragPaneOnto(GelPane& pane, QTreeItem& target, wxTreeCtrl& native,
         *static_cast<XRootPane*>(GetSheetsManager()->GetPeer())->GetWindow();
     const QPoint label = pane.GetGridCell()->MapPointTo(QPoint(6, 6), nullptr);
     const wxPoint start = sheetsWindow.ClientToScreen(wxPoint(label.x, label.y));
-    if (!ShowItem(native, target))
+    if (!ShowTreeItem(native, target))
         return false;
-    wxRect rect;
-    if (!native.GetBoundingRect(wxTreeItemId(target.GetHandle()), rect, true))
-        return false;
-    const wxPoint end = native.ClientToScreen(rect.GetPosition() + wxSize(8, rect.height / 2));
-    std::vector<std::function<void()>> steps = {
-        [start] { (void)wxUIActionSimulator().MouseMove(start); },
-        [] { (void)wxUIActionSimulator().MouseDown(); }};
+    const wxPoint end = TreeItemPoint(native, target, 8);
+    EventWitness seen;
+    std::vector<PointerStep> steps = {MoveStep(seen, start), DownStep(seen)};
     for (int step = 1; step <= 8; ++step)
-        steps.push_back([start, end, step] {
-            (void)wxUIActionSimulator().MouseMove(start + (end - start) * step / 8);
-        });
-    steps.push_back([end] { (void)wxUIActionSimulator().MouseMove(end + wxPoint(2, 0)); });
-    steps.push_back([atDrop] {
-        (void)wxUIActionSimulator().MouseUp();
-        atDrop();
-    });
-    PaneDragScript script(std::move(steps));
-    return RunLoopUntil([&] { return script.IsDone(); }, 60s) &&
-           RunLoopUntil([] { return wxWindow::GetCapture() == nullptr; }, 30s);
+        steps.push_back(PacedMoveTo(start + (end - start) * step / 8));
+    steps.push_back({[] {}, &DragRuns});
+    steps.push_back(PacedMoveTo(end + wxPoint(2, 0)));
+    steps.push_back({[atDrop]
+                     {
+                         (void)wxUIActionSimulator().MouseUp();
+                         atDrop();
+                     }});
+    return RunPointerSteps(
+        std::move(steps), [] { return wxWindow::GetCapture() == nullptr; }, 60s);
 }
 } // namespace
 
@@ -569,19 +512,15 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDropAndA
     // A pane of a match-set sheet (S1's, opened by a double click on its MS-Run) is refused.
     QTreeItem* run = tree->FindItem(s2->GetParentItem()->FindChild(NStr("S1"), 0, 0), NStr("Aa1"), 0, 0);
     ASSERT_NE(run, nullptr);
-    ASSERT_TRUE(ShowItem(native, *run));
-    wxRect runRect;
-    ASSERT_TRUE(native.GetBoundingRect(wxTreeItemId(run->GetHandle()), runRect, true));
-    (void)wxUIActionSimulator().MouseMove(
-        native.ClientToScreen(runRect.GetPosition() + wxSize(4, runRect.height / 2)));
+    ASSERT_TRUE(ShowTreeItem(native, *run));
+    (void)wxUIActionSimulator().MouseMove(TreeItemPoint(native, *run));
     (void)wxUIActionSimulator().MouseDblClick();
     ASSERT_TRUE(RunLoopUntil(
         []
         {
             Sheet* sheet = GetCurrentSheet();
             return sheet != nullptr && sheet->GetKind() == Sheet::kMatchSetSheet;
-        },
-        30s))
+        }))
         << ::testing::PrintToString(answers.boxes);
     Sheet* matchSetSheet = GetCurrentSheet();
     NDynamicArray<GelPane*> setPanes;
@@ -610,7 +549,7 @@ TEST(WorkspaceProgram, APoolPaneDraggedOntoAMatchSetAddsItsMSRunAfterTheDropAndA
     ASSERT_TRUE(DragPaneOnto(*pane, *s2, native,
                              [&] { childrenAtDrop = s2Set->GetNode()->GetChildCount(); }));
     EXPECT_EQ(childrenAtDrop, 2u);
-    ASSERT_TRUE(RunLoopUntil([&] { return s2Set->GetNode()->GetChildCount() == 3; }, 30s))
+    ASSERT_TRUE(RunLoopUntil([&] { return s2Set->GetNode()->GetChildCount() == 3; }))
         << ::testing::PrintToString(answers.boxes);
     NString name;
     s2Set->GetNode()->GetChild(2)->GetFileName(name);
