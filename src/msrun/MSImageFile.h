@@ -117,6 +117,16 @@ public:
         RowIndexPause(const RowIndexPause&) = delete;
         RowIndexPause& operator=(const RowIndexPause&) = delete;
     };
+    /// While one lives, index workers wait before their first row; they go on when the last
+    /// hold ends. For a start that shows its first frames before any indexing.
+    class RowIndexHold
+    {
+    public:
+        RowIndexHold();
+        ~RowIndexHold();
+        RowIndexHold(const RowIndexHold&) = delete;
+        RowIndexHold& operator=(const RowIndexHold&) = delete;
+    };
     /// Called, on the thread that completes it (the file's index worker, or a caller of
     /// BuildRowIndex), when a file's index becomes complete; null for none.
     static void SetRowIndexCompleteListener(std::function<void(const NFilePath&)> listener);

@@ -188,6 +188,16 @@ MSImageFile::RowIndexPause::~RowIndexPause()
     --s_rowIndexPauses;
 }
 
+MSImageFile::RowIndexHold::RowIndexHold()
+{
+    MSImageRowIndex::Hold();
+}
+
+MSImageFile::RowIndexHold::~RowIndexHold()
+{
+    MSImageRowIndex::Release();
+}
+
 MSImageRowIndex* MSImageFile::ReaderInfo::GetRowIndex() const
 {
     return IsRowIndexEnabled() ? m_rowIndex.get() : nullptr;

@@ -787,6 +787,38 @@ TEST(MSImageRowIndexThreads, FileOpenedDuringAPauseIsIndexedOnlyAfterIt)
     EXPECT_TRUE(info.IsRowIndexComplete());
 }
 
+// A hold keeps the worker of a file opened and read under it from indexing; the end of the last
+// hold lets it complete the index without another read. A file closed under a hold ends its
+// held worker.
+TEST(MSImageRowIndexThreads, HeldWorkersIndexOnlyAfterTheLastHold)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    WriteSyntheticMSRun(path, 2100, 300);
+    NoRowCache noCache;
+    IndexSwitch on(true);
+    CompletionCount completions(PathOf(path).GetText());
+    const Read part{QRect(100, 10, 899, 209), QPoint(200, 50)};
+    MSImageFile::ReaderInfo info;
+    {
+        const MSImageFile::RowIndexHold outer;
+        {
+            const MSImageFile::RowIndexHold inner;
+            {
+                MSImageFile::ReaderInfo closed;
+                ASSERT_TRUE(closed.Open(PathOf(path)));
+            }
+            ASSERT_TRUE(info.Open(PathOf(path)));
+            (void)ReadOnce(info, part);
+        }
+        (void)ReadOnce(info, part);
+        EXPECT_FALSE(info.IsRowIndexComplete());
+        EXPECT_EQ(completions.Get(), 0);
+    }
+    EXPECT_TRUE(completions.WaitForOne());
+    EXPECT_TRUE(info.IsRowIndexComplete());
+}
+
 // A read of whole rows at full size indexes them on the way: without the worker, reading the
 // whole image completes the index, and later reads through it give the same pixels.
 TEST(MSImageRowIndex, FullWidthReadsIndexTheirRows)
