@@ -677,11 +677,12 @@ public:
     CompletionCount(const CompletionCount&) = delete;
     CompletionCount& operator=(const CompletionCount&) = delete;
     [[nodiscard]] int Get() const { return m_count.load(); }
-    /// Waits for the first completion; false when none came within a minute (a hang guard).
-    bool WaitForOne()
+    /// Waits for the first completion; false when none came within timeout (by default a
+    /// minute, a hang guard).
+    bool WaitForOne(std::chrono::milliseconds timeout = std::chrono::minutes(1))
     {
         std::unique_lock lock(m_lock);
-        return m_heard.wait_for(lock, std::chrono::minutes(1), [this] { return Get() > 0; });
+        return m_heard.wait_for(lock, timeout, [this] { return Get() > 0; });
     }
 
 private:
@@ -812,8 +813,9 @@ TEST(MSImageRowIndexThreads, HeldWorkersIndexOnlyAfterTheLastHold)
             (void)ReadOnce(info, part);
         }
         (void)ReadOnce(info, part);
+        // Many times what the whole index takes without a hold.
+        EXPECT_FALSE(completions.WaitForOne(std::chrono::seconds(3)));
         EXPECT_FALSE(info.IsRowIndexComplete());
-        EXPECT_EQ(completions.Get(), 0);
     }
     EXPECT_TRUE(completions.WaitForOne());
     EXPECT_TRUE(info.IsRowIndexComplete());
