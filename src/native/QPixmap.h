@@ -1,11 +1,9 @@
 #pragma once
 
 #include "base/QPoint.h"
+#include "base/UnsetAllocator.h"
 
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 /// A bitmap ready to be drawn by the drawing context: 32-bit pixels 0x00RRGGBB, rows of at
@@ -52,25 +50,9 @@ public:
     int alpha = 255;
 
 private:
-    /// Leaves pixels that a resize adds unset: CreateUnfilled's callers write them all.
-    template <class T> struct UnsetAllocator : std::allocator<T>
-    {
-        template <class U> struct rebind
-        {
-            using other = UnsetAllocator<U>;
-        };
-        UnsetAllocator() = default;
-        template <class U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-        template <class U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
-        template <class U, class... Args> void construct(U* place, Args&&... args)
-        {
-            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-        }
-    };
-
     QPoint m_size;
     int m_rowWidth = 0;
-    std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> m_pixels;
+    std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> m_pixels; // resized unfilled
 };
 
 /// The width rounded up to the next multiple of 4.
