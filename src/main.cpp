@@ -139,6 +139,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <sstream>
 #include <string>
@@ -2124,6 +2125,8 @@ private:
     StartupOffer m_startupOffer;
     bool m_startupOfferPosted = false;
     bool m_startupOfferWaits = false; // for the frames of the runs shown at start-up
+    // The runs' index workers wait for the same frames, which they would compete with.
+    std::optional<MSImageFile::RowIndexHold> m_rowIndexHold;
     wxTimer m_startupOfferTimer;      // posts the offer when a frame never comes
 };
 
@@ -2157,6 +2160,7 @@ bool SpexiaApp::OnInit()
         m_progressWindow.SetTeller([hook = m_testHook](const std::string& line)
                                    { hook->Write(line); });
     }
+    m_rowIndexHold.emplace();
     // Every command exists before any window does.
     BuildCommandTable();
     CreateFrame();
@@ -2229,6 +2233,7 @@ void SpexiaApp::PostStartupOffer()
 {
     m_startupOfferWaits = false;
     m_startupOfferTimer.Stop();
+    m_rowIndexHold.reset();
     if (m_startupOfferPosted)
         return;
     m_startupOfferPosted = true;

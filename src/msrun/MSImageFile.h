@@ -117,6 +117,16 @@ public:
         RowIndexPause(const RowIndexPause&) = delete;
         RowIndexPause& operator=(const RowIndexPause&) = delete;
     };
+    /// While one lives, index workers wait before their first row; they go on when the last
+    /// hold ends. For a start that shows its first frames before any indexing.
+    class RowIndexHold
+    {
+    public:
+        RowIndexHold();
+        ~RowIndexHold();
+        RowIndexHold(const RowIndexHold&) = delete;
+        RowIndexHold& operator=(const RowIndexHold&) = delete;
+    };
     /// Called, on the thread that completes it (the file's index worker, or a caller of
     /// BuildRowIndex), when a file's index becomes complete; null for none.
     static void SetRowIndexCompleteListener(std::function<void(const NFilePath&)> listener);
@@ -367,6 +377,8 @@ private:
     /// its first half and is not read yet; a row further ahead is left to be read alone. A read
     /// of a few rows instead reads the bytes before the row, which its other rows need.
     void LoadFileBytes(std::int64_t offset, std::uint32_t size);
+    /// Makes the buffer of file bytes at least size bytes long; a new one drops what was read.
+    void ReserveFileBytes(std::size_t size);
     /// Sets the floor of the file pieces: where the stored row entry lies, the row of the
     /// read's own level that the next rows are rebuilt onto (the rows they also need lie after
     /// it in the file).
@@ -395,7 +407,9 @@ private:
     NVector<std::int32_t> m_spare; // a row of a pair that the read does not keep
     std::int64_t m_plannedStart = 0; // the bytes a read's rows lie in
     std::int64_t m_plannedEnd = 0;
-    std::vector<std::uint8_t> m_fileBytes; // the piece of them read last
+    // The piece of them read last, in a buffer left unfilled until a read fills it.
+    std::unique_ptr<std::uint8_t[]> m_fileBytes;
+    std::size_t m_fileBytesSize = 0;
     std::int64_t m_fileStart = 0;
     std::int64_t m_fileEnd = 0;
     std::int64_t m_fileFloor = -1; // see SetFileFloor; -1 when not known

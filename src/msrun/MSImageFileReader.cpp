@@ -188,6 +188,16 @@ MSImageFile::RowIndexPause::~RowIndexPause()
     --s_rowIndexPauses;
 }
 
+MSImageFile::RowIndexHold::RowIndexHold()
+{
+    MSImageRowIndex::Hold();
+}
+
+MSImageFile::RowIndexHold::~RowIndexHold()
+{
+    MSImageRowIndex::Release();
+}
+
 MSImageRowIndex* MSImageFile::ReaderInfo::GetRowIndex() const
 {
     return IsRowIndexEnabled() ? m_rowIndex.get() : nullptr;
@@ -666,6 +676,16 @@ void MSImageFile::Reader::PlanFileBytes(int v, int from, int to)
     }
 }
 
+void MSImageFile::Reader::ReserveFileBytes(std::size_t size)
+{
+    if (m_fileBytesSize >= size)
+        return;
+    m_coder.SetFileBytes(nullptr, 0, 0);
+    m_fileStart = m_fileEnd = 0;
+    m_fileBytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    m_fileBytesSize = size;
+}
+
 void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
 {
     const std::int64_t end = offset + size;
@@ -673,17 +693,13 @@ void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
     {
         if ((offset >= m_fileStart && end <= m_fileEnd) || size > kNearBytes / 2)
             return;
-        if (m_fileBytes.size() < std::size_t(kNearBytes))
-        {
-            m_coder.SetFileBytes(nullptr, 0, 0);
-            m_fileBytes.resize(std::size_t(kNearBytes));
-        }
+        ReserveFileBytes(std::size_t(kNearBytes));
         m_fileStart = std::max<std::int64_t>(0, end - kNearBytes);
         int count = 0;
-        if (!m_file.ReadAt(m_fileStart, m_fileBytes.data(), int(end - m_fileStart), count))
+        if (!m_file.ReadAt(m_fileStart, m_fileBytes.get(), int(end - m_fileStart), count))
             count = 0;
         m_fileEnd = m_fileStart + count;
-        m_coder.SetFileBytes(m_fileBytes.data(), m_fileStart, m_fileEnd);
+        m_coder.SetFileBytes(m_fileBytes.get(), m_fileStart, m_fileEnd);
         return;
     }
     if (offset < m_plannedStart || end > m_plannedEnd || size > kFileBytes / 2 ||
@@ -708,15 +724,14 @@ void MSImageFile::Reader::LoadFileBytes(std::int64_t offset, std::uint32_t size)
         m_fileStart = std::max(m_plannedStart, offset - kFileBytesBefore);
     }
     m_fileEnd = std::min(m_plannedEnd, m_fileStart + kFileBytes);
-    if (m_fileBytes.size() < std::size_t(kFileBytes))
-        m_fileBytes.resize(std::size_t(kFileBytes));
+    ReserveFileBytes(std::size_t(kFileBytes));
     int count = 0;
     // A failed or short read leaves the rows it did not bring to be read alone, failing as
     // they would.
-    if (!m_file.ReadAt(m_fileStart, m_fileBytes.data(), int(m_fileEnd - m_fileStart), count))
+    if (!m_file.ReadAt(m_fileStart, m_fileBytes.get(), int(m_fileEnd - m_fileStart), count))
         count = 0;
     m_fileEnd = m_fileStart + count;
-    m_coder.SetFileBytes(m_fileBytes.data(), m_fileStart, m_fileEnd);
+    m_coder.SetFileBytes(m_fileBytes.get(), m_fileStart, m_fileEnd);
 }
 
 void MSImageFile::Reader::SetFileFloor(int entry)

@@ -4,6 +4,7 @@
 #include "base/NFile.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -12,6 +13,11 @@ namespace
 {
 /// Bit positions are kept in 32 bits.
 constexpr std::uint32_t kMaxIndexedRowBytes = std::uint32_t(1) << 29;
+
+/// The holds of the workers (Hold) and the workers waiting for them to end.
+std::mutex s_holdLock;
+std::condition_variable s_holdEnded;
+int s_holds = 0;
 
 /// The calling thread runs behind the program's other work (Linux: a nice value per thread).
 void LowerThreadPriority()
@@ -75,7 +81,12 @@ void MSImageRowIndex::Stop()
 {
     if (!m_worker.joinable())
         return;
-    m_stop.store(true);
+    {
+        // A worker held back sees the stop under the lock it waits with.
+        std::scoped_lock lock(s_holdLock);
+        m_stop.store(true);
+    }
+    s_holdEnded.notify_all();
     m_worker.join();
 }
 
@@ -96,6 +107,22 @@ void MSImageRowIndex::Build(int rowLimit)
             break;
         IndexRow(file, coder, row, entry);
     }
+}
+
+void MSImageRowIndex::Hold()
+{
+    std::scoped_lock lock(s_holdLock);
+    ++s_holds;
+}
+
+void MSImageRowIndex::Release()
+{
+    {
+        std::scoped_lock lock(s_holdLock);
+        if (--s_holds > 0)
+            return;
+    }
+    s_holdEnded.notify_all();
 }
 
 void MSImageRowIndex::Prioritize(std::vector<std::pair<int, int>> ranges)
@@ -139,6 +166,12 @@ std::string MSImageRowIndex::GetDamage() const
 
 void MSImageRowIndex::Run()
 {
+    {
+        std::unique_lock lock(s_holdLock);
+        s_holdEnded.wait(lock, [this] { return s_holds == 0 || m_stop.load(); });
+    }
+    if (m_stop.load())
+        return;
     LowerThreadPriority();
     NFile file(m_path);
     if (!file.OpenExisting(NFile::kRead, false))

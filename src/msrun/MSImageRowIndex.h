@@ -43,6 +43,9 @@ public:
     /// Indexes up to rowLimit rows not yet indexed on the calling thread (all for a negative
     /// limit), after stopping the worker.
     void Build(int rowLimit);
+    /// Holds every worker before its first row until as many Release calls as Hold calls came.
+    static void Hold();
+    static void Release();
     /// The worker takes these entry ranges (first, last) first, replacing those given before.
     void Prioritize(std::vector<std::pair<int, int>> ranges);
 

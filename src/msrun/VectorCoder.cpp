@@ -662,20 +662,9 @@ bool VectorCoder::Reader::SetUp(int levelCount, int length)
         return false;
     FillZeros(m_band.GetElements(), m_length);
     m_band.FillMargins(0);
-    // Grown a piece at a time: the first touch of a long row's storage is slow enough to
-    // check for a stop between pieces.
-    for (std::vector<int>* list : {&m_active, &m_nextActive, &m_asideActive})
-    {
-        const std::size_t size = std::size_t(m_length) + 2;
-        if (list->size() > size)
-            list->resize(size);
-        list->reserve(size);
-        while (list->size() < size)
-        {
-            CheckStop();
-            list->resize(std::min(size, list->size() + kFillPiece));
-        }
-    }
+    // Unfilled: a list's pages are first touched as a row's details fill it.
+    for (auto* list : {&m_active, &m_nextActive, &m_asideActive})
+        list->resize(std::size_t(m_length) + 2);
     PlanIndex();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/NDynamicArray.h"
+#include "base/UnsetAllocator.h"
 #include "msrun/VectorMultiResolution.h"
 #include "numeric/NVector.h"
 
@@ -256,9 +257,12 @@ private:
     NVector<std::int32_t> m_band;      // the second band, as long as the working vector
     // Details of the level being read that are not known zero; in reads through the index,
     // their parents (p for details 2p + 1 and 2p).
-    std::vector<int> m_active;
-    std::vector<int> m_nextActive;     // the same for the next finer level
-    std::vector<int> m_asideActive;    // the part of it that a second chain of codes finds
+    // Each list is written before it is read, up to its count: grown unfilled.
+    std::vector<int, UnsetAllocator<int>> m_active;
+    // The same for the next finer level.
+    std::vector<int, UnsetAllocator<int>> m_nextActive;
+    // The part of it that a second chain of codes finds.
+    std::vector<int, UnsetAllocator<int>> m_asideActive;
     int m_activeCount = 0;
     int m_nextCount = 0;
     std::vector<int> m_indexBases; // per level, its first slot in an index entry

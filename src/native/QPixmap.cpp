@@ -34,10 +34,23 @@ bool QPixmap::Create(int width, int height, int rowWidth)
 bool QPixmap::CreateUnfilled(int width, int height, int rowWidth)
 {
     const int row = rowWidth < width ? width : rowWidth;
-    if (width <= 0 || height <= 0 ||
-        std::size_t(row) * std::size_t(height) > m_pixels.capacity())
+    if (width <= 0 || height <= 0)
         return Create(width, height, rowWidth);
-    m_pixels.resize(std::size_t(row) * std::size_t(height));
+    const std::size_t count = std::size_t(row) * std::size_t(height);
+    if (count > m_pixels.capacity())
+    {
+        // A new buffer: nothing of the old one is kept, and the pixels stay unset.
+        Clear();
+        try
+        {
+            m_pixels.reserve(count);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    }
+    m_pixels.resize(count);
     m_rowWidth = row;
     m_size = QPoint(width, height);
     if (row > width)

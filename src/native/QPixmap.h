@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/QPoint.h"
+#include "base/UnsetAllocator.h"
 
 #include <cstdint>
 #include <vector>
@@ -51,7 +52,7 @@ public:
 private:
     QPoint m_size;
     int m_rowWidth = 0;
-    std::vector<std::uint32_t> m_pixels;
+    std::vector<std::uint32_t, UnsetAllocator<std::uint32_t>> m_pixels; // resized unfilled
 };
 
 /// The width rounded up to the next multiple of 4.

@@ -202,10 +202,8 @@ private:
         if (QRootPane* pane = Pane())
         {
             const wxSize client = GetClientSize();
-            // The whole buffer is drawn again anyway: only a new size needs a new buffer.
-            XPixelBuffer& buffer = m_owner->m_buffer;
-            if (buffer.GetWidth() != client.x || buffer.GetHeight() != client.y)
-                buffer.Resize(client.x, client.y);
+            // The whole buffer is drawn again anyway: the next paint makes it at the size the
+            // window has then, so the sizes a layout passes through make no buffers.
             Guarded([&] { pane->SetSize(QPoint(client.x, client.y)); });
             m_owner->InvalidateAll();
         }
@@ -543,8 +541,7 @@ XRootPane::XRootPane(QRootPane& pane, wxWindow* parent, bool withBorder, bool ta
     // No bars until the pane asks for them.
     m_panel->SetScrollbar(wxHORIZONTAL, 0, 0, 0);
     m_panel->SetScrollbar(wxVERTICAL, 0, 0, 0);
-    const wxSize client = m_panel->GetClientSize();
-    m_buffer.Resize(client.x, client.y);
+    // The buffer is made at the first paint, at the size the window has by then.
     m_panel->Show();
     m_panel->Enable();
     m_titleTip = std::make_unique<CTitleTip>();

@@ -677,11 +677,12 @@ public:
     CompletionCount(const CompletionCount&) = delete;
     CompletionCount& operator=(const CompletionCount&) = delete;
     [[nodiscard]] int Get() const { return m_count.load(); }
-    /// Waits for the first completion; false when none came within a minute (a hang guard).
-    bool WaitForOne()
+    /// Waits for the first completion; false when none came within timeout (by default a
+    /// minute, a hang guard).
+    bool WaitForOne(std::chrono::milliseconds timeout = std::chrono::minutes(1))
     {
         std::unique_lock lock(m_lock);
-        return m_heard.wait_for(lock, std::chrono::minutes(1), [this] { return Get() > 0; });
+        return m_heard.wait_for(lock, timeout, [this] { return Get() > 0; });
     }
 
 private:
@@ -783,6 +784,39 @@ TEST(MSImageRowIndexThreads, FileOpenedDuringAPauseIsIndexedOnlyAfterIt)
     }
     EXPECT_FALSE(info.IsRowIndexComplete());
     (void)ReadOnce(info, part);
+    EXPECT_TRUE(completions.WaitForOne());
+    EXPECT_TRUE(info.IsRowIndexComplete());
+}
+
+// A hold keeps the worker of a file opened and read under it from indexing; the end of the last
+// hold lets it complete the index without another read. A file closed under a hold ends its
+// held worker.
+TEST(MSImageRowIndexThreads, HeldWorkersIndexOnlyAfterTheLastHold)
+{
+    ScratchFolder folder;
+    const std::string path = folder / "run.ims";
+    WriteSyntheticMSRun(path, 2100, 300);
+    NoRowCache noCache;
+    IndexSwitch on(true);
+    CompletionCount completions(PathOf(path).GetText());
+    const Read part{QRect(100, 10, 899, 209), QPoint(200, 50)};
+    MSImageFile::ReaderInfo info;
+    {
+        const MSImageFile::RowIndexHold outer;
+        {
+            const MSImageFile::RowIndexHold inner;
+            {
+                MSImageFile::ReaderInfo closed;
+                ASSERT_TRUE(closed.Open(PathOf(path)));
+            }
+            ASSERT_TRUE(info.Open(PathOf(path)));
+            (void)ReadOnce(info, part);
+        }
+        (void)ReadOnce(info, part);
+        // Many times what the whole index takes without a hold.
+        EXPECT_FALSE(completions.WaitForOne(std::chrono::seconds(3)));
+        EXPECT_FALSE(info.IsRowIndexComplete());
+    }
     EXPECT_TRUE(completions.WaitForOne());
     EXPECT_TRUE(info.IsRowIndexComplete());
 }
