@@ -158,7 +158,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     AddMatches(*matchSet);
     ASSERT_EQ(MatchSetTables::Of(matchSet->GetMatchSet())->GetTable().GetPairCount(), kMatches);
 
-    ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(5955); }));
     (void)RunLoopUntil(
         [&]
         {
@@ -204,7 +204,7 @@ TEST(HistogramsProgram, TheMenuOpensTheMSRunHistogramsOfTheMatchSetSheet)
     report->CloseWindow();
     (void)RunLoopUntil([&] { return FindReport<HistogramsReport>(*matchSet) == nullptr; });
     ASSERT_EQ(FindReport<HistogramsReport>(*matchSet), nullptr);
-    ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(5955); }));
     (void)RunLoopUntil(
         [&]
         {
@@ -242,10 +242,8 @@ TEST(HistogramsProgram, TheClassHistogramsNameTheClassesOfTheirSheet)
     ASSERT_NE(root, nullptr);
     AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassesOf(*root));
     ASSERT_NE(analysis, nullptr) << ::testing::PrintToString(answers.boxes);
-    // The new sheet settles (its commands come with its first idle passes).
-    RunLoopFor(300ms);
-
-    ASSERT_TRUE(shell.App().HandleMenuCommand(40136));
+    // The sheet's commands come with its first idle passes, late on a busy machine.
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(40136); }));
     (void)RunLoopUntil([&] { return FindReport<ClassHistogramsReport>(*analysis) != nullptr; });
     auto* report = FindReport<ClassHistogramsReport>(*analysis);
     ASSERT_NE(report, nullptr);
@@ -290,7 +288,7 @@ TEST(HistogramsProgram, PagesTwoAndThreePrintIntoOnePdf)
     ASSERT_NE(matchSet, nullptr) << ::testing::PrintToString(answers.boxes);
     ASSERT_TRUE(RunLoopUntil([&] { return GetCurrentSheet() == matchSet; }));
     AddMatches(*matchSet);
-    ASSERT_TRUE(shell.App().HandleMenuCommand(5955));
+    ASSERT_TRUE(RunLoopUntil([&] { return shell.App().HandleMenuCommand(5955); }));
     (void)RunLoopUntil(
         [&]
         {
