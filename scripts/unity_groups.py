@@ -15,6 +15,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FOLDERS = ('src', 'tests', 'bench')
 # Sources kept out of every group: each needs to be compiled on its own (see the reason).
 ALONE = {
+    # Its helper Sheet() meets a class that headers only declare ahead.
+    'tests/project/NClassTest.cpp',
+    # Its helper DragAndDrop() meets a namespace of the program's headers.
+    'tests/app/SheetChromeProgramGuiTest.cpp',
 }
 
 KEYWORDS = set('''alignas alignof and asm auto bool break case catch char char8_t char16_t
