@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,10 +92,11 @@ private:
     GelPaneHost* m_previous;
 };
 
-/// The sheet pointer of the tests: only compared, never read.
+/// The sheet pointer of the tests: only compared, never read. Aligned as any object, since
+/// tests bind references to it.
 inline Sheet* FakeSheet()
 {
-    static int sheet = 0;
+    alignas(std::max_align_t) static int sheet = 0;
     return reinterpret_cast<Sheet*>(&sheet);
 }
 
