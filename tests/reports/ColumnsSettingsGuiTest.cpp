@@ -303,11 +303,17 @@ TEST_F(ColumnsSettingsGui, TemplatesRefuseReservedNamesAndAskBeforeOverwritingOr
     TypedReport& report = Open(kAnnotationType);
 
     std::vector<std::string> offered;
+    // A step that finds another dialog running than its own (a posted command not yet handled
+    // on a busy machine) runs again at the next tick.
+    DialogSteps* running = nullptr;
     const auto chooseRow = [&](const char* text)
     {
-        return [&offered, text](QDialog& dialog)
+        return [&offered, &running, text](QDialog& dialog)
         {
-            auto& selector = dynamic_cast<NDialogSelector&>(dialog);
+            auto* found = dynamic_cast<NDialogSelector*>(&dialog);
+            if (found == nullptr)
+                return running->Again();
+            NDialogSelector& selector = *found;
             NStringArray texts;
             selector.GetSelectedTexts(texts);
             offered.push_back("selected " + (texts.GetCount() > 0 ? Text(*texts[0]) : ""));
@@ -317,26 +323,38 @@ TEST_F(ColumnsSettingsGui, TemplatesRefuseReservedNamesAndAskBeforeOverwritingOr
             dialog.GetPushText(1)->Click();
         };
     };
-    const auto typeName = [](const char* name)
+    const auto typeName = [&running](const char* name)
     {
-        return [name](QDialog& dialog)
+        return [&running, name](QDialog& dialog)
         {
+            if (dialog.GetEditField(1300) == nullptr)
+                return running->Again();
             dialog.GetEditField(1300)->SetText(NStr(name));
             dialog.GetPushText(1)->Click();
         };
     };
+    const auto sendToSettings = [&running](int command)
+    {
+        return [&running, command](QDialog& dialog)
+        {
+            if (dynamic_cast<ColumnsSettingsDlg*>(&dialog) == nullptr)
+                return running->Again();
+            SendLater(dialog, command);
+        };
+    };
     {
         DialogSteps steps({
-            [&](QDialog& dialog) { SendLater(dialog, ColumnsSettingsDlg::kSaveCommand); },
+            sendToSettings(ColumnsSettingsDlg::kSaveCommand),
             chooseRow("<New...>"),
             typeName("current"),
             typeName("MINE"),
-            [&](QDialog& dialog) { SendLater(dialog, ColumnsSettingsDlg::kRemoveCommand); },
+            sendToSettings(ColumnsSettingsDlg::kRemoveCommand),
             chooseRow("Current"),
-            [&](QDialog& dialog) { SendLater(dialog, ColumnsSettingsDlg::kRemoveCommand); },
+            sendToSettings(ColumnsSettingsDlg::kRemoveCommand),
             chooseRow("Mine"),
             [&](QDialog& dialog) { dialog.EndDialog(QDialog::kCancelled); },
         });
+        running = &steps;
         EXPECT_FALSE(RunColumnsSettings(report, true));
         EXPECT_EQ(steps.GetDone(), 9u);
         EXPECT_FALSE(steps.HadToCancel());
