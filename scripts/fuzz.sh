@@ -11,8 +11,10 @@ seconds=${1:-20}
 jobs=$(nproc)
 tree=build/fuzz
 
+# File by file: the targets compile some library sources themselves and link the libraries too,
+# so a unity group of those sources would meet the library's group of the same name.
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_FUZZ_ONLY=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    -DSPX_UNITY_BUILD=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$tree" --parallel "$jobs"
 
 # Each target's inputs found in this run go to a scratch folder, never into the checked-in one.
