@@ -216,8 +216,14 @@ TEST(PeakOverlaysShellGuiTest, TheVisibilityKeysRedrawTheReferencesPeaksAndTheAd
             (void)RunLoopUntil([] { return SpotOverlayManager::GetVisibilityFactor() <= 0.25; });
             afterKeys = SpotOverlayManager::GetVisibilityFactor();
             modeWhileOpen = adaptive->GetSpotOverlays().GetEffectiveShapeMode();
-            RunLoopFor(1s);
-            whileOpen = ShotPixels("peak-overlays-shell-visibility.png", probes);
+            // The panes redraw after the last key, late on a busy machine.
+            (void)RunLoopUntil(
+                [&]
+                {
+                    whileOpen = ShotPixels("peak-overlays-shell-visibility.png", probes);
+                    return whileOpen.size() == probes.size() && whileOpen[0] == before[2] &&
+                           whileOpen[1] == enabled && whileOpen[3] == before[3];
+                });
             dialog.GetPushText(1)->Click();
         },
     });
