@@ -10,6 +10,7 @@
 
 #include "FakeTreePeer.h"
 #include "MSRunFixtures.h"
+#include "PoolFixtures.h"
 #include "MessageRecorder.h"
 #include "WorkspaceFixture.h"
 
@@ -219,25 +220,6 @@ TEST(AddFileToMatchSet, AnImportAddsEveryReadableFileAndAnswersWhetherAnyWasAdde
     }
 }
 
-namespace
-{
-int s_saves = 0;
-void CountSave()
-{
-    ++s_saves;
-}
-
-/// Counts the pool's saves while it lives.
-struct CountingSave
-{
-    CountingSave() : previous(InstallPoolChangeSave(&CountSave)) { s_saves = 0; }
-    ~CountingSave() { (void)InstallPoolChangeSave(previous); }
-    CountingSave(const CountingSave&) = delete;
-    CountingSave& operator=(const CountingSave&) = delete;
-    PoolChangeSave previous;
-};
-} // namespace
-
 // Files that leave the pool for a match set live on only in the project's files: the workspace is
 // saved once per import, and not when the pool keeps the files or nothing was added.
 TEST(AddFileToMatchSet, FilesLeavingThePoolAreSavedOncePerImport)
@@ -258,7 +240,7 @@ TEST(AddFileToMatchSet, FilesLeavingThePoolAreSavedOncePerImport)
     {
         SCOPED_TRACE(c.name);
         World world;
-        CountingSave saves;
+        pool_test::CountingSave saves;
         NFilePathArray paths;
         for (const char* file : c.files)
         {
@@ -271,6 +253,6 @@ TEST(AddFileToMatchSet, FilesLeavingThePoolAreSavedOncePerImport)
         }
         (void)ImportFilesIntoMatchSet(world.subItem, paths, Tree<NPopulation>::kLast,
                                       c.removeFromPool);
-        EXPECT_EQ(s_saves, c.saves);
+        EXPECT_EQ(pool_test::CountingSave::Saves(), c.saves);
     }
 }

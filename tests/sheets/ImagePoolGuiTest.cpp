@@ -59,21 +59,6 @@ using pool_test::kHeight;
 using pool_test::kWidth;
 using pool_test::PixelsOf;
 
-int s_poolSaves = 0;
-void CountPoolSave()
-{
-    ++s_poolSaves;
-}
-
-/// Counts the workspace saves asked for by pool changes while it lives.
-struct CountedPoolSaves
-{
-    CountedPoolSaves() : previous(InstallPoolChangeSave(&CountPoolSave)) { s_poolSaves = 0; }
-    ~CountedPoolSaves() { (void)InstallPoolChangeSave(previous); }
-    CountedPoolSaves(const CountedPoolSaves&) = delete;
-    CountedPoolSaves& operator=(const CountedPoolSaves&) = delete;
-    PoolChangeSave previous;
-};
 using pool_test::Shown;
 
 /// A workspace whose pool holds "single" in "Files" and "g1", "g2" in "Group", each a saved
@@ -223,7 +208,7 @@ TEST_F(ImagePoolGuiTest, CropsWhatTheGroupsAllowIntoThePool)
         EXPECT_EQ(Pane(name)->GetSelectionBox().GetRect(), rect);
     };
     auto* pool = static_cast<ImagePoolSheet*>(GetImagePoolSheet());
-    const CountedPoolSaves saves;
+    const pool_test::CountingSave saves;
     const std::string before = "Files[single] Group[g1 g2]";
     ASSERT_EQ(Containers(), before);
     setBox("single", box);
@@ -249,7 +234,7 @@ TEST_F(ImagePoolGuiTest, CropsWhatTheGroupsAllowIntoThePool)
               "Various crop boxes are defined on 'Group' images. Crop can not be performed.");
     EXPECT_EQ(messages.Messages()[2].detail, "");
     EXPECT_EQ(Containers(), before);
-    EXPECT_EQ(s_poolSaves, 0) << "nothing was cropped";
+    EXPECT_EQ(pool_test::CountingSave::Saves(), 0) << "nothing was cropped";
 
     // One box over the group: new images in a container named after it, the sources stay.
     setBox("g2", box);
@@ -269,7 +254,7 @@ TEST_F(ImagePoolGuiTest, CropsWhatTheGroupsAllowIntoThePool)
     }
     EXPECT_EQ(Shown(), "Group/g1 Group/g2 Files/single Files/single(1) Group_1/g1(1) "
                        "Group_1/g2(1)");
-    EXPECT_EQ(s_poolSaves, 1) << "the new runs are saved in the workspace at once";
+    EXPECT_EQ(pool_test::CountingSave::Saves(), 1) << "the new runs are saved in the workspace at once";
 
     // "No" crops in place: the file itself becomes its box, shown again in its stack.
     setBox("single", other);
@@ -282,7 +267,7 @@ TEST_F(ImagePoolGuiTest, CropsWhatTheGroupsAllowIntoThePool)
                                                              other.bottom));
     ASSERT_NE(Pane("single"), nullptr);
     EXPECT_FALSE(Pane("single")->HasSelectionBox());
-    EXPECT_EQ(s_poolSaves, 1) << "an in-place crop lists nothing new";
+    EXPECT_EQ(pool_test::CountingSave::Saves(), 1) << "an in-place crop lists nothing new";
 
     // The saved workspace lists the new container and its files as new entries.
     const std::string path = WorkspaceFile();

@@ -106,4 +106,24 @@ inline std::string Shown()
     }
     return out;
 }
+/// Counts the workspace saves asked for by pool changes while it lives.
+class CountingSave
+{
+public:
+    CountingSave() : m_previous(InstallPoolChangeSave(&Count)) { Saves() = 0; }
+    ~CountingSave() { (void)InstallPoolChangeSave(m_previous); }
+    CountingSave(const CountingSave&) = delete;
+    CountingSave& operator=(const CountingSave&) = delete;
+
+    [[nodiscard]] static int& Saves()
+    {
+        static int saves = 0;
+        return saves;
+    }
+
+private:
+    static void Count() { ++Saves(); }
+
+    PoolChangeSave m_previous;
+};
 } // namespace pool_test
