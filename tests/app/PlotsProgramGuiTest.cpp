@@ -611,10 +611,22 @@ TEST(PlotsProgramGuiTest, TheRangeBarAndTheIntervalToTheImagesWorkOnTheDisplay)
     ScrollData1dPlotWithTextRootView* bar = plot.GetRangeBar();
     ASSERT_NE(bar, nullptr);
     plot.SetInterval(200.0, 400.0);
-    RunLoopFor(300ms);
     RangeControl& control = bar->GetControl();
     double start = 0, end = 0;
-    control.GetRange(start, end);
+    // The thumb is where the pointer grabs it once the bar is laid out and shows the interval.
+    ASSERT_TRUE(RunLoopUntil(
+        [&]
+        {
+            double low = 0, high = 0, from = 0, to = 0;
+            bar->GetFullRange(low, high);
+            plot.GetInterval(from, to);
+            control.GetRange(start, end);
+            const double tolerance = 1e-6 * (high - low);
+            return control.GetSize().y > 0 && high > low &&
+                   std::abs(low + start * (high - low) - from) <= tolerance &&
+                   std::abs(low + end * (high - low) - to) <= tolerance;
+        }))
+        << "the bar shows the interval";
     const QPoint length = control.GetSize();
     ASSERT_FALSE(control.IsHorizontal()) << "the chromatogram's scans run down";
     // The middle of the bar's thumb, dragged 30 pixels down.

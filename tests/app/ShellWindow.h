@@ -8,6 +8,7 @@
 #include "base/NFilePathArray.h"
 #include "base/NTaskDialogPresenter.h"
 #include "command/NCommandManager.h"
+#include "command/NUndoList.h"
 #include "display/RefreshMSImageManager.h"
 #include "native/XMainFrame.h"
 #include "native/XMainStatusBar.h"
@@ -80,6 +81,8 @@ public:
         shell.reset();
         RefreshMSImageManager::Get().Shutdown();
         delete frame;
+        // The program-wide history's records point at the commands that go now.
+        NUndoList::GetGlobal().Clear();
         NCommandManager::Instance().DeleteAllCommands();
     }
     ShellWindow(const ShellWindow&) = delete;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/app.h>
 #include <wx/event.h>
 #include <wx/eventfilter.h>
 #include <wx/evtloop.h>
@@ -15,18 +16,41 @@
 #include <utility>
 #include <vector>
 
-/// Runs an event loop until limit has passed or something in it calls ScheduleExit on it.
+/// How long a test waits for a state the program should reach: long enough for a busy machine.
+inline constexpr std::chrono::milliseconds kWaitLimit = std::chrono::seconds(30);
+
+/// Runs an event loop until limit has passed and then until nothing is left to handle (so that
+/// a busy machine's late events are taken too), or until something in it calls ScheduleExit on
+/// it.
 inline void RunLoopFor(std::chrono::milliseconds limit)
 {
     wxGUIEventLoop loop;
+    bool due = false;
+    const auto end = std::chrono::steady_clock::now() + limit + kWaitLimit;
     wxTimer deadline;
-    deadline.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.ScheduleExit(); });
+    deadline.Bind(wxEVT_TIMER,
+                  [&due](wxTimerEvent&)
+                  {
+                      due = true;
+                      wxWakeUpIdle();
+                  });
+    const auto settled = [&](wxIdleEvent& event)
+    {
+        event.Skip();
+        if (!due)
+            return;
+        // A loop run inside this one (a menu's, a dialog's) is ended as before.
+        if (wxEventLoopBase::GetActive() != &loop || !loop.Pending() ||
+            std::chrono::steady_clock::now() >= end)
+            loop.ScheduleExit();
+        else
+            event.RequestMore();
+    };
+    wxTheApp->Bind(wxEVT_IDLE, settled);
     (void)deadline.StartOnce(int(limit.count()));
     (void)loop.Run();
+    wxTheApp->Unbind(wxEVT_IDLE, settled);
 }
-
-/// How long a test waits for a state the program should reach: long enough for a busy machine.
-inline constexpr std::chrono::milliseconds kWaitLimit = std::chrono::seconds(30);
 
 /// Runs an event loop until done answers true (looked at every few milliseconds) or limit has
 /// passed; done's last answer.
