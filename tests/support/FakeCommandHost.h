@@ -9,12 +9,17 @@
 #include <utility>
 #include <vector>
 
-// Stand-ins for the model objects that the command library only knows by name.
+// Stand-ins for the model objects that the command library only knows by name. Some test
+// programs also link the program's own classes of these names, so the stand-ins' constructors
+// and destructors are always inlined: a call never reaches the program's symbols of the same
+// names, whatever the optimisation.
+#define SPX_STAND_IN [[gnu::always_inline]] inline
 
 class Gel
 {
 public:
-    explicit Gel(int fileIndex) { identity.index = fileIndex, identity.kind = 1; }
+    SPX_STAND_IN explicit Gel(int fileIndex) { identity.index = fileIndex, identity.kind = 1; }
+    SPX_STAND_IN ~Gel() {}
 
     NAction::GelIdentity identity;
     NUndoList undoList{nullptr, this};
@@ -23,7 +28,8 @@ public:
 class GelPane
 {
 public:
-    explicit GelPane(Gel& g) : gel(&g) {}
+    SPX_STAND_IN explicit GelPane(Gel& g) : gel(&g) {}
+    SPX_STAND_IN ~GelPane() {}
 
     Gel* gel;
     bool selected = false;
@@ -38,6 +44,9 @@ public:
 class Sheet
 {
 public:
+    SPX_STAND_IN Sheet() {}
+    SPX_STAND_IN ~Sheet() {}
+
     int kind = 1;
     std::vector<GelPane*> panes;
     NUndoList undoList{nullptr, nullptr};
@@ -46,7 +55,12 @@ public:
 
 class SheetsManager
 {
+public:
+    SPX_STAND_IN SheetsManager() {}
+    SPX_STAND_IN ~SheetsManager() {}
 };
+
+#undef SPX_STAND_IN
 
 /// A host over the stand-ins, installed for its lifetime.
 class FakeCommandHost : public CommandHost
