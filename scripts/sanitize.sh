@@ -27,12 +27,19 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_PAIRVECT_ON
 # files, with their damaged and hostile inputs, and the MS-Run storage's damaged-file and row
 # index tests (the libraries they link are built there for the others already).
 asan="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
+# The MS-Run tests' executable there holds only the sources of the tests it runs.
+asanMSRunFilter="*MSImageFileDamage*:*MSImageRowIndex*"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_BUILD_BENCH=OFF \
+    -DSPX_TEST_SOURCES_msrun_tests="MSImageFileTest.cpp;MSImageRowIndexTest.cpp" \
     -DCMAKE_C_FLAGS_DEBUG=$lines -DCMAKE_CXX_FLAGS_DEBUG=$lines \
     -DCMAKE_CXX_FLAGS="$asan -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$asan" >/dev/null
 # Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
-# build/tsan, which builds only those tests' executables.
+# build/tsan, which builds only those tests' executables, from the sources that hold them.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_THREAD_SANITIZER=ON \
+    -DSPX_TEST_SOURCES_display_tests="KeptLayerDrawingTest.cpp;RefreshMSImageManagerStressTest.cpp;RefreshMSImageManagerTest.cpp;SpotOverlayTest.cpp" \
+    -DSPX_TEST_SOURCES_base_tests="NFileBatchTest.cpp;ThreadCrewTest.cpp;ThreadTest.cpp;XMLReadAheadTest.cpp" \
+    -DSPX_TEST_SOURCES_msrun_tests="MSDataAccessScansTest.cpp;MSDataAccessTest.cpp;MSImageFileTest.cpp;MSImageRowIndexTest.cpp" \
+    -DSPX_TEST_SOURCES_import_tests="MSDataParser_MzDataTest.cpp;MSDataParser_MzXMLTest.cpp;ReduceImageManagerTest.cpp" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $lines -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $lines -DNDEBUG" -DSPX_BUILD_BENCH=OFF >/dev/null
 
@@ -40,6 +47,18 @@ build() {
     local tree=$1
     shift
     cmake --build "$tree" --parallel "$half" "$@"
+}
+
+# Fails when a sanitizer tree's executable holds fewer of the tests that filter picks than the
+# release tree's (a source left out of its list).
+sameTests() {
+    local tree=$1 executable=$2 filter=$3 ours theirs
+    ours=$("$tree/tests/$executable" --gtest_list_tests --gtest_filter="$filter" | grep -c '^  ' || true)
+    theirs=$("build/tests/$executable" --gtest_list_tests --gtest_filter="$filter" | grep -c '^  ' || true)
+    if [ "$ours" -ne "$theirs" ] || [ "$ours" -eq 0 ]; then
+        echo "$tree/tests/$executable holds $ours of the $theirs tests of the release tree's that $filter picks"
+        return 1
+    fi
 }
 
 pairvectTree() {
@@ -51,8 +70,8 @@ asanTree() {
     local status=0 executable
     local asanTests=(prefs_tests annotation_tests legacy_tests)
     build build/asan --target "${asanTests[@]}" msrun_tests || return 1
-    build/asan/tests/msrun_tests --gtest_brief=1 \
-        --gtest_filter="*MSImageFileDamage*:*MSImageRowIndex*" || status=1
+    sameTests build/asan msrun_tests "$asanMSRunFilter" || status=1
+    build/asan/tests/msrun_tests --gtest_brief=1 --gtest_filter="$asanMSRunFilter" || status=1
     for executable in "${asanTests[@]}"; do
         LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
             "build/asan/tests/$executable" --gtest_brief=1 || status=1
@@ -83,6 +102,7 @@ tsanTree() {
     build build/tsan --target "${targets[@]}" || return 1
     for entry in "${tsanTests[@]}"; do
         executable=${entry%%:*}
+        sameTests build/tsan "$executable" "${entry#*:}" || status=1
         TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$executable" \
             --gtest_filter="${entry#*:}" --gtest_brief=1 || status=1
     done

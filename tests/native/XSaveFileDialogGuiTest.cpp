@@ -8,7 +8,9 @@
 #include "native/XSetFolderDialog.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/dirdlg.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 
 #include <chrono>
@@ -235,14 +237,33 @@ namespace
 /// Presses Esc in the dialog that shows; true when the dialog closed on it (else it is
 /// cancelled by program after the wait limit, so that the test goes on). The toolkit shows no
 /// moment at which a native dialog has taken the keyboard, and a key typed before is lost: Esc
-/// comes again every 2 s while the dialog stays open. Everything runs from timers of the
-/// dialog's own modal loop: a loop nested in it would take the dialog's end.
+/// comes again every 2 s while the dialog stays open. The first comes once the dialog's loop has
+/// nothing left to handle: the file chooser closed while it still fills its lists reports
+/// criticals. Everything runs from timers and idle passes of the dialog's own modal loop: a loop
+/// nested in it would take the dialog's end.
 template <class Dialog>
 bool ClosesOnEsc(const std::function<bool()>& run)
 {
     Dialog* shown = nullptr;
     bool cancelled = false;
+    bool pressed = false;
     std::chrono::steady_clock::time_point end;
+    const auto firstPress = [&](wxIdleEvent& event)
+    {
+        event.Skip();
+        if (shown == nullptr || pressed)
+            return;
+        const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop != nullptr && loop->Pending())
+        {
+            event.RequestMore();
+            return;
+        }
+        pressed = true;
+        shown->Raise();
+        (void)wxUIActionSimulator().Char(WXK_ESCAPE);
+    };
+    wxTheApp->Bind(wxEVT_IDLE, firstPress);
     wxTimer esc;
     esc.Bind(wxEVT_TIMER,
              [&](wxTimerEvent&)
@@ -263,12 +284,12 @@ bool ClosesOnEsc(const std::function<bool()>& run)
         {
             shown = &dialog;
             end = std::chrono::steady_clock::now() + kWaitLimit;
-            dialog.Raise();
-            (void)wxUIActionSimulator().Char(WXK_ESCAPE);
+            wxWakeUpIdle();
             (void)esc.Start(2000);
         });
     EXPECT_FALSE(run());
     esc.Stop();
+    wxTheApp->Unbind(wxEVT_IDLE, firstPress);
     EXPECT_TRUE(driver.shown);
     return driver.shown && !cancelled;
 }
