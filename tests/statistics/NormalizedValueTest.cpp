@@ -7,7 +7,7 @@
 
 // The value of a peak as the analyses read it: the run's normalisation over the calibrated
 // measure (the intensity for kind 0, the mean times the area for the others).
-TEST(BaseSpot, NormalizedValueAppliesTheRunsSlopeAndOffset)
+TEST(NormalizedPeakValue, AppliesTheRunsSlopeAndOffset)
 {
     TestCommandHost commands;
     Ptr<Gel> gel = MakeGel("normalized");
