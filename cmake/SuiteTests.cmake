@@ -4,16 +4,18 @@
 # The suites are listed after each link, as the framework's own discovery does it.
 set(SPX_SUITE_LISTER ${CMAKE_CURRENT_LIST_DIR}/SuiteTestsList.cmake)
 
-# spx_add_suite_tests(target LABEL label)
+# spx_add_suite_tests(target LABEL label [ALONE suite...]): the ALONE suites run a process per
+# test, for tests that leave the toolkit work that would reach the next test of the process.
 function(spx_add_suite_tests target)
-    cmake_parse_arguments(arg "" "LABEL" "" ${ARGN})
+    cmake_parse_arguments(arg "" "LABEL" "ALONE" ${ARGN})
+    string(REPLACE ";" "," alone "${arg_ALONE}")
     set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
     set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
     get_property(emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
     add_custom_command(TARGET ${target} POST_BUILD
         BYPRODUCTS ${list}
         COMMAND ${CMAKE_COMMAND} -D "executable=$<TARGET_FILE:${target}>"
-            -D "emulator=${emulator}" -D "label=${arg_LABEL}"
+            -D "emulator=${emulator}" -D "label=${arg_LABEL}" -D "alone=${alone}"
             -D "workingDirectory=${CMAKE_CURRENT_BINARY_DIR}" -D "output=${list}"
             -P ${SPX_SUITE_LISTER}
         VERBATIM)

@@ -1,6 +1,8 @@
 # Writes the CTest file of one test executable: a test per suite that has enabled tests, named
-# after the suite and labelled. Run with -D executable, emulator, label, workingDirectory and
-# output.
+# "<executable>:<suite>" and labelled. Run with -D executable, emulator, label, workingDirectory,
+# alone (suites whose tests run a process each, "<executable>:<suite>.<test>") and output.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" alone "${alone}")
 execute_process(COMMAND ${emulator} "${executable}" --gtest_list_tests
     WORKING_DIRECTORY "${workingDirectory}" TIMEOUT 60
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
@@ -22,18 +24,34 @@ foreach(line IN LISTS lines)
             set(suite "")
         endif()
     elseif(suite AND line MATCHES "^  ([^ ]+)$")
-        if(NOT CMAKE_MATCH_1 MATCHES "^DISABLED_")
+        set(test "${CMAKE_MATCH_1}")
+        if(NOT test MATCHES "^DISABLED_")
             list(APPEND suites "${suite}")
+            list(APPEND tests_${suite} "${test}")
         endif()
     endif()
 endforeach()
 
+# Two executables may hold suites of one name (a display and a headless suite of one class).
+get_filename_component(prefix "${executable}" NAME)
 set(text "")
 list(REMOVE_DUPLICATES suites)
 foreach(suite IN LISTS suites)
-    string(APPEND text
-        "add_test([==[${suite}]==] ${emulator} [==[${executable}]==] [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${label}]==]"
-        " WORKING_DIRECTORY [==[${workingDirectory}]==])\n")
+    # The suites listed in alone run a process per test.
+    if(suite IN_LIST alone)
+        set(filters "")
+        foreach(test IN LISTS tests_${suite})
+            list(APPEND filters "${suite}.${test}")
+        endforeach()
+    else()
+        set(filters "${suite}.*")
+    endif()
+    foreach(filter IN LISTS filters)
+        string(REGEX REPLACE "\\.\\*$" "" name "${prefix}:${filter}")
+        string(APPEND text
+            "add_test([==[${name}]==] ${emulator} [==[${executable}]==] [==[--gtest_filter=${filter}]==])\n"
+            "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${label}]==]"
+            " WORKING_DIRECTORY [==[${workingDirectory}]==])\n")
+    endforeach()
 endforeach()
 file(WRITE "${output}" "${text}")

@@ -4,6 +4,7 @@
 #include "GuiLoop.h"
 #include "ModalDialogDriver.h"
 #include "TempFolder.h"
+#include "ToolkitCriticals.h"
 #include "base/NFilePathArray.h"
 #include "native/XSetFolderDialog.h"
 
@@ -17,6 +18,8 @@
 #include <functional>
 #include <string>
 
+// The file chooser goes on filling its lists after it closed: each test of these suites runs
+// in a process of its own (tests/CMakeLists.txt), so that none meets another's leftovers.
 namespace
 {
 using FileDialogDriver = ModalDialogDriver<wxFileDialog>;
@@ -146,6 +149,7 @@ void ExpectModalScope(const std::function<bool()>& run)
 
 TEST(XFileDialogs, RunInTheModalScope)
 {
+    ToolkitCriticals::TolerateChooserLeftovers(); // each dialog is cancelled as it shows
     TempFolder folder;
     const QFileDialog::Request request = ImageRequest(folder.Path());
     XSaveFileDialog files;
@@ -296,6 +300,7 @@ bool ClosesOnEsc(const std::function<bool()>& run)
 
 TEST(XFileDialogs, CloseOnEsc)
 {
+    ToolkitCriticals::TolerateChooserLeftovers(); // each dialog closes as soon as it can
     TempFolder folder;
     ShownApplication shown;
     const QFileDialog::Request request = ImageRequest(folder.Path());

@@ -8,6 +8,8 @@
 
 #include <string>
 
+// The file chooser goes on filling its lists after it closed: each test of these suites runs
+// in a process of its own (tests/CMakeLists.txt), so that none meets another's leftovers.
 namespace
 {
 using FolderDialogDriver = ModalDialogDriver<wxDirDialog>;

@@ -19,6 +19,12 @@ public:
     /// Criticals printed outside any test.
     [[nodiscard]] static int OutsideTests() { return s_outside.load(); }
 
+    /// A file chooser closed while it still fills its lists later reaches its tree view gone,
+    /// in the toolkit's own code (criticals of the tree view and its selection, whatever the
+    /// program does). A test process that closes choosers at once takes them as printed from
+    /// then on.
+    static void TolerateChooserLeftovers() { s_chooserLeftovers = true; }
+
 private:
     static GLogWriterOutput Write(GLogLevelFlags level, const GLogField* fields, gsize count,
                                   gpointer data)
@@ -43,7 +49,13 @@ private:
             const bool knownScrollBarPass =
                 message.find("gtk_box_gadget_distribute") != std::string::npos &&
                 message.find("GtkScrollbar") != std::string::npos;
-            if ((domain == "Gtk" || domain == "Gdk") && !knownScrollBarPass)
+            const bool chooserLeftover =
+                s_chooserLeftovers && message.rfind("gtk_tree_", 0) == 0 &&
+                (message.find("assertion 'GTK_IS_TREE_VIEW (tree_view)' failed") !=
+                     std::string::npos ||
+                 message.find("assertion 'GTK_IS_TREE_SELECTION (selection)' failed") !=
+                     std::string::npos);
+            if ((domain == "Gtk" || domain == "Gdk") && !knownScrollBarPass && !chooserLeftover)
             {
                 if (::testing::UnitTest::GetInstance()->current_test_info() != nullptr)
                     ADD_FAILURE() << domain << "-CRITICAL: " << message;
@@ -55,4 +67,5 @@ private:
     }
 
     static inline std::atomic<int> s_outside = 0;
+    static inline std::atomic<bool> s_chooserLeftovers = false;
 };
