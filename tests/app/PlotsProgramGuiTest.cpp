@@ -725,9 +725,9 @@ TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointe
         DialogSteps none({});
         ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromMouse));
         EXPECT_EQ(application.GetMouseModeKind(), 6);
+        EventWitness seen;
         ASSERT_TRUE(
-            RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre)); }},
-                             {[] { (void)wxUIActionSimulator().MouseClick(); }}},
+            RunPointerSteps({MoveStep(seen, onPane(centre)), DownStep(seen), UpStep(seen)},
                             [&] { return Plots<ChromatogramPlotReport>(*world.pool).size() == 2; }))
             << "the click made no plot";
         EXPECT_EQ(none.GetDone(), 0u) << "a click asks no merge function";
@@ -744,10 +744,10 @@ TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointe
     EXPECT_EQ(second.GetCurves()->GetCurve(0).GetMSRun(), &other.GetGel());
 
     ASSERT_TRUE(application.HandleMenuCommand(kChromatogramFromMouse));
+    EventWitness seen;
     ASSERT_TRUE(RunPointerSteps(
-        {{[&] { (void)wxUIActionSimulator().MouseMove(onPane(centre + QPoint(3, 3))); }},
-         {[] { (void)wxUIActionSimulator().KeyDown(WXK_SHIFT); }},
-         {[] { (void)wxUIActionSimulator().MouseClick(); }},
+        {MoveStep(seen, onPane(centre + QPoint(3, 3))),
+         {[] { (void)wxUIActionSimulator().KeyDown(WXK_SHIFT); }}, DownStep(seen), UpStep(seen),
          {[] { (void)wxUIActionSimulator().KeyUp(WXK_SHIFT); }}},
         [&] { return Plots<ChromatogramPlotReport>(*world.pool).size() == 3; }))
         << "the Shift click made no plot";

@@ -7,6 +7,7 @@
 #include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 #include <chrono>
@@ -174,16 +175,19 @@ inline bool RunSteps(
     return done;
 }
 
-/// Pointer steps the program takes when a pointer event of its own reaches it at the point, and
-/// when its left button has gone down or up.
+/// Pointer steps the program takes when a pointer event of its own reaches it at the point (at
+/// once when the pointer was there already: no event comes then), and when its left button has
+/// gone down or up.
 inline PointerStep MoveStep(EventWitness& witness, const wxPoint& point)
 {
-    return {[&witness, point]
+    auto already = std::make_shared<bool>(false);
+    return {[&witness, point, already]
             {
                 witness.ToFront();
+                *already = wxGetMousePosition() == point;
                 (void)wxUIActionSimulator().MouseMove(point);
             },
-            [&witness, point] { return witness.pointer == point; }};
+            [&witness, point, already] { return *already || witness.pointer == point; }};
 }
 inline PointerStep DownStep(EventWitness& witness)
 {
