@@ -4,7 +4,7 @@
 # GTEST_REPEAT pass on. Not part of the CI run: it takes long.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+. scripts/ccache-settings.sh
 jobs=${JOBS:-3}
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 cmake -S . -B build/asan-gui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_BUILD_BENCH=OFF \

@@ -6,15 +6,18 @@
 #   scripts/fuzz.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+. scripts/ccache-settings.sh
 seconds=${1:-20}
 jobs=$(nproc)
 tree=build/fuzz
 
 # File by file: the targets compile some library sources themselves and link the libraries too,
 # so a unity group of those sources would meet the library's group of the same name.
+# Line tables are enough for a crash's report.
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_FUZZ_ONLY=ON \
-    -DSPX_UNITY_BUILD=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    -DSPX_UNITY_BUILD=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$tree" --parallel "$jobs"
 
 # Each target's inputs found in this run go to a scratch folder, never into the checked-in one.

@@ -4,7 +4,7 @@
 # with a window manager. Writes docs/images/*.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+. scripts/ccache-settings.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)" --target guide_pictures make_sample_runs
 command -v openbox >/dev/null || { echo "make_screenshots.sh needs openbox (apt-get install openbox)" >&2; exit 1; }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds the sanitizer trees side by side and runs their tests, each tree's tests as soon as the
-# tree is built; each tree's output goes to build/sanitize-logs/<tree>.log, printed when all are
-# done. Fails when a tree does not build or one of its tests fails.
+# Builds the sanitizer trees and runs their tests: the small Pairvect tree and its tests first on
+# every core, then the two others side by side, each tree's tests as soon as it is built (a
+# compile never shares a core with a test run but these). Each tree's output goes to
+# build/sanitize-logs/<tree>.log, printed when all are done. Fails when a tree does not build or
+# one of its tests fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+. scripts/ccache-settings.sh
 jobs=$(nproc)
-# The trees share the cores: each builds with half of them. (A load limit would leave a busy
-# machine's trees one step at a time.)
+# The two large trees share the cores: each builds with half of them. (A load limit would leave a
+# busy machine's trees one step at a time.)
 half=$(( (jobs + 1) / 2 ))
 # Line tables are enough for the sanitizers' reports, and nobody debugs in these trees.
 lines=-g1
@@ -62,8 +64,8 @@ sameTests() {
 }
 
 pairvectTree() {
-    build build/sanitize || return 1
-    (cd build/sanitize && ctest --output-on-failure --parallel "$half")
+    cmake --build build/sanitize --parallel "$jobs" || return 1
+    (cd build/sanitize && ctest --output-on-failure --parallel "$jobs")
 }
 
 asanTree() {
@@ -113,17 +115,20 @@ logs=build/sanitize-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 trees=(pairvectTree asanTree tsanTree)
+results=()
 pids=()
-for tree in "${trees[@]}"; do
-    "$tree" >"$logs/$tree.log" 2>&1 &
-    pids+=($!)
+"${trees[0]}" >"$logs/${trees[0]}.log" 2>&1 && results[0]=0 || results[0]=1
+for i in 1 2; do
+    "${trees[$i]}" >"$logs/${trees[$i]}.log" 2>&1 &
+    pids[$i]=$!
+done
+for i in 1 2; do
+    wait "${pids[$i]}" && results[$i]=0 || results[$i]=1
 done
 status=0
 for i in "${!trees[@]}"; do
-    result=0
-    wait "${pids[$i]}" || result=$?
-    echo "=== ${trees[$i]}: $([ $result -eq 0 ] && echo passed || echo FAILED)"
+    echo "=== ${trees[$i]}: $([ "${results[$i]}" -eq 0 ] && echo passed || echo FAILED)"
     cat "$logs/${trees[$i]}.log"
-    [ $result -eq 0 ] || status=1
+    [ "${results[$i]}" -eq 0 ] || status=1
 done
 exit $status

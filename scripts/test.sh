@@ -2,8 +2,7 @@
 # Sets up, builds and runs every test: headless ones directly, display ones under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Paths relative to the checkout let every clone share the compiler cache, in every tree below.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
+. scripts/ccache-settings.sh
 scripts/setup.sh
 scripts/build.sh
 cd build
