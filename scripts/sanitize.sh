@@ -63,6 +63,37 @@ sameTests() {
     fi
 }
 
+# Runs the tests of an executable that a filter picks in processes side by side, one a core of
+# the tree's half, a suite's tests in one process (as CTest runs them in the release tree); each
+# process's output is printed after all are done. Fails when a process does.
+#   sharded executable filter [arguments...]
+sharded() {
+    local executable=$1 filter=$2 test suite shard status=0
+    shift 2
+    local -A shardOf=()
+    local tests=() filters=() outputs=() pids=()
+    mapfile -t tests < <("$executable" --gtest_list_tests --gtest_filter="$filter" |
+        awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+    for test in "${tests[@]}"; do
+        suite=${test%.*}
+        if [ -z "${shardOf[$suite]:-}" ]; then
+            shardOf[$suite]=$(( ${#shardOf[@]} % half ))
+        fi
+        filters[${shardOf[$suite]}]+="$test:"
+    done
+    for shard in "${!filters[@]}"; do
+        outputs[$shard]=$(mktemp)
+        "$executable" --gtest_filter="${filters[$shard]}" "$@" >"${outputs[$shard]}" 2>&1 &
+        pids[$shard]=$!
+    done
+    for shard in "${!filters[@]}"; do
+        wait "${pids[$shard]}" || status=1
+        cat "${outputs[$shard]}"
+        rm -f "${outputs[$shard]}"
+    done
+    return $status
+}
+
 pairvectTree() {
     cmake --build build/sanitize --parallel "$jobs" || return 1
     (cd build/sanitize && ctest --output-on-failure --parallel "$jobs")
@@ -73,10 +104,10 @@ asanTree() {
     local asanTests=(prefs_tests annotation_tests legacy_tests)
     build build/asan --target "${asanTests[@]}" msrun_tests || return 1
     sameTests build/asan msrun_tests "$asanMSRunFilter" || status=1
-    build/asan/tests/msrun_tests --gtest_brief=1 --gtest_filter="$asanMSRunFilter" || status=1
+    sharded build/asan/tests/msrun_tests "$asanMSRunFilter" --gtest_brief=1 || status=1
     for executable in "${asanTests[@]}"; do
         LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
-            "build/asan/tests/$executable" --gtest_brief=1 || status=1
+            sharded "build/asan/tests/$executable" '*' --gtest_brief=1 || status=1
     done
     return $status
 }
@@ -105,8 +136,8 @@ tsanTree() {
     for entry in "${tsanTests[@]}"; do
         executable=${entry%%:*}
         sameTests build/tsan "$executable" "${entry#*:}" || status=1
-        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "build/tsan/tests/$executable" \
-            --gtest_filter="${entry#*:}" --gtest_brief=1 || status=1
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" sharded \
+            "build/tsan/tests/$executable" "${entry#*:}" --gtest_brief=1 || status=1
     done
     return $status
 }
