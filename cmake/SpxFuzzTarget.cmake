@@ -1,6 +1,7 @@
 # spx_add_fuzz_target(name harness source...): a libFuzzer executable (Clang only) from its
 # harness and the readers' own sources (paths under src/), which are built with coverage; the
-# libraries below them are linked as they are. spx_root is the checkout.
+# libraries below them are linked as they are. spx_root is the checkout. The sources of every
+# target are listed in the global property SPX_FUZZ_SOURCES.
 function(spx_add_fuzz_target name harness)
     list(TRANSFORM ARGN PREPEND ${spx_root}/src/ OUTPUT_VARIABLE readerSources)
     add_executable(${name} ${harness} ${readerSources})
@@ -9,4 +10,5 @@ function(spx_add_fuzz_target name harness)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE base)
+    set_property(GLOBAL APPEND PROPERTY SPX_FUZZ_SOURCES ${ARGN})
 endfunction()

@@ -11,11 +11,9 @@ seconds=${1:-20}
 jobs=$(nproc)
 tree=build/fuzz
 
-# File by file: the targets compile some library sources themselves and link the libraries too,
-# so a unity group of those sources would meet the library's group of the same name.
 # Line tables are enough for a crash's report.
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPX_FUZZ_ONLY=ON \
-    -DSPX_UNITY_BUILD=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$tree" --parallel "$jobs"
