@@ -4,6 +4,11 @@ tests/ and bench/. Files of one folder and kind share a group only when their fi
 (anonymous namespaces, statics, file-scope classes, macros) do not meet, so that a group compiles
 as one source. A source in no group (a new one) compiles on its own until this is run again.
 
+Test sources go further: each member of a test group is compiled inside a namespace of its own,
+after the headers all members include, so that their helpers may share names. A test source
+that has to stay at file scope (it defines a named namespace or a specialisation, or includes
+under conditions or macros of its own) is grouped as the other sources are.
+
     scripts/unity_groups.py [--size N]
 """
 import argparse
@@ -252,8 +257,10 @@ class Sources:
             return [beside]
         return self.headers.get(os.path.basename(header), [])
 
-    def names(self, path):
-        """{name: origin} for a source and the test headers it includes."""
+    def names(self, path, wrapped=False):
+        """{name: origin} for a source and the test headers it includes; for a wrapped member, what
+        meets at file scope: the headers' types and macros, each from its file, the headers'
+        functions (overloads) and its own."""
         result = {}
         seen = set()
 
@@ -268,6 +275,19 @@ class Sources:
                 # and so do the program's types of one name in their namespaces; test helpers
                 # defined with one name in two headers do not.
                 origin = origin_of_own
+                if wrapped:
+                    # A member's own function still meets a header's of its name through
+                    # argument-dependent lookup; types and macros meet as before.
+                    if name.startswith('#'):
+                        result.setdefault(name, set()).add(origin)
+                    elif origin == path:
+                        if not is_type:
+                            result.setdefault(name, set()).add('own')
+                    elif origin.startswith(os.path.join(ROOT, 'src')):
+                        result.setdefault(name, set()).add('the program')
+                    else:
+                        result.setdefault(name, set()).add(origin if is_type else 'a header')
+                    continue
                 if origin.endswith('.h') and not name.startswith('#') and (
                         not is_type or origin.startswith(os.path.join(ROOT, 'src'))):
                     origin = 'a header'
@@ -295,6 +315,71 @@ def meet(group_names, names):
     return False
 
 
+WRAPPED_KINDS = ('test', 'gui')
+NAMED_NAMESPACE = re.compile(r'^\s*(inline\s+)?namespace\s+[A-Za-z_][\w:]*\s*(\{|$)')
+INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]')
+
+
+_befriended = None
+
+
+def befriended():
+    """The classes the program's headers name as friends."""
+    global _befriended
+    if _befriended is None:
+        _befriended = set()
+        for folder, _, files in os.walk(os.path.join(ROOT, 'src')):
+            for name in files:
+                if name.endswith('.h'):
+                    with open(os.path.join(folder, name), encoding='utf-8',
+                              errors='replace') as header:
+                        _befriended.update(re.findall(r'friend\s+(?:class|struct)\s+(\w+)',
+                                                      header.read()))
+    return _befriended
+
+
+def wrap_includes(path):
+    """The includes a test source's wrapped member needs before its namespace, each as
+    '<header>', 'q:header' (found on the include path) or 'r:path' (beside the source, from the
+    root); None when the source must stay at file scope (it defines a named namespace, a
+    specialisation, a main or a class the program befriends, declares an outside name, or
+    includes under conditions or macros of its own)."""
+    with open(path, encoding='utf-8', errors='replace') as source:
+        lines = source.read().split('\n')
+    entries = []
+    depth = 0
+    defined = False
+    for line in lines:
+        directive = re.match(r'\s*#\s*(\w+)', line)
+        if directive:
+            word = directive.group(1)
+            if word in ('if', 'ifdef', 'ifndef'):
+                depth += 1
+            elif word == 'endif':
+                depth -= 1
+            elif word == 'define':
+                defined = True
+            include = INCLUDE.match(line)
+            if include:
+                if depth or defined or include.group(2).endswith(('.cpp', '.inc')):
+                    return None
+                header = include.group(2)
+                if include.group(1) == '<':
+                    entries.append('<%s>' % header)
+                else:
+                    beside = os.path.normpath(os.path.join(os.path.dirname(path), header))
+                    entries.append('r:' + os.path.relpath(beside, ROOT)
+                                   if os.path.exists(beside) else 'q:' + header)
+            continue
+        if NAMED_NAMESPACE.match(line) or re.match(r'\s*template\s*<\s*>', line) \
+                or re.match(r'\s*extern\s+(?!"C")', line) \
+                or re.match(r'\s*(struct|class)\s+(\w+)\b', line) and re.match(
+                    r'\s*(struct|class)\s+(\w+)\b', line).group(2) in befriended() \
+                or re.match(r'\s*(int|auto)\s+main\s*\(', line):
+            return None
+    return entries
+
+
 def kind_of(name):
     if name.endswith('GuiTest.cpp'):
         return 'gui'
@@ -319,24 +404,32 @@ def main():
     sources = Sources()
     lines = []
     for (folder, kind), paths in sorted(folders.items()):
-        groups = []  # [paths, {name: origins}]
+        groups = []  # [paths, {name: origins}, includes of a wrapped group or None]
         for path in paths:
-            names = sources.names(os.path.join(ROOT, path))
+            includes = wrap_includes(os.path.join(ROOT, path)) \
+                if kind in WRAPPED_KINDS else None
+            names = sources.names(os.path.join(ROOT, path), includes is not None)
             for group in groups:
-                if len(group[0]) < args.size and not meet(group[1], names):
+                if len(group[0]) < args.size and (group[2] is None) == (includes is None) \
+                        and not meet(group[1], names):
                     break
             else:
-                group = [[], {}]
+                group = [[], {}, None if includes is None else []]
                 groups.append(group)
             group[0].append(path)
             for name, origins in names.items():
                 group[1].setdefault(name, set()).update(origins)
+            if includes is not None:
+                group[2].extend(entry for entry in includes if entry not in group[2])
         label = folder.replace('/', '_')
-        for number, (members, _) in enumerate(groups):
+        for number, (members, _, includes) in enumerate(groups):
             if len(members) < 2:
                 continue
+            name = '%s_%s%d' % (label, kind, number)
             for path in members:
-                lines.append('set(SPX_UNITY_%s %s_%s%d)' % (path, label, kind, number))
+                lines.append('set(SPX_UNITY_%s %s)' % (path, name))
+            if includes is not None:
+                lines.append('set(SPX_UNITY_PRELUDE_%s %s)' % (name, ' '.join(includes)))
     with open(os.path.join(ROOT, 'cmake', 'UnityGroups.cmake'), 'w') as out:
         out.write('# The unity build groups of the sources, written by scripts/unity_groups.py.\n')
         out.write('\n'.join(lines) + '\n')
