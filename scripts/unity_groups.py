@@ -6,8 +6,7 @@ as one source. A source in no group (a new one) compiles on its own until this i
 
 Test sources go further: each member of a test group is compiled inside a namespace of its own,
 after the headers all members include, so that their helpers may share names. A test source
-that has to stay at file scope (it defines a named namespace or a specialisation, or includes
-under conditions or macros of its own) is grouped as the other sources are.
+that has to stay at file scope (see wrap_includes) is grouped as the other sources are.
 
     scripts/unity_groups.py [--size N]
 """
@@ -318,6 +317,7 @@ def meet(group_names, names):
 WRAPPED_KINDS = ('test', 'gui')
 NAMED_NAMESPACE = re.compile(r'^\s*(inline\s+)?namespace\s+[A-Za-z_][\w:]*\s*(\{|$)')
 INCLUDE = re.compile(r'^\s*#\s*include\s+([<"])([^>"]+)[>"]')
+CLASS = re.compile(r'\s*(?:struct|class)\s+(\w+)\b')
 
 
 _befriended = None
@@ -371,11 +371,11 @@ def wrap_includes(path):
                     entries.append('r:' + os.path.relpath(beside, ROOT)
                                    if os.path.exists(beside) else 'q:' + header)
             continue
+        defined_class = CLASS.match(line)
         if NAMED_NAMESPACE.match(line) or re.match(r'\s*template\s*<\s*>', line) \
                 or re.match(r'\s*extern\s+(?!"C")', line) \
-                or re.match(r'\s*(struct|class)\s+(\w+)\b', line) and re.match(
-                    r'\s*(struct|class)\s+(\w+)\b', line).group(2) in befriended() \
-                or re.match(r'\s*(int|auto)\s+main\s*\(', line):
+                or re.match(r'\s*(int|auto)\s+main\s*\(', line) \
+                or defined_class and defined_class.group(1) in befriended():
             return None
     return entries
 
