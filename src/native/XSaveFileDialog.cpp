@@ -18,7 +18,25 @@
 
 namespace
 {
-/// Each ';'-separated pattern as written, in lower case and in upper case, without repeats.
+/// The pattern with each letter as a class of both its cases: "*.mzXML" gives
+/// "*.[mM][zZ][xX][mM][lL]".
+wxString AnyCase(const wxString& pattern)
+{
+    wxString result;
+    for (const wxUniChar c : pattern)
+    {
+        const wxString lower = wxString(c).Lower();
+        const wxString upper = wxString(c).Upper();
+        if (lower == upper)
+            result += c;
+        else
+            result += '[' + lower + upper + ']';
+    }
+    return result;
+}
+
+/// Each ';'-separated pattern as written, then matching every letter case. The chooser matches
+/// case-sensitively and keeps a filter's first pattern for the extension of a typed name.
 wxString CaseVariants(const wxString& pattern)
 {
     wxArrayString variants;
@@ -26,7 +44,7 @@ wxString CaseVariants(const wxString& pattern)
     while (entries.HasMoreTokens())
     {
         const wxString entry = entries.GetNextToken();
-        for (const wxString& variant : {entry, entry.Lower(), entry.Upper()})
+        for (const wxString& variant : {entry, AnyCase(entry)})
             if (variants.Index(variant, true) == wxNOT_FOUND)
                 variants.Add(variant);
     }

@@ -18,8 +18,8 @@ public:
                            int& typeIndex) override;
 
     /// The dialog's wildcard for the types: "description|patterns|description|patterns...".
-    /// The chooser matches case-sensitively, so each pattern is offered as written, in lower
-    /// case and in upper case.
+    /// The chooser matches case-sensitively, so each pattern is offered as written and with
+    /// every letter as a class of both its cases ("*.[pP][nN][gG]").
     [[nodiscard]] static wxString MakeWildcard(const NDynamicArray<NFileType::Type>& types);
     /// path with the extension of the chosen type (else the default extension) added when the
     /// name has none; unchanged when neither gives a plain extension.

@@ -26,17 +26,18 @@ std::string Utf8(const wxString& text)
 
 TEST(XSaveFileDialog, WildcardHasOneEntryPerTypeInOrderInEveryLetterCase)
 {
+    // Each pattern as written comes first: the chooser takes a typed name's extension from it.
     EXPECT_EQ(Utf8(XSaveFileDialog::MakeWildcard(Types({4, 5, 3}))),
-              "Png image (*.png)|*.png;*.PNG|Bmp image (*.bmp)|*.bmp;*.BMP|"
-              "Tiff image (*.tif)|*.tif;*.TIF");
-    // A type of several patterns keeps them in one entry; mixed case is offered as written too.
+              "Png image (*.png)|*.png;*.[pP][nN][gG]|Bmp image (*.bmp)|*.bmp;*.[bB][mM][pP]|"
+              "Tiff image (*.tif)|*.tif;*.[tT][iI][fF]");
+    // A type of several patterns keeps them in one entry.
     EXPECT_EQ(Utf8(XSaveFileDialog::MakeWildcard(Types({6, 45}))),
-              "BioRad image (*.gsc; *.1sc)|*.gsc;*.GSC;*.1sc;*.1SC|"
-              "Applied Biosystems (*.T2D)|*.T2D;*.t2d");
+              "BioRad image (*.gsc; *.1sc)|*.gsc;*.[gG][sS][cC];*.1sc;*.1[sS][cC]|"
+              "Applied Biosystems (*.T2D)|*.T2D;*.[tT]2[dD]");
     EXPECT_EQ(Utf8(XSaveFileDialog::MakeWildcard(Types({}))), "");
 }
 
-// Python's fnmatchcase matches as the chooser does: case-sensitively, '*' and '?' only.
+// Python's fnmatchcase matches as the chooser does: case-sensitively, with '*', '?' and '[...]'.
 constexpr const char* kCheck = R"(import fnmatch, sys
 bad = []
 for line in open(sys.argv[1], encoding='utf-8'):
@@ -44,7 +45,8 @@ for line in open(sys.argv[1], encoding='utf-8'):
     offered = offered.split(';')
     for entry in raw.split(';'):
         stem = 'run.' + entry[2:] if entry.startswith('*.') else entry
-        for name in (stem, stem.lower(), stem.upper()):
+        mixed = ''.join(c.upper() if i % 2 else c.lower() for i, c in enumerate(stem))
+        for name in (stem, stem.lower(), stem.upper(), mixed, mixed.swapcase()):
             if not any(fnmatch.fnmatchcase(name, p) for p in offered):
                 bad.append(type_ + ' refuses ' + name)
     if '*.*' not in raw.split(';') and any(fnmatch.fnmatchcase('run.zqx', p) for p in offered):
