@@ -17,6 +17,39 @@ namespace
 {
 /// How often waiting work looks whether the nested loops have ended.
 constexpr int kPollMs = 50;
+
+/// Gives the cancel response to each modal dialog of the toolkit's own that shows (the file,
+/// folder, colour and print choosers): the library keeps those out of its top-level windows.
+/// GTK's functions are reached through the toolkit that wx has loaded.
+void CancelToolkitDialogs()
+{
+    using ListToplevels = GList* (*)();
+    using GetType = unsigned long (*)();
+    using IsA = int (*)(void* instance, unsigned long type);
+    using GetFlag = int (*)(void* widget);
+    using Respond = void (*)(void* dialog, int response);
+    static const auto list =
+        reinterpret_cast<ListToplevels>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
+    static const auto dialogType =
+        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_type"));
+    static const auto isA =
+        reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
+    static const auto isModal =
+        reinterpret_cast<GetFlag>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
+    static const auto isVisible =
+        reinterpret_cast<GetFlag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
+    static const auto respond =
+        reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    if (list == nullptr || dialogType == nullptr || isA == nullptr || isModal == nullptr ||
+        isVisible == nullptr || respond == nullptr)
+        return;
+    constexpr int kResponseCancel = -6; // GTK_RESPONSE_CANCEL
+    GList* windows = list();
+    for (GList* at = windows; at != nullptr; at = at->next)
+        if (isA(at->data, dialogType()) != 0 && isModal(at->data) != 0 && isVisible(at->data) != 0)
+            respond(at->data, kResponseCancel);
+    g_list_free(windows);
+}
 } // namespace
 
 XNestedRuns* XNestedRuns::s_instance = nullptr;
@@ -67,6 +100,7 @@ void XNestedRuns::CancelAll()
     for (wxWindow* window : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
+    CancelToolkitDialogs();
     // A pop-up menu's loop ends when the menu hides.
     using Popdown = void (*)(void*);
     static const auto popdown = reinterpret_cast<Popdown>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));

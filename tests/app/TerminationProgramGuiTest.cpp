@@ -29,6 +29,7 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
     enum class Open
     {
         OptionsDialog,
+        FileChooser,
         TreePopUpMenu,
     };
     const struct
@@ -37,6 +38,8 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
         Open open;
     } cases[] = {
         {"the Options dialog", Open::OptionsDialog},
+        // The toolkit's own dialog, which is no top-level window of the library's.
+        {"the file chooser of File > Import > MS-Data...", Open::FileChooser},
         {"the workspace tree's pop-up menu", Open::TreePopUpMenu},
     };
     for (const auto& c : cases)
@@ -56,6 +59,12 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
             { return ProgramRun::Find(controls, "dialog ") == "Options"; };
             EXPECT_TRUE(running(program.RequestUntil({"controls"}, running, 30s)))
                 << ReadFile(program.HookPath());
+        }
+        else if (c.open == Open::FileChooser)
+        {
+            ASSERT_TRUE(program.Request({"menulater", "41067"}, 30s).has_value());
+            ASSERT_FALSE(WaitForWindow("Open Files", 30s).empty())
+                << ReadFile(program.ErrorPath(1));
         }
         else
         {
