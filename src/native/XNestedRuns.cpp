@@ -1,5 +1,6 @@
 #include "native/XNestedRuns.h"
 
+#include "native/XTaskDialog.h"
 #include "ui/ModalPopUpContext.h"
 #include "ui/QDialog.h"
 
@@ -100,6 +101,7 @@ void XNestedRuns::CancelAll()
     for (wxWindow* window : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog != nullptr && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
+    XTaskDialog::CancelRunning();
     CancelToolkitDialogs();
     // A pop-up menu's loop ends when the menu hides.
     using Popdown = void (*)(void*);

@@ -35,8 +35,8 @@ public:
 
     /// True when called from inside a nested loop.
     [[nodiscard]] static bool IsNested();
-    /// Cancels the dialog runs, the toolkit's modal dialogs and the pop-up menus showing; a
-    /// progress yield goes on until its work ends.
+    /// Cancels the dialog runs, the message boxes, the toolkit's modal dialogs and the pop-up
+    /// menus showing; a progress yield goes on until its work ends.
     static void CancelAll();
     /// Runs work now outside nested loops; else cancels them and runs it once they have ended
     /// (a later call's work replaces work still waiting). Without an instance it runs now.

@@ -26,7 +26,7 @@ namespace
 {
 using Presenter = NTaskDialogPresenter;
 
-int s_running = 0; // task dialogs in Run
+std::vector<XTaskDialog*> s_runs; // task dialogs in Run, the innermost last
 
 /// Width at which texts wrap, in device-independent pixels.
 constexpr int kTextWidth = 420;
@@ -162,7 +162,7 @@ int XTaskDialog::Run()
     Show();
     if (m_defaultButton != nullptr)
         m_defaultButton->SetFocus();
-    ++s_running;
+    s_runs.push_back(this);
     while (m_result == 0)
     {
         wxGUIEventLoop loop;
@@ -170,7 +170,7 @@ int XTaskDialog::Run()
         (void)loop.Run();
         m_loop = nullptr;
     }
-    --s_running;
+    s_runs.erase(std::find(s_runs.begin(), s_runs.end(), this));
     Hide();
     // The idle work held back while the box was up runs when the loop next falls idle.
     wxWakeUpIdle();
@@ -189,9 +189,21 @@ void XTaskDialog::End(int result)
         m_loop->ScheduleExit();
 }
 
+void XTaskDialog::Cancel()
+{
+    End(m_cancelByClose ? Presenter::kClosed : m_defaultResult);
+}
+
 bool XTaskDialog::IsRunning()
 {
-    return s_running > 0;
+    return !s_runs.empty();
+}
+
+void XTaskDialog::CancelRunning()
+{
+    // The innermost first, so that outer runs end as it returns.
+    for (auto at = s_runs.rbegin(); at != s_runs.rend(); ++at)
+        (*at)->Cancel();
 }
 
 wxWindow* XTaskDialog::FindButton(int result) const
@@ -343,6 +355,5 @@ void XTaskDialog::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    // A close that cannot be refused takes the default button when cancelling is not allowed.
-    End(m_cancelByClose ? Presenter::kClosed : m_defaultResult);
+    Cancel();
 }

@@ -26,8 +26,13 @@ public:
     int Run();
     /// Ends Run with result, a button's identifier or NTaskDialogPresenter::kClosed.
     void End(int result);
+    /// Ends Run as a close that cannot be refused does: kClosed where Esc and the close box
+    /// cancel, else the default button's answer.
+    void Cancel();
     /// Whether a task dialog's Run is in progress.
     [[nodiscard]] static bool IsRunning();
+    /// Cancels every task dialog in Run.
+    static void CancelRunning();
 
     /// The check box; null when the dialog has none.
     [[nodiscard]] wxCheckBox* GetCheckBox() const { return m_checkBox; }

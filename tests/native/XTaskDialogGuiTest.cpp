@@ -2,6 +2,7 @@
 
 #include "GuiFixtures.h"
 #include "base/MessageBox.h"
+#include "native/XNestedRuns.h"
 #include "base/NPopUpDialogManager.h"
 #include "base/QuestionKey.h"
 #include "platform/NShellOpener.h"
@@ -151,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](XTaskDialog& b) { Press(b, 24); }, "Apply to all", 24},
         ResultCase{"AddedCancel", 0, false, true, [](XTaskDialog& b) { Press(b, 25); }, "", 25},
         ResultCase{"EscapeWhenCancelAllowed", 0, false, true, &PressEscape, "", Presenter::kClosed},
+        // A termination cancels the nested runs: a box as its close box would, else with its
+        // default button.
+        ResultCase{"CancelledWhenCancelAllowed", 0, false, true,
+                   [](XTaskDialog&) { XNestedRuns::CancelAll(); }, "", Presenter::kClosed},
+        ResultCase{"CancelledTakesTheDefaultOtherwise", 0, false, false,
+                   [](XTaskDialog&) { XNestedRuns::CancelAll(); }, "", 23},
         ResultCase{"EscapeIgnoredOtherwise", 0, false, false,
                    [](XTaskDialog& b)
                    {
