@@ -10,7 +10,7 @@ packages=(
     libgl-dev libglu1-mesa-dev libegl-dev libxlsxwriter-dev libsqlite3-dev libcrypt-dev libxslt1-dev
     libcurl4-openssl-dev  # the update check
     libgl1-mesa-dri  # llvmpipe (swrast_dri.so): GLX under Xvfb and the off-screen EGL surface of the 3D tests
-    xvfb xauth x11-utils libxml2-utils libtiff-tools poppler-utils imagemagick file xdotool xclip
+    xvfb xauth x11-utils openbox libxml2-utils libtiff-tools poppler-utils imagemagick file xdotool xclip
     sqlite3 openssl python3 python3-openpyxl python3-scipy xsltproc locales  # scipy: statistics test references
     zip unzip  # Info-ZIP: archives checked both ways by the tests
     clang libclang-rt-14-dev  # the fuzz targets: clang with the libFuzzer and sanitizer runtimes

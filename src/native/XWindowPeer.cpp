@@ -585,6 +585,14 @@ void XWindowPeer::Move(const QPoint& position, const QPoint& size)
     m_native->GetTopLevel()->Refresh();
 }
 
+void XWindowPeer::GrowClientArea(const QPoint& delta)
+{
+    wxTopLevelWindow* top = GetTopLevel();
+    if (top == nullptr)
+        return;
+    top->SetClientSize(top->GetClientSize() + wxSize(delta.x, delta.y));
+}
+
 void XWindowPeer::Redraw()
 {
     wxTopLevelWindow* top = GetTopLevel();

@@ -57,6 +57,7 @@ public:
     [[nodiscard]] QRect GetRect(bool inParent) override;
     [[nodiscard]] QPoint GetClientSize() override;
     void Move(const QPoint& position, const QPoint& size) override;
+    void GrowClientArea(const QPoint& delta) override;
     void Redraw() override;
     void RedrawPending() override;
     void SetColors(const QColor& background, const QColor& text) override;

@@ -379,7 +379,10 @@ void QBaseWindow::InstallToolBar()
 
 void QBaseWindow::MakeRoomForToolBar(int dx, int dy)
 {
-    SetSize(m_size + QPoint(dx, dy));
+    // The toolbar takes client area: the frame around it may not be known before it shows.
+    if (m_peer != nullptr)
+        m_peer->GrowClientArea(QPoint(dx, dy));
+    SetSize(m_peer != nullptr ? m_peer->GetRect(true).GetSize() : m_size + QPoint(dx, dy));
     ShiftControlsForToolBar(dx, dy);
 }
 

@@ -83,6 +83,12 @@ public:
     /// Outer top-left corner to position (in the coordinates of GetRect(true)) and outer size to
     /// size, repainted.
     virtual void Move(const QPoint& position, const QPoint& size) = 0;
+    /// Grows the client area by delta, the position kept.
+    virtual void GrowClientArea(const QPoint& delta)
+    {
+        const QRect rect = GetRect(true);
+        Move(QPoint(rect.left, rect.top), rect.GetSize() + delta);
+    }
     /// Invalidates the whole native window and repaints it at once.
     virtual void Redraw() = 0;
     /// Redraw, and lets the toolkit lay out and paint what is pending (no input, no timers), so

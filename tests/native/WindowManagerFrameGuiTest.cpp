@@ -1,0 +1,107 @@
+#include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "native/XWindowPeer.h"
+#include "resources/ResourceRegistry.h"
+#include "ui/QControl.h"
+#include "ui/QResource.h"
+#include "ui/QToolBar.h"
+#include "ui/QWindow.h"
+#include "ui/ToolBarButton.h"
+
+#include <gtest/gtest.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+// These tests run under a window manager (openbox, in the test's own display), whose frames
+// the toolkit learns of only once a window shows.
+namespace
+{
+constexpr int kDialogId = 990601;
+// A button 7 units above the bottom edge, as the resources' OK buttons lie.
+const DialogTemplate kDialog{
+    kDialogId,
+    "Framed",
+    8,
+    "MS Sans Serif",
+    200,
+    60,
+    DialogFlag::kSysMenu,
+    {{ControlClass::Static, 0, 0, 1001, "Below the toolbar", 10, 10, 120, 10},
+     {ControlClass::Button, 1, 0, 1, "OK", 143, 39, 50, 14}}};
+
+class ToolWindow : public QWindow
+{
+public:
+    ToolWindow() : QWindow(QWindowResource(kDialogId), QApplication::Get(), nullptr, true)
+    {
+        static_cast<QToolBar*>(GetToolBar())->AddButton(ToolBarButton(37001, "Grid", 458), true);
+    }
+};
+
+/// openbox on the test's display while the object lives.
+class WindowManager
+{
+public:
+    WindowManager()
+    {
+        char name[] = "openbox";
+        char* arguments[] = {name, nullptr};
+        if (posix_spawnp(&m_pid, name, nullptr, nullptr, arguments, environ) != 0)
+            m_pid = 0;
+    }
+    ~WindowManager()
+    {
+        if (m_pid <= 0)
+            return;
+        (void)kill(m_pid, SIGTERM);
+        int status = 0;
+        (void)waitpid(m_pid, &status, 0);
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    [[nodiscard]] bool Started() const { return m_pid > 0; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+TEST(WindowUnderAWindowManager, AToolbarTakesRoomBesideTheResourcesControlsNotAmongThem)
+{
+    WindowManager manager;
+    ASSERT_TRUE(manager.Started()) << "scripts/setup.sh installs openbox";
+    // The manager is up once it has named its check window on the root window.
+    ASSERT_TRUE(RunLoopUntil(
+        [] { return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window") == 0; }))
+        << "openbox did not start";
+    ShownApplication shown;
+    ResourceRegistry::AddDialog(&kDialog);
+    // Made, then shown from a later event, as the program's windows are.
+    auto* window = new ToolWindow;
+    RunLoopFor(200ms);
+    window->Show();
+    auto* top = static_cast<wxTopLevelWindow*>(XWindowPeer::GetNativeWindow(window));
+    EXPECT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }))
+        << "the window did not show";
+    // The frame's size comes from the manager after the window maps; the client area settles.
+    RunLoopFor(500ms);
+    const wxSize client = top->GetClientSize();
+    const QControl* button = window->FindControl(1);
+    ASSERT_NE(button, nullptr);
+    EXPECT_LE(button->GetRect().bottom, client.y)
+        << "the OK button ends below the client area of height " << client.y << " (outer "
+        << top->GetSize().y << ")";
+    EXPECT_GE(client.y - button->GetRect().bottom, 7) << "the margin under the OK button is gone";
+    delete window;
+    ResourceRegistry::RemoveDialog(&kDialog);
+}
+} // namespace
