@@ -26,6 +26,7 @@
 #include "native/XMainStatusBar.h"
 #include "native/XNestedRuns.h"
 #include "native/XOffscreenRender.h"
+#include "native/XRects.h"
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
 #include "native/XToolBar.h"
@@ -184,10 +185,10 @@ public:
     Placement GetPlacement() override
     {
         Placement placement;
-        const wxPoint position = m_frame.GetPosition();
-        const wxSize size = m_frame.GetSize();
-        placement.position = QPoint(position.x, position.y);
-        placement.size = QPoint(size.x, size.y);
+        // Where Place puts it back.
+        const wxRect rect = XRects::OuterRect(m_frame);
+        placement.position = QPoint(rect.x, rect.y);
+        placement.size = QPoint(rect.width, rect.height);
         placement.minimized = m_frame.IsIconized();
         placement.maximized = m_frame.IsMaximized();
         return placement;

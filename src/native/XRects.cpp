@@ -1,7 +1,10 @@
 #include "native/XRects.h"
 
+#include <wx/toplevel.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <dlfcn.h>
 #include <limits>
 
 namespace
@@ -25,4 +28,27 @@ wxRect XRects::Clamped(wxRect rect)
     rect.width = std::max(rect.width, 0);
     rect.height = std::max(rect.height, 0);
     return rect;
+}
+
+wxRect XRects::OuterRect(const wxTopLevelWindow& top)
+{
+    // GTK's functions are reached through the toolkit that wx has loaded.
+    struct Rectangle
+    {
+        int x, y, width, height;
+    };
+    using GetWindow = void* (*)(void* widget);
+    using GetFrameExtents = void (*)(void* window, Rectangle* rect);
+    static const auto getWindow =
+        reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto getFrameExtents =
+        reinterpret_cast<GetFrameExtents>(dlsym(RTLD_DEFAULT, "gdk_window_get_frame_extents"));
+    void* window = getWindow != nullptr && top.IsShownOnScreen() && top.GetHandle() != nullptr
+                       ? getWindow(top.GetHandle())
+                       : nullptr;
+    if (window == nullptr || getFrameExtents == nullptr)
+        return top.GetRect();
+    Rectangle frame{};
+    getFrameExtents(window, &frame);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
 }
