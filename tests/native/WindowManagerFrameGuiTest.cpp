@@ -6,6 +6,7 @@
 #include "ui/QResource.h"
 #include "ui/QToolBar.h"
 #include "ui/QWindow.h"
+#include "ui/QWindowPeer.h"
 #include "ui/ToolBarButton.h"
 
 #include <gtest/gtest.h>
@@ -75,33 +76,66 @@ private:
     pid_t m_pid = 0;
 };
 
-TEST(WindowUnderAWindowManager, AToolbarTakesRoomBesideTheResourcesControlsNotAmongThem)
+class WindowUnderAWindowManager : public ::testing::Test
 {
+protected:
+    WindowUnderAWindowManager() { ResourceRegistry::AddDialog(&kDialog); }
+    ~WindowUnderAWindowManager() override { ResourceRegistry::RemoveDialog(&kDialog); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(manager.Started()) << "scripts/setup.sh installs openbox";
+        // The manager is up once it has named its check window on the root window.
+        ASSERT_TRUE(RunLoopUntil(
+            []
+            { return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window") == 0; }))
+            << "openbox did not start";
+    }
+
+    /// Shows window from a later event than the one that made it, as the program's windows
+    /// are, and lets the manager frame it.
+    static wxTopLevelWindow& ShowFramed(QWindow& window)
+    {
+        RunLoopFor(200ms);
+        window.Show();
+        auto* top = static_cast<wxTopLevelWindow*>(XWindowPeer::GetNativeWindow(&window));
+        EXPECT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }))
+            << "the window did not show";
+        // The frame's size comes from the manager after the window maps; the client area
+        // settles.
+        RunLoopFor(500ms);
+        return *top;
+    }
+
     WindowManager manager;
-    ASSERT_TRUE(manager.Started()) << "scripts/setup.sh installs openbox";
-    // The manager is up once it has named its check window on the root window.
-    ASSERT_TRUE(RunLoopUntil(
-        [] { return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window") == 0; }))
-        << "openbox did not start";
     ShownApplication shown;
-    ResourceRegistry::AddDialog(&kDialog);
-    // Made, then shown from a later event, as the program's windows are.
-    auto* window = new ToolWindow;
-    RunLoopFor(200ms);
-    window->Show();
-    auto* top = static_cast<wxTopLevelWindow*>(XWindowPeer::GetNativeWindow(window));
-    EXPECT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }))
-        << "the window did not show";
-    // The frame's size comes from the manager after the window maps; the client area settles.
-    RunLoopFor(500ms);
-    const wxSize client = top->GetClientSize();
-    const QControl* button = window->FindControl(1);
+};
+
+TEST_F(WindowUnderAWindowManager, AToolbarTakesRoomBesideTheResourcesControlsNotAmongThem)
+{
+    ToolWindow window;
+    const wxTopLevelWindow& top = ShowFramed(window);
+    const wxSize client = top.GetClientSize();
+    const QControl* button = window.FindControl(1);
     ASSERT_NE(button, nullptr);
     EXPECT_LE(button->GetRect().bottom, client.y)
         << "the OK button ends below the client area of height " << client.y << " (outer "
-        << top->GetSize().y << ")";
+        << top.GetSize().y << ")";
     EXPECT_GE(client.y - button->GetRect().bottom, 7) << "the margin under the OK button is gone";
-    delete window;
-    ResourceRegistry::RemoveDialog(&kDialog);
+}
+
+// A place read back is the one to set again: a window kept and restored stays where it was.
+TEST_F(WindowUnderAWindowManager, AWindowPutBackWhereItWasReadStaysThere)
+{
+    ToolWindow window;
+    (void)ShowFramed(window);
+    QWindowPeer& peer = *window.GetPeer();
+    const QRect placed = peer.GetRect(true);
+    peer.Move(QPoint(placed.left, placed.top), placed.GetSize());
+    RunLoopFor(500ms);
+    const QRect again = peer.GetRect(true);
+    EXPECT_EQ(again.left, placed.left) << "the window crept sideways";
+    EXPECT_EQ(again.top, placed.top) << "the window crept down";
+    EXPECT_EQ(again.GetSize(), placed.GetSize());
 }
 } // namespace
