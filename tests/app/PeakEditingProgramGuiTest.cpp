@@ -18,12 +18,13 @@
 #include "command/UndoBatchChooser.h"
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
-#include "display/SpotOverlayManager.h"
 #include "display/RefreshMSImageManager.h"
 #include "display/SelectionBox.h"
+#include "display/SpotOverlayManager.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
+#include "msrun/GelMS.h"
 #include "msrun/Isotope.h"
 #include "msrun/MSAxis.h"
 #include "msrun/MSImageAxes.h"
@@ -31,7 +32,6 @@
 #include "msrun/SpotsManager.h"
 #include "msrun/TagParts.h"
 #include "msrun/TagStore.h"
-#include "msrun/GelMS.h"
 #include "native/XCommandIds.h"
 #include "native/XRootPane.h"
 #include "sheets/ImagePool.h"
@@ -156,12 +156,14 @@ std::vector<PointerStep> Drag(const wxPoint& from, const wxPoint& to, int button
 }
 
 /// A click with button at a screen point while Alt is held.
-std::vector<PointerStep> AltClick(const wxPoint& at, int button)
+std::vector<PointerStep> AltClick(EventWitness& seen, const wxPoint& at, int button)
 {
-    return {{[at] { (void)wxUIActionSimulator().MouseMove(at); }},
-            {[] { (void)wxUIActionSimulator().KeyDown(WXK_ALT); }},
-            {[button] { (void)wxUIActionSimulator().MouseDown(button); }},
-            {[button] { (void)wxUIActionSimulator().MouseUp(button); }},
+    // Alt goes up only once the program has seen the click: it may read the key's state then.
+    return {MoveStep(seen, at),
+            {[] { (void)wxUIActionSimulator().KeyDown(WXK_ALT); },
+             [] { return wxGetKeyState(WXK_ALT); }},
+            DownStep(seen, button),
+            UpStep(seen, button),
             {[] { (void)wxUIActionSimulator().KeyUp(WXK_ALT); }}};
 }
 
@@ -284,8 +286,9 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
 
     // Alt sets the anchor; Alt with the right button takes the anchor only.
     const QPoint anchorAt(140, 140);
+    EventWitness seen;
     ASSERT_TRUE(RunPointerSteps(
-        AltClick(screen(anchorAt), wxMOUSE_BTN_LEFT),
+        AltClick(seen, screen(anchorAt), wxMOUSE_BTN_LEFT),
         [&] { return pane.GetSelectionBox().GetAnchor().x != SelectionBox::kNoAnchor; }))
         << "Alt and the click set no anchor";
     const QPoint anchor = pane.GetSelectionBox().GetAnchor();
@@ -293,12 +296,12 @@ TEST(PeakEditingProgramGuiTest, BoxAnchorAndExportInThePoolThenAnIsotopeLinkInAS
     EXPECT_NEAR(anchor.y, anchorAt.y, 2);
     EXPECT_EQ(pane.GetSelectionBox().GetRect(), box);
     ASSERT_TRUE(RunPointerSteps(
-        AltClick(screen(anchorAt), wxMOUSE_BTN_RIGHT),
+        AltClick(seen, screen(anchorAt), wxMOUSE_BTN_RIGHT),
         [&] { return pane.GetSelectionBox().GetAnchor().x == SelectionBox::kNoAnchor; }))
         << "Alt and the right click kept the anchor";
     EXPECT_EQ(pane.GetSelectionBox().GetAnchor().x, SelectionBox::kNoAnchor);
     EXPECT_EQ(pane.GetSelectionBox().GetRect(), box) << "the box stays";
-    ASSERT_TRUE(RunPointerSteps(AltClick(screen(anchorAt), wxMOUSE_BTN_LEFT),
+    ASSERT_TRUE(RunPointerSteps(AltClick(seen, screen(anchorAt), wxMOUSE_BTN_LEFT),
                                 [&] { return pane.GetSelectionBox().GetAnchor() == anchor; }));
     ASSERT_EQ(pane.GetSelectionBox().GetAnchor(), anchor);
 

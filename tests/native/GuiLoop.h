@@ -110,6 +110,10 @@ public:
                 ++leftDowns;
             else if (type == wxEVT_LEFT_UP)
                 ++leftUps;
+            else if (type == wxEVT_RIGHT_DOWN)
+                ++rightDowns;
+            else if (type == wxEVT_RIGHT_UP)
+                ++rightUps;
         }
         return Event_Skip;
     }
@@ -117,6 +121,8 @@ public:
     wxPoint pointer{-1, -1};
     int leftDowns = 0;
     int leftUps = 0;
+    int rightDowns = 0;
+    int rightUps = 0;
     int menusOpened = 0;
     int menusClosed = 0;
 };
@@ -176,8 +182,8 @@ inline bool RunSteps(
 }
 
 /// Pointer steps the program takes when a pointer event of its own reaches it at the point (at
-/// once when the pointer was there already: no event comes then), and when its left button has
-/// gone down or up.
+/// once when the pointer was there already: no event comes then), and when its button (the left
+/// or the right one) has gone down or up.
 inline PointerStep MoveStep(EventWitness& witness, const wxPoint& point)
 {
     auto already = std::make_shared<bool>(false);
@@ -189,27 +195,31 @@ inline PointerStep MoveStep(EventWitness& witness, const wxPoint& point)
             },
             [&witness, point, already] { return *already || witness.pointer == point; }};
 }
-inline PointerStep DownStep(EventWitness& witness)
+inline PointerStep DownStep(EventWitness& witness, int button = wxMOUSE_BTN_LEFT)
 {
+    int EventWitness::*const downs =
+        button == wxMOUSE_BTN_RIGHT ? &EventWitness::rightDowns : &EventWitness::leftDowns;
     auto before = std::make_shared<int>(0);
-    return {[&witness, before]
+    return {[&witness, before, downs, button]
             {
                 witness.ToFront();
-                *before = witness.leftDowns;
-                (void)wxUIActionSimulator().MouseDown();
+                *before = witness.*downs;
+                (void)wxUIActionSimulator().MouseDown(button);
             },
-            [&witness, before] { return witness.leftDowns > *before; }};
+            [&witness, before, downs] { return witness.*downs > *before; }};
 }
-inline PointerStep UpStep(EventWitness& witness)
+inline PointerStep UpStep(EventWitness& witness, int button = wxMOUSE_BTN_LEFT)
 {
+    int EventWitness::*const ups =
+        button == wxMOUSE_BTN_RIGHT ? &EventWitness::rightUps : &EventWitness::leftUps;
     auto before = std::make_shared<int>(0);
-    return {[&witness, before]
+    return {[&witness, before, ups, button]
             {
                 witness.ToFront();
-                *before = witness.leftUps;
-                (void)wxUIActionSimulator().MouseUp();
+                *before = witness.*ups;
+                (void)wxUIActionSimulator().MouseUp(button);
             },
-            [&witness, before] { return witness.leftUps > *before; }};
+            [&witness, before, ups] { return witness.*ups > *before; }};
 }
 
 /// True once a window holds the pointer (a drag past a press's wait for a double click, the wait
