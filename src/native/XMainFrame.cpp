@@ -11,6 +11,7 @@
 #include "native/XSplashScreen.h"
 #include "native/XStatusBarProgress.h"
 #include "native/XToolBar.h"
+#include "native/XToolkitFunction.h"
 #include "platform/NSettingsStore.h"
 #include "platform/RegistryKey.h"
 #include "resources/MenuResources.h"
@@ -26,8 +27,6 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/statusbr.h>
-
-#include <dlfcn.h>
 
 #include <utility>
 
@@ -56,14 +55,10 @@ void GiveUnrealizedWindowItsSize(wxWindow& window)
     using GetAllocation = void (*)(void* widget, Rectangle* allocation);
     using SetAllocation = void (*)(void* widget, const Rectangle* allocation);
     using GetSize = void (*)(void* window, int* width, int* height);
-    static const auto isRealized =
-        reinterpret_cast<IsRealized>(dlsym(RTLD_DEFAULT, "gtk_widget_get_realized"));
-    static const auto getAllocation =
-        reinterpret_cast<GetAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
-    static const auto setAllocation =
-        reinterpret_cast<SetAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_set_allocation"));
-    static const auto getSize =
-        reinterpret_cast<GetSize>(dlsym(RTLD_DEFAULT, "gtk_window_get_size"));
+    static const auto isRealized = ToolkitFunction<IsRealized>("gtk_widget_get_realized");
+    static const auto getAllocation = ToolkitFunction<GetAllocation>("gtk_widget_get_allocation");
+    static const auto setAllocation = ToolkitFunction<SetAllocation>("gtk_widget_set_allocation");
+    static const auto getSize = ToolkitFunction<GetSize>("gtk_window_get_size");
     void* widget = window.GetHandle();
     if (widget == nullptr || isRealized == nullptr || getAllocation == nullptr ||
         setAllocation == nullptr || getSize == nullptr || isRealized(widget) != 0)

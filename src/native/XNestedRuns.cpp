@@ -1,6 +1,7 @@
 #include "native/XNestedRuns.h"
 
 #include "native/XTaskDialog.h"
+#include "native/XToolkitFunction.h"
 #include "ui/ModalPopUpContext.h"
 #include "ui/QDialog.h"
 
@@ -11,7 +12,6 @@
 #include <wx/toplevel.h>
 
 #include <algorithm>
-#include <dlfcn.h>
 #include <glib.h>
 
 namespace
@@ -21,7 +21,6 @@ constexpr int kPollMs = 50;
 
 /// Gives the cancel response to each modal dialog of the toolkit's own that shows (the file,
 /// folder, colour and print choosers): the library keeps those out of its top-level windows.
-/// GTK's functions are reached through the toolkit that wx has loaded.
 void CancelToolkitDialogs()
 {
     using ListToplevels = GList* (*)();
@@ -29,18 +28,12 @@ void CancelToolkitDialogs()
     using IsA = int (*)(void* instance, unsigned long type);
     using GetFlag = int (*)(void* widget);
     using Respond = void (*)(void* dialog, int response);
-    static const auto list =
-        reinterpret_cast<ListToplevels>(dlsym(RTLD_DEFAULT, "gtk_window_list_toplevels"));
-    static const auto dialogType =
-        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_type"));
-    static const auto isA =
-        reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-    static const auto isModal =
-        reinterpret_cast<GetFlag>(dlsym(RTLD_DEFAULT, "gtk_window_get_modal"));
-    static const auto isVisible =
-        reinterpret_cast<GetFlag>(dlsym(RTLD_DEFAULT, "gtk_widget_get_visible"));
-    static const auto respond =
-        reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    static const auto list = ToolkitFunction<ListToplevels>("gtk_window_list_toplevels");
+    static const auto dialogType = ToolkitFunction<GetType>("gtk_dialog_get_type");
+    static const auto isA = ToolkitFunction<IsA>("g_type_check_instance_is_a");
+    static const auto isModal = ToolkitFunction<GetFlag>("gtk_window_get_modal");
+    static const auto isVisible = ToolkitFunction<GetFlag>("gtk_widget_get_visible");
+    static const auto respond = ToolkitFunction<Respond>("gtk_dialog_response");
     if (list == nullptr || dialogType == nullptr || isA == nullptr || isModal == nullptr ||
         isVisible == nullptr || respond == nullptr)
         return;
@@ -105,7 +98,7 @@ void XNestedRuns::CancelAll()
     CancelToolkitDialogs();
     // A pop-up menu's loop ends when the menu hides.
     using Popdown = void (*)(void*);
-    static const auto popdown = reinterpret_cast<Popdown>(dlsym(RTLD_DEFAULT, "gtk_menu_popdown"));
+    static const auto popdown = ToolkitFunction<Popdown>("gtk_menu_popdown");
     if (popdown != nullptr)
         for (auto at = s_popUps.rbegin(); at != s_popUps.rend(); ++at)
             if ((*at)->m_menu != nullptr)

@@ -1,10 +1,10 @@
 #include "native/XRects.h"
+#include "native/XToolkitFunction.h"
 
 #include <wx/toplevel.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <dlfcn.h>
 #include <limits>
 
 namespace
@@ -32,17 +32,15 @@ wxRect XRects::Clamped(wxRect rect)
 
 wxRect XRects::OuterRect(const wxTopLevelWindow& top)
 {
-    // GTK's functions are reached through the toolkit that wx has loaded.
     struct Rectangle
     {
         int x, y, width, height;
     };
     using GetWindow = void* (*)(void* widget);
     using GetFrameExtents = void (*)(void* window, Rectangle* rect);
-    static const auto getWindow =
-        reinterpret_cast<GetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto getWindow = ToolkitFunction<GetWindow>("gtk_widget_get_window");
     static const auto getFrameExtents =
-        reinterpret_cast<GetFrameExtents>(dlsym(RTLD_DEFAULT, "gdk_window_get_frame_extents"));
+        ToolkitFunction<GetFrameExtents>("gdk_window_get_frame_extents");
     void* window = getWindow != nullptr && top.IsShownOnScreen() && top.GetHandle() != nullptr
                        ? getWindow(top.GetHandle())
                        : nullptr;

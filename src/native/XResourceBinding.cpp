@@ -16,6 +16,7 @@
 #include "native/XSlider.h"
 #include "native/XTextEdit.h"
 #include "native/XToggleText.h"
+#include "native/XToolkitFunction.h"
 #include "native/XTrackBar.h"
 #include "native/XTreeCtrl.h"
 #include "resources/ResourceRegistry.h"
@@ -25,8 +26,6 @@
 #include <wx/dcscreen.h>
 #include <wx/settings.h>
 #include <wx/window.h>
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
@@ -76,15 +75,12 @@ void InstallCss(const char* css)
     using AddProvider = void (*)(void* screen, void* provider, unsigned priority);
     using Unref = void (*)(void* object);
     using FreeError = void (*)(void* error);
-    auto newProvider = reinterpret_cast<NewProvider>(dlsym(RTLD_DEFAULT, "gtk_css_provider_new"));
-    auto loadData =
-        reinterpret_cast<LoadData>(dlsym(RTLD_DEFAULT, "gtk_css_provider_load_from_data"));
-    auto defaultScreen =
-        reinterpret_cast<DefaultScreen>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-    auto addProvider = reinterpret_cast<AddProvider>(
-        dlsym(RTLD_DEFAULT, "gtk_style_context_add_provider_for_screen"));
-    auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
-    auto freeError = reinterpret_cast<FreeError>(dlsym(RTLD_DEFAULT, "g_error_free"));
+    auto newProvider = ToolkitFunction<NewProvider>("gtk_css_provider_new");
+    auto loadData = ToolkitFunction<LoadData>("gtk_css_provider_load_from_data");
+    auto defaultScreen = ToolkitFunction<DefaultScreen>("gdk_screen_get_default");
+    auto addProvider = ToolkitFunction<AddProvider>("gtk_style_context_add_provider_for_screen");
+    auto unref = ToolkitFunction<Unref>("g_object_unref");
+    auto freeError = ToolkitFunction<FreeError>("g_error_free");
     if (newProvider == nullptr || loadData == nullptr || defaultScreen == nullptr ||
         addProvider == nullptr || unref == nullptr || freeError == nullptr)
         return; // not GTK 3: the toolkit's own sizes stay

@@ -3,6 +3,7 @@
 #include "native/XApplication.h"
 #include "native/XBufferDrawContext.h"
 #include "native/XPixelBuffer.h"
+#include "native/XToolkitFunction.h"
 #include "native/XWxBitmap.h"
 
 #include <wx/checkbox.h>
@@ -11,8 +12,6 @@
 #include <wx/radiobut.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
-
-#include <dlfcn.h>
 
 /// A button of our own drawing: the owner's draw callback first, else the platform renderer's
 /// push button, check box or radio button with the label. A click (mouse or space bar) changes
@@ -176,15 +175,11 @@ void LetLabelShrink(wxWindow* button)
     using GetType = unsigned long (*)();
     using IsA = int (*)(void* instance, unsigned long type);
     using SetEllipsize = void (*)(void* label, int mode);
-    static const auto getChild =
-        reinterpret_cast<GetChild>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
-    static const auto binType = reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_bin_get_type"));
-    static const auto labelType =
-        reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_label_get_type"));
-    static const auto isA =
-        reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"));
-    static const auto setEllipsize =
-        reinterpret_cast<SetEllipsize>(dlsym(RTLD_DEFAULT, "gtk_label_set_ellipsize"));
+    static const auto getChild = ToolkitFunction<GetChild>("gtk_bin_get_child");
+    static const auto binType = ToolkitFunction<GetType>("gtk_bin_get_type");
+    static const auto labelType = ToolkitFunction<GetType>("gtk_label_get_type");
+    static const auto isA = ToolkitFunction<IsA>("g_type_check_instance_is_a");
+    static const auto setEllipsize = ToolkitFunction<SetEllipsize>("gtk_label_set_ellipsize");
     if (getChild == nullptr || binType == nullptr || labelType == nullptr || isA == nullptr ||
         setEllipsize == nullptr)
         return;
