@@ -1,5 +1,6 @@
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
+#include "ShellRun.h"
 #include "native/XWindowPeer.h"
 #include "resources/ResourceRegistry.h"
 #include "ui/QControl.h"
@@ -16,14 +17,18 @@
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
 using namespace std::chrono_literals;
 
 // These tests run under a window manager (openbox, in the test's own display), whose frames
-// the toolkit learns of only once a window shows.
+// the toolkit learns of only once a window shows. The toolkit keeps the frames' sizes it has
+// learnt for the rest of its process, where they would size windows shown with no manager: the
+// tests run in a process of their own, which WindowUnderAWindowManager starts.
 namespace
 {
 constexpr int kDialogId = 990601;
@@ -76,11 +81,11 @@ private:
     pid_t m_pid = 0;
 };
 
-class WindowUnderAWindowManager : public ::testing::Test
+class DISABLED_FramedByAWindowManager : public ::testing::Test
 {
 protected:
-    WindowUnderAWindowManager() { ResourceRegistry::AddDialog(&kDialog); }
-    ~WindowUnderAWindowManager() override { ResourceRegistry::RemoveDialog(&kDialog); }
+    DISABLED_FramedByAWindowManager() { ResourceRegistry::AddDialog(&kDialog); }
+    ~DISABLED_FramedByAWindowManager() override { ResourceRegistry::RemoveDialog(&kDialog); }
 
     void SetUp() override
     {
@@ -111,7 +116,7 @@ protected:
     ShownApplication shown;
 };
 
-TEST_F(WindowUnderAWindowManager, AToolbarTakesRoomBesideTheResourcesControlsNotAmongThem)
+TEST_F(DISABLED_FramedByAWindowManager, AToolbarTakesRoomBesideTheResourcesControlsNotAmongThem)
 {
     ToolWindow window;
     const wxTopLevelWindow& top = ShowFramed(window);
@@ -125,7 +130,7 @@ TEST_F(WindowUnderAWindowManager, AToolbarTakesRoomBesideTheResourcesControlsNot
 }
 
 // A place read back is the one to set again: a window kept and restored stays where it was.
-TEST_F(WindowUnderAWindowManager, AWindowPutBackWhereItWasReadStaysThere)
+TEST_F(DISABLED_FramedByAWindowManager, AWindowPutBackWhereItWasReadStaysThere)
 {
     ToolWindow window;
     (void)ShowFramed(window);
@@ -137,5 +142,16 @@ TEST_F(WindowUnderAWindowManager, AWindowPutBackWhereItWasReadStaysThere)
     EXPECT_EQ(again.left, placed.left) << "the window crept sideways";
     EXPECT_EQ(again.top, placed.top) << "the window crept down";
     EXPECT_EQ(again.GetSize(), placed.GetSize());
+}
+
+TEST(WindowUnderAWindowManager, FramedWindowsKeepTheirControlsAndTheirPlace)
+{
+    std::string output;
+    const int status = RunShell("/proc/" + std::to_string(getpid()) +
+                                    "/exe --gtest_also_run_disabled_tests "
+                                    "--gtest_filter='DISABLED_FramedByAWindowManager.*' 2>&1",
+                                output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests."), std::string::npos) << output;
 }
 } // namespace
