@@ -201,7 +201,7 @@ TEST_F(ContrastZoomWindowsGuiTest, ContrastFromTheMenuDocksAndAHandleDragPreview
     const wxPoint start = ScreenPoint(range, QPoint(x, range.GetBar().top + 2));
     // Each move is tracked by the handle's mouse task before the next.
     std::vector<PointerStep> steps{
-        MoveTo(start), {[] { (void)wxUIActionSimulator().MouseDown(); }, &MouseTaskRuns}};
+        MoveTo(start), PressIntoTask()};
     for (int step = 1; step <= 10; ++step)
         steps.push_back(TrackedMoveTo(wxPoint(start.x - 2 * step, start.y)));
     steps.push_back(Release());

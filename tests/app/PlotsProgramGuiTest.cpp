@@ -495,7 +495,7 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     double to = plotter.GetTo();
     double v = plotter.DataValueAt(middle);
     std::pair<double, double> set = interval();
-    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); }},
+    ASSERT_TRUE(RunPointerSteps({MoveTo(screen(middle)),
                                  {[] { (void)wxUIActionSimulator().MouseClick(); }}},
                                 [&] { return interval() != set; }))
         << "the click did not zoom";
@@ -509,7 +509,7 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     v = plotter.DataValueAt(middle);
     set = interval();
     ASSERT_TRUE(
-        RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(middle)); }},
+        RunPointerSteps({MoveTo(screen(middle)),
                          {[] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); }}},
                         [&] { return interval() != set; }))
         << "the right click did not zoom out";
@@ -558,14 +558,14 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     const QPoint paneTopLeft = pane->MapToScreen(QPoint(0, 0));
     const QPoint paneSize = pane->GetSize();
     const wxRect paneRect(paneTopLeft.x, paneTopLeft.y, paneSize.x, paneSize.y);
-    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}}));
+    ASSERT_TRUE(RunPointerSteps({MoveTo(screen(away))}));
     // The pane settles before its first picture; nothing is hovered yet to wait for.
     RunLoopFor(300ms);
     RunDelayedCallbacks();
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0) << "nothing near the pointer";
     const wxImage before = GrabScreen(paneRect, "plot1d_hover_before.png");
     ASSERT_TRUE(
-        RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(onPoint)); }}}));
+        RunPointerSteps({MoveTo(screen(onPoint))}));
     EXPECT_TRUE(RunLoopUntil(
         [&]
         {
@@ -577,7 +577,7 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 1);
     const wxImage marked = GrabScreen(paneRect, "plot1d_hover_mark.png");
     EXPECT_FALSE(SamePixels(before, marked)) << "the point is marked on the pane";
-    ASSERT_TRUE(RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen(away)); }}},
+    ASSERT_TRUE(RunPointerSteps({MoveTo(screen(away))},
                                 [&]
                                 {
                                     RunDelayedCallbacks();

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,14 @@ inline bool RunPointerSteps(
         steps, [&] { return NoMouseTask() && settled(); }, limit);
 }
 
-/// A move of the pointer to a screen point, taken at once.
+/// A move of the pointer to a screen point, taken once a pointer event of the program's has
+/// come from there (at once when the pointer was there already).
 inline PointerStep MoveTo(const wxPoint& point)
 {
-    return {[point] { (void)wxUIActionSimulator().MouseMove(point); }};
+    const auto witness = std::make_shared<EventWitness>();
+    PointerStep move = MoveStep(*witness, point);
+    return {[witness, act = move.act] { act(); },
+            [witness, taken = move.taken] { return taken(); }};
 }
 
 /// A move of the pointer to a screen point, taken once the running mouse task has tracked it
@@ -72,10 +77,24 @@ inline PointerStep TrackedMoveTo(const wxPoint& point)
             [point] { return PointerTakenAt(point); }};
 }
 
-/// A press of button, taken once the drag holds the pointer.
+/// A press of button, taken once the program has seen it and a window holds the pointer (a
+/// drag has begun).
 inline PointerStep Press(int button = wxMOUSE_BTN_LEFT)
 {
-    return {[button] { (void)wxUIActionSimulator().MouseDown(button); }, &PointerHeld};
+    const auto witness = std::make_shared<EventWitness>();
+    PointerStep down = DownStep(*witness, button);
+    return {[witness, act = down.act] { act(); },
+            [witness, taken = down.taken] { return taken() && PointerHeld(); }};
+}
+
+/// A press of the left button, taken once the program has seen it and a mouse task runs (past
+/// the press's wait for a double click).
+inline PointerStep PressIntoTask()
+{
+    const auto witness = std::make_shared<EventWitness>();
+    PointerStep down = DownStep(*witness);
+    return {[witness, act = down.act] { act(); },
+            [witness, taken = down.taken] { return taken() && MouseTaskRuns(); }};
 }
 
 /// A release of button.

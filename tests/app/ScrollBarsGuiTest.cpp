@@ -182,7 +182,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     // moves come once it does, each tracked by it before the next.
     std::vector<PointerStep> steps{
         MoveTo(wxPoint(press.x, press.y)),
-        {[] { (void)wxUIActionSimulator().MouseDown(); }, &MouseTaskRuns}};
+        PressIntoTask()};
     for (int step = 1; step <= 4; ++step)
         steps.push_back(TrackedMoveTo(wxPoint(press.x + 5 * step, press.y)));
     steps.push_back(Release());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "native/XToolkitFunction.h"
+
 #include <wx/app.h>
 #include <wx/event.h>
 #include <wx/eventfilter.h>
@@ -145,29 +147,54 @@ inline PointerStep DoubleClickPause()
             [begun, pause] { return std::chrono::steady_clock::now() - *begun >= pause; }};
 }
 
+/// How deep the toolkit's dispatch of events and timers is nested now.
+inline int DispatchDepth()
+{
+    static const auto depth = ToolkitFunction<int (*)()>("g_main_depth");
+    return depth != nullptr ? depth() : 0;
+}
+
 /// Runs the steps from a timer of whatever loop runs (a mouse task's or a drag's own, say), each
 /// once the one before it has been taken, then the loop until the last one has been taken and
 /// settled answers true; false when that did not come within limit. Past the limit the steps
-/// left run at once, so that a button pressed is let go and a nested loop ends.
+/// left run at once, so that a button pressed is let go and a nested loop ends; the answer is
+/// false then too.
 inline bool RunSteps(
     const std::vector<PointerStep>& steps,
     const std::function<bool()>& settled = [] { return true; },
     std::chrono::milliseconds limit = kWaitLimit)
 {
     std::size_t next = 0;
+    bool late = false;
     const auto end = std::chrono::steady_clock::now() + limit;
+    // Where each running step began, innermost last: the loop then active and the dispatch depth.
+    struct Acting
+    {
+        wxEventLoopBase* loop;
+        int depth;
+    };
+    std::vector<Acting> acting;
     wxTimer timer;
     timer.Bind(wxEVT_TIMER,
                [&](wxTimerEvent&)
                {
-                   // Due again before a step runs: a step may run a loop of its own (the
-                   // simulator's wait for a move, a drag's), which runs the steps after it.
+                   // Due again before a step runs: a step may run a loop of its own (a drag's, a
+                   // dialog's), which runs the steps after it.
                    if (next < steps.size())
                        (void)timer.StartOnce(20);
-                   const bool late = std::chrono::steady_clock::now() >= end;
+                   late = late || std::chrono::steady_clock::now() >= end;
+                   // The simulator yields to the loop it was called from before it sends its
+                   // input: a step run from that yield would reach the server first. A loop that
+                   // an event handled there runs (a drag's, a menu's) runs the steps on.
+                   if (!late && !acting.empty() &&
+                       acting.back().loop == wxEventLoopBase::GetActive() &&
+                       DispatchDepth() <= acting.back().depth + 1)
+                       return;
                    while (next < steps.size() && (next == 0 || late || steps[next - 1].taken()))
                    {
+                       acting.push_back({wxEventLoopBase::GetActive(), DispatchDepth()});
                        steps[next++].act();
+                       acting.pop_back();
                        if (!late)
                            break;
                    }
@@ -178,7 +205,7 @@ inline bool RunSteps(
         { return next == steps.size() && (steps.empty() || steps.back().taken()) && settled(); },
         limit);
     timer.Stop();
-    return done;
+    return done && !late;
 }
 
 /// Pointer steps the program takes when a pointer event of its own reaches it at the point (at
