@@ -115,25 +115,11 @@ std::vector<PointerStep> ClickAt(const wxPoint& at, int button = wxMOUSE_BTN_LEF
 }
 
 /// A move of the pointer to a screen point, then two clicks there within the double-click time.
-/// The gesture is one of time: its steps come 100 ms apart, as a hand's, whatever the program
-/// has taken of them meanwhile.
 std::vector<PointerStep> DoubleClickAt(const wxPoint& at)
 {
-    const auto sent = std::make_shared<std::chrono::steady_clock::time_point>();
-    const auto paced = [sent](std::function<void()> act) -> PointerStep
-    {
-        return {[sent, act]
-                {
-                    *sent = std::chrono::steady_clock::now();
-                    act();
-                },
-                [sent] { return std::chrono::steady_clock::now() - *sent >= 100ms; }};
-    };
-    return {paced([at] { (void)wxUIActionSimulator().MouseMove(at); }),
-            paced([] { (void)wxUIActionSimulator().MouseDown(); }),
-            paced([] { (void)wxUIActionSimulator().MouseUp(); }),
-            paced([] { (void)wxUIActionSimulator().MouseDown(); }),
-            paced([] { (void)wxUIActionSimulator().MouseUp(); })};
+    std::vector<PointerStep> steps = DoubleClick();
+    steps.insert(steps.begin(), MoveTo(at));
+    return steps;
 }
 
 /// Idle work (the landmark update, the panes' frames) run until ready holds.

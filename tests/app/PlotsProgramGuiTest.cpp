@@ -764,9 +764,10 @@ TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointe
     const QPoint at(plotter.GetSize().x / 3, plotter.GetSize().y / 2);
     const QPoint screen = plotter.MapToScreen(at);
     double low = 0, high = 0;
+    std::vector<PointerStep> doubleClick = DoubleClick();
+    doubleClick.insert(doubleClick.begin(), MoveTo(wxPoint(screen.x, screen.y)));
     ASSERT_TRUE(
-        RunPointerSteps({{[&] { (void)wxUIActionSimulator().MouseMove(screen.x, screen.y); }},
-                         {[] { (void)wxUIActionSimulator().MouseDblClick(); }}},
+        RunPointerSteps(doubleClick,
                         [&]
                         {
                             second.GetInterval(low, high);

@@ -7,6 +7,8 @@
 #include "GuiLoop.h"
 
 #include "base/NStr.h"
+#include "base/QBusyState.h"
+#include "native/XToolkitFunction.h"
 #include "ui/QApplication.h"
 #include "ui/QTreeCtrl.h"
 #include "ui/QTreeItem.h"
@@ -95,6 +97,91 @@ inline PointerStep PressIntoTask()
     PointerStep down = DownStep(*witness);
     return {[witness, act = down.act] { act(); },
             [witness, taken = down.taken] { return taken() && MouseTaskRuns(); }};
+}
+
+/// While it lives, the toolkit's double-click time is ms (as a user may set it), then the one
+/// before.
+class DoubleClickTime
+{
+public:
+    explicit DoubleClickTime(int ms) : m_settings(Settings())
+    {
+        if (m_settings == nullptr)
+            return;
+        ToolkitFunction<void (*)(void*, const char*, ...)>("g_object_get")(
+            m_settings, kName, &m_saved, nullptr);
+        ToolkitFunction<void (*)(void*, const char*, ...)>("g_object_set")(m_settings, kName, ms,
+                                                                           nullptr);
+    }
+    DoubleClickTime(const DoubleClickTime&) = delete;
+    DoubleClickTime& operator=(const DoubleClickTime&) = delete;
+    ~DoubleClickTime()
+    {
+        if (m_settings != nullptr)
+            ToolkitFunction<void (*)(void*, const char*, ...)>("g_object_set")(
+                m_settings, kName, m_saved, nullptr);
+    }
+
+private:
+    static constexpr const char* kName = "gtk-double-click-time";
+    static void* Settings()
+    {
+        const auto settings = ToolkitFunction<void* (*)()>("gtk_settings_get_default");
+        return settings != nullptr ? settings() : nullptr;
+    }
+
+    void* m_settings;
+    int m_saved = 0;
+};
+
+/// A double click of the left button where the pointer is, as a slow hand makes it: the
+/// double-click time is made long first (after a deliberate pause as long, so that the first
+/// press pairs with no press before it); the second click comes once the program has taken the
+/// first and gone idle (a press it takes while busy it drops, as a user's).
+inline std::vector<PointerStep> DoubleClick()
+{
+    static constexpr int kLongMs = 3000;
+    const auto witness = std::make_shared<EventWitness>();
+    const auto time = std::make_shared<std::unique_ptr<DoubleClickTime>>();
+    const auto begun = std::make_shared<std::chrono::steady_clock::time_point>();
+    const auto downs = std::make_shared<int>(0);
+    const auto idles = std::make_shared<int>(-1);
+    return {{[time, begun]
+             {
+                 *time = std::make_unique<DoubleClickTime>(kLongMs);
+                 *begun = std::chrono::steady_clock::now();
+             },
+             [begun]
+             {
+                 return std::chrono::steady_clock::now() - *begun >=
+                        std::chrono::milliseconds(kLongMs + 100);
+             }},
+            {[witness, downs]
+             {
+                 witness->ToFront();
+                 *downs = witness->leftDowns;
+                 (void)wxUIActionSimulator().MouseClick();
+             },
+             [witness, downs, idles]
+             {
+                 // The release may go to a wait for the second click, out of the witness's
+                 // sight: the server shows it.
+                 if (witness->leftDowns <= *downs || wxGetMouseState().LeftIsDown() ||
+                     !NoMouseTask() || QBusyState::IsBusy())
+                     return false;
+                 // An idle pass after this look: the program has handled the click.
+                 if (*idles < 0)
+                     *idles = witness->idles;
+                 return witness->idles > *idles;
+             }},
+            {[witness, downs]
+             {
+                 witness->ToFront();
+                 *downs = witness->leftDowns;
+                 (void)wxUIActionSimulator().MouseClick();
+             },
+             [witness, downs] { return witness->leftDowns > *downs; }},
+            {[time] { time->reset(); }}};
 }
 
 /// A release of button.

@@ -207,9 +207,9 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     NView* corner = first->GetGridCell()->GetScrollControl(Kind::Corner);
     ASSERT_NE(corner, nullptr);
     const QPoint inCorner = corner->MapToScreen(QPoint(corner->GetSize().x / 2, corner->GetSize().y / 2));
-    wxUIActionSimulator mouse;
-    (void)mouse.MouseMove(inCorner.x, inCorner.y);
-    (void)mouse.MouseDblClick();
+    std::vector<PointerStep> doubleClick = DoubleClick();
+    doubleClick.insert(doubleClick.begin(), MoveTo(wxPoint(inCorner.x, inCorner.y)));
+    ASSERT_TRUE(RunPointerSteps(doubleClick)) << "the double click's steps were not all taken";
     ASSERT_TRUE(RunLoopUntil(
         [&] { return first->GetPaneZoom().x < zoom.x && second->GetPaneZoom().x < zoom.x; }));
     (void)RunLoopUntil(

@@ -77,8 +77,8 @@ inline bool RunLoopUntil(const std::function<bool()>& done,
 }
 
 /// While it lives, notes what reaches the program's windows: the last pointer event's screen
-/// point, the left button's presses and releases, and the menus opened and closed (a pop-up
-/// menu's own loop included).
+/// point, the left button's presses and releases, the menus opened and closed (a pop-up menu's
+/// own loop included) and the idle passes.
 class EventWitness : public wxEventFilter
 {
 public:
@@ -98,7 +98,9 @@ public:
     int FilterEvent(wxEvent& event) override
     {
         const wxEventType type = event.GetEventType();
-        if (type == wxEVT_MENU_OPEN)
+        if (type == wxEVT_IDLE)
+            ++idles;
+        else if (type == wxEVT_MENU_OPEN)
             ++menusOpened;
         else if (type == wxEVT_MENU_CLOSE)
             ++menusClosed;
@@ -127,6 +129,8 @@ public:
     int rightUps = 0;
     int menusOpened = 0;
     int menusClosed = 0;
+    /// Idle events seen: one or more each time the program has no event left to handle.
+    int idles = 0;
 };
 
 /// What a step does, and the state that shows the program has taken it.
