@@ -7,6 +7,7 @@
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "base/NewFilesSync.h"
+#include "base/SystemHelpers.h"
 #include "base/QuestionKey.h"
 #include "legacy/PairsFile.h"
 #include "legacy/Project_V1.h"
@@ -150,7 +151,9 @@ bool RemoveTree(const fs::path& path)
 /// finishes, or at once when there is none.
 bool CopyFileSafely(const std::string& source, const std::string& target)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int in =
+        OpenExistingFile(NFilePath(NFilePath::Empty(), NStr(source.c_str())), O_RDONLY, error);
     if (in < 0)
         return false;
     std::string temp = target + ".part-XXXXXX";
