@@ -611,6 +611,8 @@ GelPane* Sheet::AddPane(Gel& gel, const NBaseString& stackName, std::uint32_t co
         else
             stack->SetLayout(1, -1);
     }
+    if (m_aligned && pane != m_reference)
+        (void)pane->AlignImages(m_reference, false);
     RaiseChannel(kPanesChannel);
     return pane;
 }
