@@ -178,13 +178,19 @@ bool AskCategoryThroughDialogs(const NBaseString& title, const std::vector<Categ
     return CreateCategoryWithConstraints(title, offered, filter, NStringArray(), word, out, false);
 }
 
-/// "Settings..." of the cursor information window: its columns, then its rows again, shown
-/// with the values for a pointer outside every pane.
+/// "Settings..." of the cursor information window: its columns in a dialog titled as the
+/// window, then its rows again, shown with the values for a pointer outside every pane.
 void RunCursorInformationSettings()
 {
-    if (RunCursorInformationColumnsSettings(GetProductName()))
-        if (Application* application = Application::Get())
-            application->UpdateCursorInformationWindow(true);
+    Application* application = Application::Get();
+    InfoDialog* window =
+        application != nullptr ? application->GetCursorInformationWindow() : nullptr;
+    if (window == nullptr)
+        return;
+    NString title;
+    window->GetTitle(title);
+    if (RunCursorInformationColumnsSettings(title))
+        application->UpdateCursorInformationWindow(true);
 }
 
 void SaveWorkspaceAfterPoolChange()
