@@ -109,29 +109,6 @@ bool IsWithin(const fs::path& a, const fs::path& b)
     return true;
 }
 
-/// The folder name a project's name becomes: one component, never "", "." or "..".
-NString FolderNameOf(const NBaseString& name)
-{
-    NString trimmed(name);
-    NString message;
-    if (CheckName(trimmed, NStr(""), true, message))
-        return trimmed;
-    std::string text(name.GetText(), std::size_t(name.GetLength()));
-    for (char& c : text)
-        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos ||
-            static_cast<unsigned char>(c) < 32)
-            c = '_';
-    while (!text.empty() && text.front() == ' ')
-        text.erase(text.begin());
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    if (text.empty() || text == "." || text == "..")
-        text = "Project";
-    if (text.size() > std::size_t(kMaxNameBytes))
-        text.resize(std::size_t(kMaxNameBytes));
-    return NString(text.c_str());
-}
-
 bool ExistsNoFollow(const fs::path& path)
 {
     std::error_code error;

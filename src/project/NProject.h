@@ -171,7 +171,8 @@ void MakeProjectFilePath(const NFilePath& folder, const NBaseString& name, NFile
 bool ReadProjectInfo(const NFilePath& path, ProjectDescription& description,
                      bool& needsConversion);
 /// Brings the name of the project file in line with its folder (renamed on disk when free),
-/// then the project's name with the file's.
+/// then the project's name with the file's, unless the file's name is the folder-safe form of
+/// the project's name (FolderNameOf).
 void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project);
 /// The text of every "Path" of the project file and the folder of the path the file records for
 /// itself; the file is only read. report shows why a file does not read.

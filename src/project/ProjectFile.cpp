@@ -591,7 +591,9 @@ void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project)
             renamed = true;
         }
     }
-    if (!project.GetName().Matches(base, false))
+    // A name that no folder takes gave the file its folder-safe form: the project keeps it.
+    if (!project.GetName().Matches(base, false) &&
+        !FolderNameOf(project.GetName()).Matches(base, false))
         project.SetName(base);
 }
 
