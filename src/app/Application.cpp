@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "annotation/AnnotationManager.h"
+#include "app/ActionClipboard.h"
 #include "annotation/CategoryConstraints.h"
 #include "annotation/AnnotationImport.h"
 #include "annotation/CopyPasteManager.h"
@@ -402,6 +403,8 @@ bool Application::CanQuit()
         return false;
     if (m_sheets != nullptr && !m_sheets->CloseAll())
         return false;
+    // Its document goes while the XML library still runs.
+    ActionClipboard::Clear();
     const bool written = m_workspaceWindow != nullptr ? m_workspaceWindow->SaveWorkspace(writer)
                                                       : writer.WriteWorkspace();
     if (path.IsEmpty() || written)
@@ -457,6 +460,10 @@ void Application::OpenStartupWorkspace()
         UpdateCursorInformationWindow(false);
     }
     (void)m_workspace->ReadDesktopAndView();
+    // With no sheet to look at, the workspace tree is where the user starts.
+    if ((m_sheets == nullptr || m_sheets->GetCurrentSheet() == nullptr) &&
+        m_workspaceWindow->IsMinimized())
+        m_workspaceWindow->Show();
     if (m_sheets != nullptr)
         m_sheets->StartDiskWatch();
 }
