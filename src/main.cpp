@@ -427,7 +427,7 @@ bool WriteWorkspaceTree(const std::string& path)
     return std::fclose(file) == 0;
 }
 
-/// Answers every box of an exit asked for while a dialog ran (a log-out) with its first button
+/// Answers every box of an exit asked for by a termination (a log-out) with its first button
 /// (the exit, saving what a question offers to save) unseen, and notes it on standard error:
 /// nobody is there to answer, and the desktop waits for the program to end.
 class SessionEndAnswers : public NTaskDialogPresenter
@@ -485,22 +485,19 @@ public:
 
 private:
     /// Closes the main frame, not from inside a dialog run or a pop-up menu, whose windows the
-    /// close destroys: those are cancelled first. Asked while one runs, as a log-out does, the
-    /// exit asks nothing; else it asks as the user's own exit does.
+    /// close destroys: those are cancelled first. Whether or not one was open, the exit asks
+    /// nothing: a session manager that terminates the program kills it soon after.
     static void Terminate()
     {
-        const bool unattended = XNestedRuns::IsNested();
         XNestedRuns::RunAtTopLevel(
-            [unattended]
+            []
             {
                 static SessionEndAnswers answers;
                 // Only for this exit: a refused one leaves the program as it was.
-                NTaskDialogPresenter* previous =
-                    unattended ? NTaskDialogPresenter::Install(&answers) : nullptr;
+                NTaskDialogPresenter* previous = NTaskDialogPresenter::Install(&answers);
                 if (XMainFrame* frame = XMainFrame::Get())
                     (void)frame->Close();
-                if (unattended)
-                    (void)NTaskDialogPresenter::Install(previous);
+                (void)NTaskDialogPresenter::Install(previous);
             });
     }
 
