@@ -2097,7 +2097,10 @@ public:
 
 private:
     void CreateFrame();
-    /// Queues the start-up offer unless it was queued before.
+    /// The window manager has taken the frame: the windows shown before it come above it, and
+    /// the start-up offer may ask.
+    void OnFrameMapped();
+    /// Queues the start-up offer unless it was queued before; waits for the frame to map.
     void PostStartupOffer();
     void OnFrameIdle();
     /// A later instance's command line: the frame comes to the front and opens its files.
@@ -2122,6 +2125,7 @@ private:
     std::unique_ptr<UpdatePopupPresenter> m_hookPopup;
     StartupOffer m_startupOffer;
     bool m_startupOfferPosted = false;
+    bool m_startupOfferDue = false;   // waits for the frame to map
     bool m_startupOfferWaits = false; // for the frames of the runs shown at start-up
     // The runs' index workers wait for the same frames, which they would compete with.
     std::optional<MSImageFile::RowIndexHold> m_rowIndexHold;
@@ -2202,8 +2206,8 @@ bool SpexiaApp::OnInit()
     m_frame->Show();
     m_frame->Update();
     SetTopWindow(m_frame);
-    // Files of the command line went to the import window, made before the frame showed.
-    RaiseImportWindow(true);
+    // A window manager keeps a window above its owner only when it took the owner first.
+    m_frame->CallWhenMapped([this] { OnFrameMapped(); });
     // The sheets' window, which fills the image area, takes the keys.
     SheetsManager* sheets = application.GetSheetsManager();
     auto* sheetsPeer = sheets != nullptr ? dynamic_cast<XRootPane*>(sheets->GetPeer()) : nullptr;
@@ -2234,8 +2238,22 @@ void SpexiaApp::PostStartupOffer()
     m_rowIndexHold.reset();
     if (m_startupOfferPosted)
         return;
+    // A question shown before the window manager took the frame ends up below it.
+    if (!m_frame->IsMapped())
+    {
+        m_startupOfferDue = true;
+        return;
+    }
     m_startupOfferPosted = true;
     DelayedCallback::Post(&m_startupOffer);
+}
+
+void SpexiaApp::OnFrameMapped()
+{
+    // Files of the command line went to the import window, made before the frame showed.
+    RaiseImportWindow(true);
+    if (m_startupOfferDue)
+        PostStartupOffer();
 }
 
 void SpexiaApp::CreateFrame()
