@@ -29,6 +29,7 @@
 #include "native/XRects.h"
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
+#include "native/XStatusBarProgress.h"
 #include "native/XToolBar.h"
 #include "native/XTaskDialog.h"
 #include "native/XWindowPeer.h"
@@ -205,21 +206,26 @@ private:
     XMainFrame& m_frame;
 };
 
-/// Progress scopes of the progress-window kind show in the one progress window, built when the
-/// first such scope shows. Under the test hook the window's showing, hiding and messages are
-/// told (see SetTeller).
-class ProgressWindowDisplay : public ProgressDisplayer
+/// A display of progress scopes that shows them on another display, the one inner answers when
+/// first needed (the progress window is built on first use). Under the test hook the display's
+/// showing, hiding and messages are told (see SetTeller).
+class TellingProgressDisplay : public ProgressDisplayer
 {
 public:
-    /// tell takes "progress show <title>" when the window comes up, "progress message <text>"
+    explicit TellingProgressDisplay(std::function<ProgressDisplayer&()> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    /// tell takes "progress show <title>" when the display comes up, "progress message <text>"
     /// for each message it shows and "progress hide" when it goes away.
     void SetTeller(std::function<void(const std::string&)> tell) { m_tell = std::move(tell); }
 
     void Show() override
     {
         if (GetScope() != nullptr)
-            ProgressDisplayer::Attach(Window(), *GetScope());
-        Window().Show();
+            ProgressDisplayer::Attach(Inner(), *GetScope());
+        Inner().Show();
         if (!m_shown && m_tell)
         {
             m_tell(std::string("progress show ") +
@@ -231,33 +237,34 @@ public:
     }
     void Hide() override
     {
-        Window().Hide();
+        Inner().Hide();
         if (m_shown && m_tell)
             m_tell("progress hide");
         m_shown = false;
     }
-    void SetTitle(const NBaseString& text, bool now) override { Window().SetTitle(text, now); }
+    void SetTitle(const NBaseString& text, bool now) override { Inner().SetTitle(text, now); }
     void SetMessage(const NBaseString& text, bool now) override
     {
-        Window().SetMessage(text, now);
+        Inner().SetMessage(text, now);
         // Attach sets the message before Show tells it.
         if (m_shown && now && m_tell)
             m_tell(std::string("progress message ") + text.GetText());
     }
-    void ShowEscapeHint(bool show, bool now) override { Window().ShowEscapeHint(show, now); }
-    void ShowCounter(bool show, bool now) override { Window().ShowCounter(show, now); }
-    void SetRange(int low, int high, bool now) override { Window().SetRange(low, high, now); }
-    void SetCyclic(bool cyclic) override { Window().SetCyclic(cyclic); }
+    void ShowEscapeHint(bool show, bool now) override { Inner().ShowEscapeHint(show, now); }
+    void ShowCounter(bool show, bool now) override { Inner().ShowCounter(show, now); }
+    void SetRange(int low, int high, bool now) override { Inner().SetRange(low, high, now); }
+    void SetCyclic(bool cyclic) override { Inner().SetCyclic(cyclic); }
     void Refresh(bool timersOnly) override
     {
-        if (GetScope() != nullptr && Window().GetScope() != GetScope())
-            ProgressDisplayer::Attach(Window(), *GetScope());
-        Window().Refresh(timersOnly);
+        if (GetScope() != nullptr && Inner().GetScope() != GetScope())
+            ProgressDisplayer::Attach(Inner(), *GetScope());
+        Inner().Refresh(timersOnly);
     }
 
 private:
-    static QProgressWindow& Window() { return *QProgressWindow::GetInstance(); }
+    ProgressDisplayer& Inner() const { return m_inner(); }
 
+    std::function<ProgressDisplayer&()> m_inner;
     std::function<void(const std::string&)> m_tell;
     bool m_shown = false;
 };
@@ -2097,6 +2104,11 @@ public:
 
 private:
     void CreateFrame();
+    /// Under the test hook, the status bar's progress is told: "progress show", "progress
+    /// message" and "progress hide" as for the progress window, and once each drawing has gone
+    /// to the display "progress drawn <title>\t<message>\t<Esc hint>\t<counter>\t<x y w h>"
+    /// with the texts of the panes that show and the message pane's place on the screen.
+    void TellStatusBarProgress();
     /// The window manager has taken the frame: the windows shown before it come above it, and
     /// the start-up offer may ask.
     void OnFrameMapped();
@@ -2113,8 +2125,13 @@ private:
     std::unique_ptr<MainFrameGalvora> m_shell;
     std::unique_ptr<FrameDesktopWindow> m_desktopWindow;
     DesktopWindow* m_previousDesktopWindow = nullptr;
-    ProgressWindowDisplay m_progressWindow;
+    // Kind 0 shows in the progress window; under the test hook kind 1 shows in the main frame's
+    // status bar through a display that tells.
+    TellingProgressDisplay m_progressWindow{[]() -> ProgressDisplayer&
+                                            { return *QProgressWindow::GetInstance(); }};
     ProgressDisplayer* m_previousDisplay = nullptr;
+    std::unique_ptr<TellingProgressDisplay> m_statusBarTeller;
+    ProgressDisplayer* m_previousStatusBar = nullptr;
     std::shared_ptr<TestHook> m_testHook; // shared with the index listener
     NTaskDialogPresenter* m_previousPresenter = nullptr;
     std::unique_ptr<HookProjectDialogs> m_hookDialogs;
@@ -2166,6 +2183,8 @@ bool SpexiaApp::OnInit()
     // Every command exists before any window does.
     BuildCommandTable();
     CreateFrame();
+    if (m_testHook != nullptr)
+        TellStatusBarProgress();
     if (!m_checker.TrackFirstInstanceRunning(
             [this](const NString& commandLine)
             { CallAfter([this, commandLine] { HandOver(commandLine); }); }))
@@ -2256,6 +2275,25 @@ void SpexiaApp::OnFrameMapped()
         PostStartupOffer();
 }
 
+void SpexiaApp::TellStatusBarProgress()
+{
+    XStatusBarProgress& bar = m_frame->GetProgressDisplay();
+    m_statusBarTeller =
+        std::make_unique<TellingProgressDisplay>([&bar]() -> ProgressDisplayer& { return bar; });
+    m_statusBarTeller->SetTeller([hook = m_testHook](const std::string& line)
+                                 { hook->Write(line); });
+    m_previousStatusBar =
+        ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_statusBarTeller.get());
+    bar.SetDrawnListener(
+        [hook = m_testHook](const XStatusBarProgress::Drawn& drawn)
+        {
+            hook->Write("progress drawn " + drawn.title.utf8_string() + "\t" +
+                        drawn.message.utf8_string() + "\t" + drawn.escapeHint.utf8_string() +
+                        "\t" + drawn.counter.utf8_string() + "\t" +
+                        RectText(drawn.messageRect));
+        });
+}
+
 void SpexiaApp::CreateFrame()
 {
     m_frame = new XMainFrame(wxString::FromUTF8(GetProductName().GetText()));
@@ -2291,6 +2329,11 @@ void SpexiaApp::CreateFrame()
         m_hookRequests.reset();
         // The toolbars leave the frame before it goes; then the loop ends.
         m_shell.reset();
+        if (m_statusBarTeller != nullptr)
+        {
+            (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_previousStatusBar);
+            m_statusBarTeller.reset();
+        }
         (void)DesktopWindow::Install(m_previousDesktopWindow);
         m_desktopWindow.reset();
         ExitMainLoop();

@@ -824,7 +824,7 @@ bool HoldsRuns(NProject& project)
 ShowProgress ConversionProgress(int stepCount)
 {
     return ShowProgress(NStr("Convert Project"), NStr("Converting files. Please wait..."),
-                        stepCount, false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+                        stepCount, false, 0.1, false, false, -1, ShowProgress::kStatusBar);
 }
 
 /// Saves the converted project, and shows it in the workspace; newPath is its file then. Every

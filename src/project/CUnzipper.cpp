@@ -883,7 +883,7 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
     std::uint64_t declared = 0;
     ShowProgress reading(NStr("Extract Files"), NStr("Reading Files. Please wait..."),
                          int(chosen.size()), false, 0.1, true, false, -1,
-                         ShowProgress::kProgressWindow);
+                         ShowProgress::kStatusBar);
     for (const int index : chosen)
     {
         reading.Step();
@@ -950,7 +950,7 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
     (void)reading.End();
     ShowProgress extracting(NStr("Extract Files"), NStr("Extracting Files. Please wait..."),
                             int(prepared.size()), false, 0.1, true, false, -1,
-                            ShowProgress::kProgressWindow);
+                            ShowProgress::kStatusBar);
     for (const Prepared& p : prepared)
     {
         extracting.Step();
@@ -985,7 +985,7 @@ bool ListArchiveEntries(const std::string& archivePath, std::vector<std::string>
         return false;
     ShowProgress progress(NStr("Read files"), NStr("Reading files. Please wait..."),
                           reader.GetFileCount(), false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     ZipEntryInfo info;
     for (int i = 0; i < reader.GetFileCount(); ++i)
     {

@@ -187,7 +187,7 @@ bool NProject::Read(NInputXML& reader)
     m_readFailed = false;
     m_container.DeleteAll();
     ShowProgress progress(NStr("Read Project"), NStr("Reading files. Please wait..."), 2, false,
-                          0.1, true, false, -1, ShowProgress::kProgressWindow);
+                          0.1, true, false, -1, ShowProgress::kStatusBar);
     XMLNode list;
     if (GoToNodeIgnoringCase(reader.GetNode(), Tag().matchSet, &list, false))
     {

@@ -543,7 +543,7 @@ bool ReadDesktopState(NInputXML& reader, SheetsManager* manager)
     {
         ShowProgress progress(NStr("Reload State"), NStr("Reloading State. Please wait..."),
                               CountStoredRuns(*state) + sheets.GetCount(), true, 0.1, true,
-                              false, -1, ShowProgress::kProgressWindow);
+                              false, -1, ShowProgress::kStatusBar);
         for (int s = 0; s < sheets.GetCount(); ++s)
         {
             NParameter& entry = *sheets.GetAt(s);

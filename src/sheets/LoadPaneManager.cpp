@@ -193,7 +193,7 @@ bool LoadPaneManager::LoadAll(Sheet& sheet, bool allowEscape, bool redraw)
         return false;
     ShowProgress progress(NStr("Load MS-Runs"), NStr("Loading MS-Runs. Please wait..."),
                           m_queue.GetCount(), allowEscape, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     bool allOpened = true;
     NDynamicArray<GelPane*> made;
     if (!made.SetCapacity(m_queue.GetCount(), false))

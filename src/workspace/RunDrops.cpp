@@ -628,7 +628,7 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
         root->Unload();
     }
     ShowProgress progress(title, NStr("Performing action. Please wait..."), items.GetCount(),
-                          false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+                          false, 0.1, false, false, -1, ShowProgress::kStatusBar);
     (void)newItems.SetCount(0);
     bool result = true;
     std::vector<MatchManagerTool::RestoreSource> entries;
