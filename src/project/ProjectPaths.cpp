@@ -435,7 +435,7 @@ bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sour
     std::optional<ShowProgress> own;
     if (progress == nullptr && sources.GetCount() > 0)
         progress = &own.emplace(title, NStr("Creating images. Please wait..."), sources.GetCount(),
-                                false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+                                false, 0.1, false, false, -1, ShowProgress::kStatusBar);
     NFolder rawImages;
     GetRawImagesFolder(rawImages);
     if (!rawImages.Create())

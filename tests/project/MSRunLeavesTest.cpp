@@ -208,7 +208,7 @@ TEST(MSRunLeaves, CopyingImagesInStepsAProgress)
         std::optional<ShowProgress> outer;
         if (callers)
             outer.emplace(NStr("Drag and Drop"), NStr("Performing action. Please wait..."), 2,
-                          false, 0.1, true, false, -1, ShowProgress::kProgressWindow);
+                          false, 0.1, true, false, -1, ShowProgress::kStatusBar);
         NFilePathArray copied;
         NFilePathArray made;
         ASSERT_TRUE(p.project->CopyImagesIn(NStr("Drop MS-Runs"), sources, copied, made, false,
