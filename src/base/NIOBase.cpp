@@ -3,18 +3,14 @@
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
 #include "base/NFilePath.h"
-#include "base/SystemHelpers.h"
-
-#include <cstring>
+#include "base/SystemReason.h"
 
 bool NIOBase::Fail(const char* what, const NFilePath& path, int error)
 {
     if (!NExceptionManager::IsReporting())
         return false;
-    char buffer[256];
-    // The GNU strerror_r answers a pointer that need not be the buffer.
-    const char* reason = error != 0 ? DescribeOpenError(error, buffer, sizeof buffer) : "failed";
-    throw NIOException(NStr(what), path.GetString(), NStr(reason));
+    throw NIOException(NStr(what), path.GetString(),
+                       error != 0 ? SystemReason(error) : NString("failed"));
 }
 
 bool NIOBase::Fail(const char* what, const NFilePath& path, const NBaseString& reason)

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
@@ -74,14 +73,6 @@ int OpenExistingFile(const NFilePath& path, int flags, int& error)
         return descriptor;
     (void)close(descriptor);
     return -1;
-}
-
-const char* DescribeOpenError(int error, char* buffer, std::size_t size)
-{
-    if (error == kNotRegularFile)
-        return "Not a regular file (a pipe, a device or a socket)";
-    // The GNU strerror_r answers a pointer that need not be the buffer.
-    return strerror_r(error, buffer, size);
 }
 
 bool ToUniversalPath(const NFilePath& path, NFilePath& out)

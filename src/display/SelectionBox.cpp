@@ -6,6 +6,7 @@
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
 #include "base/SystemHelpers.h"
+#include "base/SystemReason.h"
 #include "base/NTagName.h"
 #include "command/NParameter.h"
 #include "command/NParameterList.h"
@@ -437,8 +438,7 @@ bool SelectionBox::ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor, 
     const int descriptor = OpenExistingFile(path, O_RDONLY, error);
     if (descriptor < 0)
     {
-        char buffer[256];
-        why = DescribeOpenError(error, buffer, sizeof buffer);
+        why = SystemReason(error);
         return false;
     }
     (void)close(descriptor);

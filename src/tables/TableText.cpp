@@ -4,6 +4,7 @@
 #include "base/NFilePath.h"
 #include "base/NString.h"
 #include "base/SystemHelpers.h"
+#include "base/SystemReason.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -294,8 +295,7 @@ bool DecodeUtf16(NBigString& text, bool bigEndian, NString& why)
 
 void SetReason(NString& why, int error)
 {
-    char buffer[256];
-    why = DescribeOpenError(error, buffer, sizeof buffer);
+    why = SystemReason(error);
 }
 } // namespace
 
