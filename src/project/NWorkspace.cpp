@@ -10,6 +10,7 @@
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
+#include "base/WriteFailures.h"
 #include "base/XMLNode.h"
 #include "base/XMLReadAhead.h"
 #include "msrun/FileIDManager.h"
@@ -655,6 +656,8 @@ bool NWorkspace::Save()
         m_saveFailed = !Write(GetFileIdentity().GetPath(), writer);
         return !m_saveFailed;
     }
+    // Every file that could not be written is told in one box.
+    const WriteFailures failures;
     NFileBatch batch;
     bool written = false;
     {

@@ -9,6 +9,7 @@
 #include "base/NOutputXML.h"
 #include "base/QBusyState.h"
 #include "base/Vocabulary.h"
+#include "base/WriteFailures.h"
 #include "base/XMLReadAhead.h"
 #include "base/XMLNode.h"
 #include "msrun/GlobalID.h"
@@ -395,6 +396,8 @@ bool NProject::Save()
                     NStr("Project file path cannot be empty."), -1);
         return false;
     }
+    // The files of the project that cannot be written are told in one box.
+    const WriteFailures failures;
     // The match sets first: the project file never lists a file older than itself.
     NFileBatch* batch = NFileBatch::GetCurrent();
     const int firstStaged = batch != nullptr ? batch->GetCount() : 0;

@@ -6,6 +6,7 @@
 #include "base/NFolder.h"
 #include "base/NStringArray.h"
 #include "base/QuestionKey.h"
+#include "base/WriteFailures.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GelHistoryArray.h"
@@ -440,6 +441,8 @@ bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sour
     GetRawImagesFolder(rawImages);
     if (!rawImages.Create())
         return false;
+    // The copies that cannot be written are told together, once all were tried.
+    const WriteFailures failures;
     bool all = true;
     for (const NFilePath* source : sources)
     {

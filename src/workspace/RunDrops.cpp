@@ -9,6 +9,7 @@
 #include "base/NStr.h"
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
+#include "base/WriteFailures.h"
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/FileContainer.h"
@@ -492,6 +493,8 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
                               NString& message)
 {
     QBusyState busy;
+    // The files that cannot be written are told together, once all were tried.
+    const WriteFailures failures;
     const NString title(NStr("Drag and Drop"));
     NPopulation* t = m_node;
     NProject* project = GetProject();
