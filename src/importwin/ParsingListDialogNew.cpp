@@ -429,10 +429,11 @@ void ParsingListDialogNew::UpdateButtons(bool startEnabled, bool stopEnabled)
     bar->EnableButton(kRemoveCommand, true);
 }
 
-void ParsingListDialogNew::ShowEndMessage()
+void ParsingListDialogNew::ShowEndMessage(const NBaseString& failures)
 {
-    ShowMessage(this, NMessageKind::Information, NStr("Import MS-Datas"),
-                NStr("Import MS-Datas process is finished."), NString(), -1);
+    ShowMessage(this, failures.IsEmpty() ? NMessageKind::Information : NMessageKind::Warning,
+                NStr("Import MS-Datas"), NStr("Import MS-Datas process is finished."), failures,
+                -1);
 }
 
 bool ParsingListDialogNew::ConfirmOverwrite(const NFilePath& path)
