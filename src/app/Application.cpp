@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "annotation/AnnotationManager.h"
+#include "app/ActionClipboard.h"
 #include "annotation/CategoryConstraints.h"
 #include "annotation/AnnotationImport.h"
 #include "annotation/CopyPasteManager.h"
@@ -25,6 +26,7 @@
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
+#include "base/WriteFailures.h"
 #include "command/NCommandManager.h"
 #include "command/NUndoList.h"
 #include "detection/BaseDetectDialog.h"
@@ -178,13 +180,19 @@ bool AskCategoryThroughDialogs(const NBaseString& title, const std::vector<Categ
     return CreateCategoryWithConstraints(title, offered, filter, NStringArray(), word, out, false);
 }
 
-/// "Settings..." of the cursor information window: its columns, then its rows again, shown
-/// with the values for a pointer outside every pane.
+/// "Settings..." of the cursor information window: its columns in a dialog titled as the
+/// window, then its rows again, shown with the values for a pointer outside every pane.
 void RunCursorInformationSettings()
 {
-    if (RunCursorInformationColumnsSettings(GetProductName()))
-        if (Application* application = Application::Get())
-            application->UpdateCursorInformationWindow(true);
+    Application* application = Application::Get();
+    InfoDialog* window =
+        application != nullptr ? application->GetCursorInformationWindow() : nullptr;
+    if (window == nullptr)
+        return;
+    NString title;
+    window->GetTitle(title);
+    if (RunCursorInformationColumnsSettings(title))
+        application->UpdateCursorInformationWindow(true);
 }
 
 void SaveWorkspaceAfterPoolChange()
@@ -193,11 +201,20 @@ void SaveWorkspaceAfterPoolChange()
         (void)application->SaveWorkspaceNow();
 }
 
-void TellWorkspaceNotSaved(const NFilePath& path, const NBaseString& detail)
+/// One box for a workspace that could not be saved: the files that could not be written and
+/// why, then detail. The failures are told there and nowhere else.
+void TellWorkspaceNotSaved(const NFilePath& path, WriteFailures& failures,
+                           const NBaseString& detail)
 {
-    ShowMessage(nullptr, NMessageKind::Error, GetProductName(),
-                NString(NStr("The workspace could not be saved to "), NStr(path.GetText()), NStr(".")),
-                detail, -1);
+    NString text = failures.Describe();
+    (void)failures.Take();
+    if (!text.IsEmpty() && !detail.IsEmpty())
+        text.Append(NStr("\n\n"));
+    text.Append(detail);
+    ShowMessage(
+        nullptr, NMessageKind::Error, GetProductName(),
+        NString(NStr("The workspace could not be saved to "), NStr(path.GetText()), NStr(".")),
+        text, -1);
 }
 } // namespace
 
@@ -311,8 +328,12 @@ Application::~Application()
     SuperHirn::DeleteAllSuperHirnRuns();
     (void)QViewServices::Install(m_previousViewServices);
     m_viewServices.reset();
-    (void)m_userPreferences->WriteFile();
-    (void)m_applicationPreferences->WriteFileIfChanged();
+    {
+        // Both preference files that cannot be written are told in one box.
+        const WriteFailures failures;
+        (void)m_userPreferences->WriteFile();
+        (void)m_applicationPreferences->WriteFileIfChanged();
+    }
     delete m_infoDialog;
     m_infoDialog = nullptr;
     ScrollImageDialog::DestroyInstance();
@@ -396,12 +417,15 @@ bool Application::CanQuit()
         return false;
     if (m_sheets != nullptr && !m_sheets->CloseAll())
         return false;
+    // Its document goes while the XML library still runs.
+    ActionClipboard::Clear();
+    WriteFailures failures;
     const bool written = m_workspaceWindow != nullptr ? m_workspaceWindow->SaveWorkspace(writer)
                                                       : writer.WriteWorkspace();
     if (path.IsEmpty() || written)
         return true;
     // The program stays open rather than lose the workspace's changes.
-    TellWorkspaceNotSaved(path, NStr("Spexia stays open so that nothing is lost."));
+    TellWorkspaceNotSaved(path, failures, NStr("Spexia stays open so that nothing is lost."));
     return false;
 }
 
@@ -420,9 +444,10 @@ bool Application::SaveWorkspaceNow()
     const NFilePath path = m_workspace->GetFileIdentity().GetPath();
     if (path.IsEmpty())
         return true;
+    WriteFailures failures;
     const bool written = WriteWorkspaceFile();
     if (!written)
-        TellWorkspaceNotSaved(path, NStr(""));
+        TellWorkspaceNotSaved(path, failures, NStr(""));
     return written;
 }
 
@@ -451,6 +476,10 @@ void Application::OpenStartupWorkspace()
         UpdateCursorInformationWindow(false);
     }
     (void)m_workspace->ReadDesktopAndView();
+    // With no sheet to look at, the workspace tree is where the user starts.
+    if ((m_sheets == nullptr || m_sheets->GetCurrentSheet() == nullptr) &&
+        m_workspaceWindow->IsMinimized())
+        m_workspaceWindow->Show();
     if (m_sheets != nullptr)
         m_sheets->StartDiskWatch();
 }

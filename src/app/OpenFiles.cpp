@@ -7,6 +7,7 @@
 #include "base/MessageBox.h"
 #include "base/QBusyState.h"
 #include "base/Vocabulary.h"
+#include "base/WriteFailures.h"
 #include "importwin/ParsingListDialogNew.h"
 #include "msrun/GelID.h"
 #include "prefs/NLCMSPreferences.h"
@@ -356,6 +357,8 @@ void OpenRunDataFiles(const NBaseString& title, const NFilePathArray& paths)
         }
         remembered.push_back(Remembered{matchSet, *path});
     }
+    // The MS-Runs that cannot be written are told together, once all were tried.
+    const WriteFailures failures;
     for (const Remembered& entry : remembered)
     {
         if (NPopulation::FindLeaf(entry.matchSet, true, &HasDataFile, &entry.file) != nullptr)

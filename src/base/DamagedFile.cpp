@@ -4,9 +4,9 @@
 #include "base/MessageBox.h"
 #include "base/NString.h"
 #include "base/NTime.h"
+#include "base/SystemReason.h"
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -27,12 +27,6 @@ std::string LocalStamp(const NTime& when)
     return text;
 }
 
-std::string ErrorText(int error)
-{
-    char buffer[256];
-    // The GNU strerror_r answers a pointer that need not be the buffer.
-    return strerror_r(error, buffer, sizeof buffer);
-}
 } // namespace
 
 DamagedFile SetAsideDamagedFile(const NFilePath& path, const NTime& when)
@@ -76,9 +70,10 @@ void ShowDamagedFile(const DamagedFile& file)
                     NStr(detail.c_str()), -1);
         return;
     }
-    const std::string detail =
-        "The file '" + path + "' cannot be read, nor kept under another name (" +
-        ErrorText(file.error) + "). The defaults are used; the file is not written over.";
+    const std::string detail = "The file '" + path +
+                               "' cannot be read, nor kept under another name (" +
+                               SystemReason(file.error).GetText() +
+                               "). The defaults are used; the file is not written over.";
     ShowMessage(nullptr, NMessageKind::Error, NStr("Read XML"), NStr("Bad data format"),
                 NStr(detail.c_str()), -1);
 }

@@ -9,6 +9,7 @@
 #include "base/NewFilesSync.h"
 #include "base/SaveTemporary.h"
 #include "base/SystemHelpers.h"
+#include "base/SystemReason.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +33,7 @@ constexpr int kCopyBlock = 16384;
 constexpr int kTranslateBlock = 8192;
 
 constinit std::atomic<NFile::ReplaceHook> s_replaceHook{nullptr};
+constinit std::atomic<NFile::WriteHook> s_writeHook{nullptr};
 
 /// read(2) retried when a signal interrupts it.
 ssize_t ReadSome(int descriptor, char* buffer, std::size_t size)
@@ -62,6 +64,12 @@ ssize_t ReadUpTo(int descriptor, char* buffer, std::size_t size)
 /// All n bytes, however many calls it takes; a write that takes nothing is a full disk.
 bool WriteFully(int descriptor, const char* data, std::size_t n)
 {
+    const NFile::WriteHook hook = s_writeHook.load();
+    if (const int refused = hook != nullptr && n > 0 ? hook(descriptor, n) : 0; refused != 0)
+    {
+        errno = refused;
+        return false;
+    }
     while (n > 0)
     {
         const ssize_t written = write(descriptor, data, n);
@@ -302,7 +310,7 @@ bool NFile::Open(int mode, bool text, bool create)
         flags = mode == kRead ? O_RDONLY : O_RDWR;
     }
     int error = ENOENT;
-    if (!m_path.IsEmpty())
+    if (!m_path.IsEmpty() && create)
     {
         m_descriptor = OpenFileDescriptor(m_path, flags, permission);
         error = errno;
@@ -314,6 +322,8 @@ bool NFile::Open(int mode, bool text, bool create)
             error = EISDIR;
         }
     }
+    else if (!m_path.IsEmpty())
+        m_descriptor = OpenExistingFile(m_path, flags, error);
     if (m_descriptor < 0)
     {
         m_mode = kClosed;
@@ -562,22 +572,31 @@ bool NFile::WriteAll(const NFilePath& path, const NBaseString& text, const NBase
     NFolder folder;
     path.GetFolder(folder);
     bool done = false;
+    int error = 0;
     {
         // Failures are reported by the box, not thrown.
         NExceptionManager quiet(false);
+        errno = 0;
         done = !path.GetString().IsEmpty() && folder.Create() && ReplaceFile(path, text);
+        error = errno;
     }
     if (done)
         return true;
     NIOFeedback* feedback = NIOFeedback::Get();
     if (!title.IsEmpty() && feedback != nullptr)
     {
+        NString detail(path.GetString());
+        if (error != 0)
+            detail.Append(NStr("\n"), SystemReason(error));
         if (message.IsEmpty())
-            feedback->ShowError(title, NString(NStr("An error has occured when writing the file\n"),
-                                               path.GetString()));
+            feedback->ShowError(
+                title,
+                NString(NStr("An error has occured when writing the file\n"), path.GetString()),
+                detail);
         else
-            feedback->ShowError(title, message);
+            feedback->ShowError(title, message, detail);
     }
+    errno = error;
     return false;
 }
 
@@ -640,6 +659,11 @@ std::int64_t NFile::GetSize(const NFilePath& path)
     if (path.IsEmpty() || stat(path.GetText(), &status) != 0)
         return -1;
     return std::int64_t(status.st_size);
+}
+
+void NFile::SetWriteHook(WriteHook hook)
+{
+    s_writeHook.store(hook);
 }
 
 void NFile::SetReplaceHook(ReplaceHook hook)

@@ -3,6 +3,7 @@
 #include "base/NFilePath.h"
 #include "base/NIOBase.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class NBigString;
@@ -84,8 +85,9 @@ public:
     /// The whole file, read in text mode, as out (zero bytes kept); out is empty on failure.
     static bool ReadAll(const NFilePath& path, NBigString& out);
     /// Replaces path's file by text written in text mode, creating the missing folders. The old
-    /// file is replaced only once the new one is complete on disk. On failure, a non-empty title
-    /// shows an error box with message (or a general text naming the path).
+    /// file is replaced only once the new one is complete on disk. On failure (errno set), a
+    /// non-empty title shows an error box with message (or a general text naming the path), the
+    /// path and the system's reason as its detail.
     static bool WriteAll(const NFilePath& path, const NBaseString& text, const NBaseString& title,
                          const NBaseString& message);
     /// The file's bytes are those WriteAll would write for text (false when it cannot be read).
@@ -97,6 +99,11 @@ public:
     /// replaces the target; false abandons the save as an interruption would. Null removes it.
     using ReplaceHook = bool (*)(const NFilePath& temporary, const NFilePath& target);
     static void SetReplaceHook(ReplaceHook hook);
+    /// For tests: asked before each write of size bytes to a file with the file's descriptor;
+    /// a non-zero answer fails the write, nothing written, with that errno value (ENOSPC: a
+    /// full disk). Null removes it.
+    using WriteHook = int (*)(int descriptor, std::size_t size);
+    static void SetWriteHook(WriteHook hook);
 
 private:
     NFilePath m_path;

@@ -5,6 +5,7 @@
 #include "base/NExceptionManager.h"
 #include "base/NFolder.h"
 #include "base/SaveTemporary.h"
+#include "base/WriteFailures.h"
 #include "base/XMLTree.h"
 
 #include <algorithm>
@@ -249,6 +250,8 @@ bool NFileBatch::Commit()
     }
     RunTogether(folders.size(), [&folders](std::size_t i) { SyncFolderOf(folders[i]); });
     bool all = true;
+    // The files that could not be written are told in one box.
+    const WriteFailures failures;
     // What did not replace its file is removed before anyone is told.
     for (const auto& entry : m_entries)
         if (!entry->replaced)

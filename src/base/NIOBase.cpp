@@ -3,17 +3,24 @@
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
 #include "base/NFilePath.h"
+#include "base/SystemReason.h"
 
-#include <cstring>
+#include <cerrno>
 
 bool NIOBase::Fail(const char* what, const NFilePath& path, int error)
 {
+    // The caller reads why from errno, whatever ran since the failure; a catch too.
     if (!NExceptionManager::IsReporting())
+    {
+        if (error != 0)
+            errno = error;
         return false;
-    char buffer[256];
-    // The GNU strerror_r answers a pointer that need not be the buffer.
-    const char* reason = error != 0 ? strerror_r(error, buffer, sizeof buffer) : "failed";
-    throw NIOException(NStr(what), path.GetString(), NStr(reason));
+    }
+    const NIOException exception(NStr(what), path.GetString(),
+                                 error != 0 ? SystemReason(error) : NString("failed"));
+    if (error != 0)
+        errno = error;
+    throw exception;
 }
 
 bool NIOBase::Fail(const char* what, const NFilePath& path, const NBaseString& reason)

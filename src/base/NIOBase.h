@@ -11,7 +11,8 @@ public:
 
 protected:
     /// Reports a failed operation on path: throws NIOException when exception reporting is on
-    /// (NExceptionManager), else answers false. error is an errno value; 0 names no reason.
+    /// (NExceptionManager), else answers false; errno is set to error either way. error is an
+    /// errno value; 0 names no reason (errno is left alone).
     static bool Fail(const char* what, const NFilePath& path, int error);
     /// Fail with a reason of our own instead of the system's.
     static bool Fail(const char* what, const NFilePath& path, const NBaseString& reason);

@@ -10,8 +10,9 @@ class NIOFeedback
 public:
     virtual ~NIOFeedback() = default;
 
-    /// An error box with title and text: no parent window, no detail, no remembered answer.
-    virtual void ShowError(const NBaseString& title, const NBaseString& text) = 0;
+    /// An error box with title, text and detail: no parent window, no remembered answer.
+    virtual void ShowError(const NBaseString& title, const NBaseString& text,
+                           const NBaseString& detail) = 0;
     /// Starts a cycling progress display that Esc may cancel; ended by EndProgress.
     virtual void BeginProgress(const NBaseString& title, const NBaseString& message) = 0;
     /// Redraws the display; true when Esc was pressed since the last call.

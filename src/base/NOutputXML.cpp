@@ -1,13 +1,15 @@
 #include "base/NOutputXML.h"
 
-#include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NFile.h"
 #include "base/NFileBatch.h"
 #include "base/NFilePath.h"
 #include "base/NString.h"
 #include "base/NTagName.h"
+#include "base/WriteFailures.h"
 #include "base/XMLTree.h"
+
+#include <cerrno>
 
 NOutputXML::NOutputXML(const NTagName& root) : m_tree(std::make_unique<XMLTree>())
 {
@@ -70,17 +72,21 @@ bool NOutputXML::SaveIfChanged(const NFilePath& path) const
 
 namespace
 {
+/// The box of a failed save, with the path and errno's reason as its detail; errno is kept.
 void ShowSaveFailure(const NFilePath& path)
 {
-    ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
-                NString(NStr("An error has occured when writing the file:\n"),
-                        NStr(path.GetNamePointer()), NStr(".")),
-                NStr(), -1);
+    const int error = errno;
+    WriteFailures::Tell(NStr("Save"),
+                        NString(NStr("An error has occured when writing the file:\n"),
+                                NStr(path.GetNamePointer()), NStr(".")),
+                        path, error);
+    errno = error;
 }
 } // namespace
 
 bool NOutputXML::Save(const NFilePath& path) const
 {
+    errno = 0;
     if (m_tree->WriteFile(path))
         return true;
     ShowSaveFailure(path);

@@ -48,6 +48,33 @@ int OpenFileDescriptor(const NFilePath& path, int flags, mode_t permission)
     return descriptor;
 }
 
+int OpenExistingFile(const NFilePath& path, int flags, int& error)
+{
+    // Without blocking: a pipe with no writer must not hold the reader.
+    const int descriptor = OpenFileDescriptor(path, flags | O_NONBLOCK | O_NOCTTY, 0);
+    if (descriptor < 0)
+    {
+        error = errno;
+        return -1;
+    }
+    struct stat status;
+    error = 0;
+    if (fstat(descriptor, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(status.st_mode))
+        error = kNotRegularFile;
+    else if (const int status = fcntl(descriptor, F_GETFL);
+             (flags & O_NONBLOCK) == 0 &&
+             (status < 0 || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0))
+        error = errno;
+    if (error == 0)
+        return descriptor;
+    (void)close(descriptor);
+    return -1;
+}
+
 bool ToUniversalPath(const NFilePath& path, NFilePath& out)
 {
     out = path;

@@ -9,6 +9,12 @@ class NFilePath;
 [[nodiscard]] const char* WidePath(const NFilePath& path);
 /// open(2) of path with flags (close-on-exec is always added) and permission; -1 on failure.
 [[nodiscard]] int OpenFileDescriptor(const NFilePath& path, int flags, mode_t permission);
+/// The error of OpenExistingFile for a path that names a pipe, a device or a socket.
+constexpr int kNotRegularFile = -1;
+/// open(2) of an existing regular file with flags (without O_CREAT; close-on-exec added) that
+/// never waits on a pipe or a device: -1 otherwise, with error set to errno, EISDIR for a
+/// folder or kNotRegularFile (SystemReason puts each in words).
+[[nodiscard]] int OpenExistingFile(const NFilePath& path, int flags, int& error);
 /// There is no network naming layer: out is a copy of path. True when path already has the
 /// network form (begins with two separators).
 bool ToUniversalPath(const NFilePath& path, NFilePath& out);

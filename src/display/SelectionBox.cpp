@@ -5,6 +5,8 @@
 #include "base/NHashString.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
+#include "base/SystemHelpers.h"
+#include "base/SystemReason.h"
 #include "base/NTagName.h"
 #include "command/NParameter.h"
 #include "command/NParameterList.h"
@@ -432,10 +434,11 @@ bool SelectionBox::ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor)
 
 bool SelectionBox::ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor, NString& why)
 {
-    const int descriptor = open(path.GetText(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int descriptor = OpenExistingFile(path, O_RDONLY, error);
     if (descriptor < 0)
     {
-        why = std::strerror(errno);
+        why = SystemReason(error);
         return false;
     }
     (void)close(descriptor);

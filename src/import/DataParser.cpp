@@ -2,6 +2,7 @@
 
 #include "base/NException.h"
 #include "base/NFile.h"
+#include "base/SystemReason.h"
 #include "import/Error.h"
 #include "import/ImportMessages.h"
 #include "import/ImportProgress.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -56,9 +58,11 @@ bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
     m_imageHeaderPosition = -1;
     m_scanHeaderPosition = -1;
     m_ranges.Clear();
+    m_writeError = 0;
+    m_tmpPath = tmpPath;
     if (!OpenTmpFile(tmpPath))
     {
-        SetImportError(NStr("Cannot open tmp files to write"));
+        SetWriteError("Cannot open tmp files to write");
         m_messages = nullptr;
         return false;
     }
@@ -69,7 +73,7 @@ bool DataParser::Run(const NFilePath& inputPath, const NFilePath& tmpPath,
         // What is still gathered must reach the file for the parse to count.
         if (done && !Flush())
         {
-            SetImportError(NStr("Error while writing data in tmp file"));
+            SetWriteError("Error while writing data in tmp file");
             done = false;
         }
     }
@@ -141,11 +145,11 @@ bool DataParser::OpenTmpFile(const NFilePath& tmpPath)
     try
     {
         if (!file->OpenWrite(false))
-            return false;
+            return NoteWriteError();
     }
     catch (const NException&)
     {
-        return false;
+        return NoteWriteError();
     }
     m_file = std::move(file);
     m_buffer.assign(kBufferSize, 0);
@@ -192,11 +196,11 @@ bool DataParser::Flush()
     try
     {
         if (!m_file->Write(m_buffer.data(), int(m_pending)))
-            return false;
+            return NoteWriteError();
     }
     catch (const NException&)
     {
-        return false;
+        return NoteWriteError();
     }
     m_flushed += std::int64_t(m_pending);
     m_pending = 0;
@@ -211,11 +215,11 @@ bool DataParser::Spill()
     try
     {
         if (!file->OpenWrite(false) || !m_memory->WriteTo(*file))
-            return false;
+            return NoteWriteError();
     }
     catch (const NException&)
     {
-        return false;
+        return NoteWriteError();
     }
     m_memory->Clear();
     m_file = std::move(file);
@@ -262,13 +266,32 @@ bool DataParser::WriteAt(std::int64_t position, const std::uint8_t* bytes, std::
         return false;
     try
     {
-        return m_file->Seek(0, position) && m_file->Write(bytes, int(length)) &&
-               m_file->Seek(0, m_flushed);
+        return (m_file->Seek(0, position) && m_file->Write(bytes, int(length)) &&
+                m_file->Seek(0, m_flushed)) ||
+               NoteWriteError();
     }
     catch (const NException&)
     {
-        return false;
+        return NoteWriteError();
     }
+}
+
+bool DataParser::NoteWriteError()
+{
+    if (m_writeError == 0)
+        m_writeError = errno;
+    return false;
+}
+
+void DataParser::SetWriteError(const char* text)
+{
+    if (m_writeError == 0)
+    {
+        SetImportError(NStr(text));
+        return;
+    }
+    SetImportError(NString(NStr(text), NStr(" "), m_tmpPath.GetString(), NStr(": "),
+                           SystemReason(m_writeError)));
 }
 
 bool DataParser::WriteRecord(bool rewrite, std::int64_t& position, const std::uint8_t* bytes,
@@ -285,7 +308,7 @@ bool DataParser::WriteRecord(bool rewrite, std::int64_t& position, const std::ui
     else
         done = WriteAt(position, bytes, length);
     if (!done)
-        SetImportError(NStr(failure));
+        SetWriteError(failure);
     return done;
 }
 
@@ -387,7 +410,7 @@ bool DataParser::WritePoints()
         AddPointRun(1);
         return true;
     }
-    SetImportError(NStr("Error while writing data in tmp file"));
+    SetWriteError("Error while writing data in tmp file");
     return false;
 }
 
@@ -424,7 +447,7 @@ bool DataParser::StorePoints(const double* pairs, int count,
     if ((m_file == nullptr && !m_inMemory) ||
         (m_pending + std::size_t(count) * kPointSize > kBufferSize && !Flush()))
     {
-        SetImportError(NStr("Error while writing data in tmp file"));
+        SetWriteError("Error while writing data in tmp file");
         return false;
     }
     if (std::size_t(count) * kPointSize > kBufferSize)

@@ -169,9 +169,14 @@ private:
     void AddPointRun(std::size_t count);
     bool WriteRecord(bool rewrite, std::int64_t& position, const std::uint8_t* bytes,
                      std::size_t length, const char* failure);
+    /// Keeps errno as the reason of the temporary file's failed write.
+    bool NoteWriteError();
+    /// text, with the temporary file and the reason of its failed write when one is known.
+    void SetWriteError(const char* text);
 
     std::unique_ptr<NFile> m_file;
     NFilePath m_tmpPath;
+    int m_writeError = 0;                // errno of the temporary file's first failed write
     TmpFileInMemory* m_memory = nullptr; // not owned
     bool m_inMemory = false;             // the bytes gathered go to m_memory, not to m_file
     std::vector<TmpFileInMemory::PointRun> m_pointRuns; // the points in m_buffer, in memory

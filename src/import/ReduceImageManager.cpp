@@ -2,6 +2,8 @@
 
 #include "base/NException.h"
 #include "base/NFile.h"
+#include "base/SystemReason.h"
+#include "base/WriteFailures.h"
 #include "import/ImportMessages.h"
 #include "import/ImportProgress.h"
 #include "import/ParsedFileInformation.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -105,6 +108,20 @@ void TakeBounds(double* row, int width, double& low, double& high)
 void SetError(ImportMessages& messages, const std::string& text)
 {
     messages.SetImportError(NStr(text.c_str()));
+}
+
+/// text, then the name of path's file and the reason of error (errno): "<text> <name>: <reason>";
+/// text alone without a reason (error 0).
+void SetWriteError(ImportMessages& messages, const char* text, const NFilePath& path, int error)
+{
+    if (error == 0)
+    {
+        messages.SetImportError(NStr(text));
+        return;
+    }
+    NString name;
+    path.GetNameOf(name);
+    messages.SetImportError(NString(NStr(text), NStr(" "), name, NStr(": "), SystemReason(error)));
 }
 } // namespace
 
@@ -505,13 +522,14 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     }
 
     // Image and MS-Run are written beside destination, which they replace only when complete.
+    errno = 0;
     auto file = std::make_unique<NewMSRunFile>(destination);
     MSImageFile::Writer writer;
     writer.SetDirect(true);
     if (!file->IsOpen() || !writer.Open(file->GetPath(), QPoint(width, height), firstBin * massStep,
                                         massStep, -1.0, -1.0))
     {
-        SetError(messages, "Unable to create MS destination file");
+        SetWriteError(messages, "Unable to create MS destination file", destination, errno);
         return false;
     }
     auto axes = std::make_unique<MSImageAxes>();
@@ -527,8 +545,9 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     pass.histogram = &histogram;
     if (!Discretise(pass, messages) || !writer.Close())
     {
+        const int error = writer.GetError() != 0 ? writer.GetError() : errno;
         writer.Abandon();
-        SetError(messages, "Error while writing MS image file");
+        SetWriteError(messages, "Error while writing MS image file", destination, error);
         return false;
     }
     for (int spare = kHistogramSize; spare < kHistogramSize + 4; ++spare)
@@ -552,9 +571,8 @@ bool ReduceImageManager::WriteMSImage(const NFilePath& destination, double massS
     out.file = std::move(file);
     if (!m_makeMSRuns)
         return true;
-    if (!SaveMSRun(out))
+    if (!SaveMSRun(out, messages))
     {
-        SetError(messages, "Error while saving MS image.");
         // A file without its MS-Run parts is no MS-Run: it goes, and destination stays.
         out.file.reset();
         return false;
@@ -567,10 +585,9 @@ bool ReduceImageManager::MakeMSRuns(ParsedFileInformation& record, ImportMessage
     bool made = true;
     for (auto image = m_images.begin(); image != m_images.end();)
     {
-        if (image->gelId == nullptr && !SaveMSRun(*image))
+        if (image->gelId == nullptr && !SaveMSRun(*image, messages))
         {
             made = false;
-            SetError(messages, "Error while saving MS image.");
             image->file.reset();
             std::erase_if(record.m_resultPaths,
                           [&](const NFilePath& path) { return path.IsEqual(image->path); });
@@ -583,7 +600,21 @@ bool ReduceImageManager::MakeMSRuns(ParsedFileInformation& record, ImportMessage
     return made;
 }
 
-bool ReduceImageManager::SaveMSRun(BuiltImage& image)
+bool ReduceImageManager::SaveMSRun(BuiltImage& image, ImportMessages& messages)
+{
+    // A write that fails is told with the file's import error, not in a box of its own.
+    WriteFailures failures;
+    int error = 0;
+    if (SaveMSRunParts(image, error))
+        return true;
+    const std::vector<WriteFailures::Failure> told = failures.Take();
+    if (error == 0 && !told.empty())
+        error = told.front().error;
+    SetWriteError(messages, "Error while saving MS image.", image.path, error);
+    return false;
+}
+
+bool ReduceImageManager::SaveMSRunParts(BuiltImage& image, int& error)
 {
     if (image.file == nullptr)
         return false;
@@ -610,8 +641,13 @@ bool ReduceImageManager::SaveMSRun(BuiltImage& image)
     for (const auto& [percent, value] : image.grayLevels)
         gel->AddGrayLevel(percent, value);
     gel->SetAxes(image.axes->Clone());
-    if (!gel->SaveNew(Gel::kDefaultParts, image.file->GetPath()) || !image.file->Commit())
+    if (!gel->SaveNew(Gel::kDefaultParts, image.file->GetPath()))
         return false;
+    if (!image.file->Commit())
+    {
+        error = errno;
+        return false;
+    }
     image.file.reset();
     image.gelId = std::make_unique<GelID>(gel->GetId());
     return true;

@@ -120,8 +120,11 @@ private:
     [[nodiscard]] bool ReadScanHeader(DataParser::ScanHeader& out, ImportMessages& messages);
     /// Makes the MS-Run of a written image, with its file identity, saves its parts into the
     /// image's temporary and puts that in the image's place; false when the file does not open,
-    /// the save fails or the file cannot be put in place.
-    [[nodiscard]] bool SaveMSRun(BuiltImage& image);
+    /// the save fails or the file cannot be put in place. A failed write is told in messages
+    /// with its file and reason, not in a box.
+    [[nodiscard]] bool SaveMSRun(BuiltImage& image, ImportMessages& messages);
+    /// SaveMSRun's steps; error is the errno of a failure that no box told, else 0.
+    [[nodiscard]] bool SaveMSRunParts(BuiltImage& image, int& error);
     /// Reads past scanCount scans from the current position.
     [[nodiscard]] bool SkipScans(int scanCount, ImportMessages& messages);
     [[nodiscard]] bool Discretise(Pass& pass, ImportMessages& messages);

@@ -479,6 +479,32 @@ ParsingListRow ParsingList::GetRow(int index) const
     return ParsingListRow::Make(entry.file->GetInformation(), entry.percent);
 }
 
+NString ParsingList::DescribeFailures() const
+{
+    std::lock_guard lock(m_lock);
+    int run = 0;
+    int failed = 0;
+    NString lines;
+    for (const Entry& entry : m_files)
+    {
+        const ParsedFileInformation& information = entry.file->GetInformation();
+        if (information.m_serial != m_serial)
+            continue;
+        ++run;
+        if (information.m_status != ParsedFileInformation::kError)
+            continue;
+        ++failed;
+        NString name;
+        information.m_inputPath.GetNameOf(name);
+        lines.Append(NStr("\n"), name, NStr(": "), information.m_message);
+    }
+    if (failed == 0)
+        return NString();
+    const std::string count = std::to_string(failed) + " of " + std::to_string(run) +
+                              (run == 1 ? " file" : " files") + " could not be imported:";
+    return NString(NStr(count.c_str()), lines);
+}
+
 void ParsingList::UpdateRow(int index)
 {
     if (index < 0 || index >= GetCount())

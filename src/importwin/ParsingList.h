@@ -110,8 +110,9 @@ public:
         virtual ~Display() = default;
         virtual void ShowRow(int index, const ParsingListRow& row) = 0;
         virtual void UpdateButtons(bool startEnabled, bool stopEnabled) = 0;
-        /// "Import MS-Datas process is finished." after the last file of a Start.
-        virtual void ShowEndMessage() = 0;
+        /// "Import MS-Datas process is finished." after the last file of a Start; failures
+        /// tells how many of its files failed and why (DescribeFailures), empty when none did.
+        virtual void ShowEndMessage(const NBaseString& failures) = 0;
         /// Before a file runs: what its reader must ask the user.
         virtual ImportQuestions& GetQuestions() = 0;
         /// Before a file runs: true when the existing file path may be overwritten.
@@ -172,6 +173,9 @@ public:
     [[nodiscard]] ParsedTmpFileManager& GetFile(int index) { return *m_files[std::size_t(index)].file; }
     /// The row as shown now (under the lock).
     [[nodiscard]] ParsingListRow GetRow(int index) const;
+    /// The files of the last Start that ended in error: "<n> of <m> files could not be
+    /// imported:" and a line "<input file>: <message>" for each; empty when none did.
+    [[nodiscard]] NString DescribeFailures() const;
     /// Shows row index again; the bar follows the worker's file.
     void UpdateRow(int index);
 
@@ -210,7 +214,7 @@ private:
     struct EndCallback : DelayedCallback
     {
         explicit EndCallback(ParsingList& owner) : owner(owner) {}
-        void Run() override { owner.m_display.ShowEndMessage(); }
+        void Run() override { owner.m_display.ShowEndMessage(owner.DescribeFailures()); }
         ParsingList& owner;
     };
 

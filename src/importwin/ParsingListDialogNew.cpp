@@ -429,10 +429,11 @@ void ParsingListDialogNew::UpdateButtons(bool startEnabled, bool stopEnabled)
     bar->EnableButton(kRemoveCommand, true);
 }
 
-void ParsingListDialogNew::ShowEndMessage()
+void ParsingListDialogNew::ShowEndMessage(const NBaseString& failures)
 {
-    ShowMessage(this, NMessageKind::Information, NStr("Import MS-Datas"),
-                NStr("Import MS-Datas process is finished."), NString(), -1);
+    ShowMessage(this, failures.IsEmpty() ? NMessageKind::Information : NMessageKind::Warning,
+                NStr("Import MS-Datas"), NStr("Import MS-Datas process is finished."), failures,
+                -1);
 }
 
 bool ParsingListDialogNew::ConfirmOverwrite(const NFilePath& path)
@@ -464,6 +465,8 @@ void ParsingListDialogNew::OpenResult(std::unique_ptr<ParsedFileInformation> inf
         if (g_open != nullptr)
             g_open(path);
     }
+    // Listed at once: runs finished before a crash stay in the pool.
+    SaveRegistered();
 }
 
 void ParsingListDialogNew::RegisterResults(const std::vector<NFilePath>& paths)
@@ -474,6 +477,7 @@ void ParsingListDialogNew::RegisterResults(const std::vector<NFilePath>& paths)
             imports->AddFile(path, 8, NString());
             m_registered = true;
         }
+    SaveRegistered();
 }
 
 void ParsingListDialogNew::ImportEnded()

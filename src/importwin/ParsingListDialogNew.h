@@ -72,7 +72,7 @@ private:
 
     void ShowRow(int index, const ParsingListRow& row) override;
     void UpdateButtons(bool startEnabled, bool stopEnabled) override;
-    void ShowEndMessage() override;
+    void ShowEndMessage(const NBaseString& failures) override;
     ImportQuestions& GetQuestions() override { return *this; }
     bool ConfirmOverwrite(const NFilePath& path) override;
     void RegisterResults(const std::vector<NFilePath>& paths) override;

@@ -10,6 +10,7 @@
 #include "base/NStr.h"
 #include "base/NTagName.h"
 #include "base/QuestionKey.h"
+#include "base/WriteFailures.h"
 #include "msrun/BaseSpot.h"
 #include "msrun/CNumericScope.h"
 #include "msrun/Charge.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -313,10 +315,13 @@ bool IsNeverSaved(const NFilePath& path)
     }
 }
 
-void ShowCouldNotSave(const NBaseString& what)
+/// "The MS-Run <what> could not be saved.", naming path and the reason of error (errno; 0 for
+/// none) in its detail; a batch of saves tells it with its other failures.
+void ShowCouldNotSave(const NBaseString& what, const NFilePath& path, int error)
 {
-    ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
-                NString(NStr("The MS-Run "), what, NStr(" could not be saved.")), NStr(""), -1);
+    WriteFailures::Tell(NStr("Save"),
+                        NString(NStr("The MS-Run "), what, NStr(" could not be saved.")), path,
+                        error);
 }
 } // namespace
 
@@ -1096,7 +1101,7 @@ bool Gel::SaveReplacing(int mask, NewMSRunFile& file)
     const NFilePath& own = GetId().GetPath();
     if (HoldsAnotherMSRun(GetId()))
     {
-        ShowCouldNotSave(own.GetString());
+        ShowCouldNotSave(own.GetString(), own, 0);
         return false;
     }
     const GelInfo info(GetInfo());
@@ -1109,8 +1114,9 @@ bool Gel::SaveReplacing(int mask, NewMSRunFile& file)
     }
     if (!file.Commit())
     {
+        const int error = errno;
         GetInfo() = info;
-        ShowCouldNotSave(own.GetString());
+        ShowCouldNotSave(own.GetString(), own, error);
         return false;
     }
     (void)ClearModified(mask);
@@ -1125,7 +1131,7 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
     {
         if (HoldsAnotherMSRun(GetId()))
         {
-            ShowCouldNotSave(own.GetString());
+            ShowCouldNotSave(own.GetString(), own, 0);
             return false;
         }
         if (!WriteStore(own, nullptr, nullptr))
@@ -1135,17 +1141,24 @@ bool Gel::WriteParts(int mask, const NFilePath* target, GlobalID* identifier)
         return true;
     }
     NewMSRunFile file(*target);
-    if (!file.IsOpen() || GetImageSize() == nullptr ||
-        !ExportRegionOf(*this, GetImageRect(), file.GetPath(), true))
+    int error = file.IsOpen() ? 0 : errno;
+    bool exported = false;
+    if (file.IsOpen() && GetImageSize() != nullptr)
     {
-        ShowCouldNotSave(m_name);
+        errno = 0;
+        exported = ExportRegionOf(*this, GetImageRect(), file.GetPath(), true);
+        error = errno;
+    }
+    if (!exported)
+    {
+        ShowCouldNotSave(m_name, *target, error);
         return false;
     }
     if (!WriteStore(file.GetPath(), target, identifier))
         return false;
     if (!file.Commit())
     {
-        ShowCouldNotSave(target->GetString());
+        ShowCouldNotSave(target->GetString(), *target, errno);
         return false;
     }
     RefreshFileTime();
@@ -1186,7 +1199,8 @@ bool Gel::WriteStore(const NFilePath& file, const NFilePath* copyTarget, GlobalI
     }
     if (!WriteTagParts(parts, file))
     {
-        ShowCouldNotSave((copyTarget != nullptr ? *copyTarget : GetId().GetPath()).GetString());
+        const NFilePath& named = copyTarget != nullptr ? *copyTarget : GetId().GetPath();
+        ShowCouldNotSave(named.GetString(), named, errno);
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
@@ -441,6 +442,7 @@ bool MSImageFile::Writer::Open(const NFilePath& path, const QPoint& size, double
 {
     (void)Close();
     m_failed = false;
+    m_error = 0;
     m_levels.clear();
     m_coded.clear();
     m_topRows = 0;
@@ -570,6 +572,7 @@ void MSImageFile::Writer::StoreCodedRow(const NDynamicArray<std::uint32_t>& word
     if (end > m_sizeLimit)
     {
         m_failed = true;
+        m_error = EFBIG;
         return;
     }
     // The buffer is written out before it would have to move: fresh memory is dear.
@@ -605,7 +608,11 @@ bool MSImageFile::Writer::WriteBuffer()
     {
         const std::size_t n = std::min(kMaxWrite, m_buffer.size() - done);
         if (!m_file->Write(m_buffer.data() + done, int(n)))
+        {
+            if (m_error == 0)
+                m_error = errno;
             return false;
+        }
         done += n;
     }
     m_buffer.clear();
@@ -628,14 +635,19 @@ bool MSImageFile::Writer::Close()
             writer.m_buffer.clear();
         }
     } release{*this};
-    const bool finished = Finish();
-    const bool closed = m_file->Close();
-    if (m_direct)
-        return finished && closed;
-    const char* partPath = m_file->GetPath().GetText();
-    if (finished && closed && std::rename(partPath, m_targetPath.GetText()) == 0)
+    bool done = Finish();
+    if (!done && m_error == 0)
+        m_error = errno != 0 ? errno : EIO;
+    done = m_file->Close() && done;
+    if (done && !m_direct && std::rename(m_file->GetPath().GetText(), m_targetPath.GetText()) != 0)
+        done = false;
+    if (done)
         return true;
-    (void)std::remove(partPath);
+    if (m_error == 0)
+        m_error = errno != 0 ? errno : EIO;
+    if (!m_direct)
+        (void)std::remove(m_file->GetPath().GetText());
+    errno = m_error;
     return false;
 }
 
@@ -687,6 +699,7 @@ bool MSImageFile::Writer::Finish()
     if (endOffset > m_sizeLimit)
     {
         m_failed = true;
+        m_error = EFBIG;
         return false;
     }
     m_height = std::int32_t(height);
@@ -960,15 +973,11 @@ bool MSImageFile::ReaderInfo::ExportRegion(const QRect& rect, const NFilePath& d
             throw;
         }
     }
-    if (!done)
-    {
-        (void)NFile::Delete(target);
-        return false;
-    }
-    if (overThis && std::rename(target.GetText(), m_path.GetText()) != 0)
-    {
-        (void)NFile::Delete(target);
-        return false;
-    }
-    return true;
+    if (done && (!overThis || std::rename(target.GetText(), m_path.GetText()) == 0))
+        return true;
+    // The caller tells why from errno.
+    const int error = errno;
+    (void)NFile::Delete(target);
+    errno = error;
+    return false;
 }

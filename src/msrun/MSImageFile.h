@@ -165,9 +165,13 @@ public:
     /// Adds the next row (width values). False once the writer has failed: a write failed, or the
     /// file would pass its size limit; later rows are then ignored and Close fails.
     bool AddRow(std::span<const std::int32_t> row);
-    /// Finishes the file; true also when no file is open. False, with no valid header written,
-    /// when any write failed or the file would pass its size limit.
+    /// Finishes the file; true also when no file is open. False, with no valid header written
+    /// and errno telling why (EFBIG past the size limit), when any write failed or the file
+    /// would pass its size limit.
     bool Close();
+    /// Why the writer failed: the errno value of its first failure (EFBIG past the size limit);
+    /// 0 while it has not failed.
+    [[nodiscard]] int GetError() const { return m_error; }
     /// Stops writing and removes what was written; a file already at the path stays as it was.
     /// A direct writer leaves its file to the caller.
     void Abandon();
@@ -218,6 +222,7 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::uint64_t m_sizeLimit = 0xFFFFFFFFu;
     bool m_failed = false;
+    int m_error = 0; // errno of the first failure
     bool m_direct = false;
 };
 

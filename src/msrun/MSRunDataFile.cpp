@@ -1,6 +1,5 @@
 #include "msrun/MSRunDataFile.h"
 
-#include "base/MessageBox.h"
 #include "base/NBigString.h"
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
@@ -12,6 +11,7 @@
 #include "base/NString.h"
 #include "base/NTagName.h"
 #include "base/SystemHelpers.h"
+#include "base/WriteFailures.h"
 #include "msrun/FileID.h"
 #include "msrun/GlobalID.h"
 #include "msrun/MSRunRecordCache.h"
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -359,11 +360,11 @@ bool StageMSRunDataFile(NFileBatch& batch, const NFilePath& path, const NFilePat
                         if (replaced)
                             MSRunRecordCache::Forget(path);
                         else
-                            ShowMessage(nullptr, NMessageKind::Error, NStr("Save"),
-                                        NString(NStr("An error has occured when writing the "
-                                                     "file:\n"),
-                                                NStr(path.GetNamePointer()), NStr(".")),
-                                        NStr(), -1);
+                            WriteFailures::Tell(NStr("Save"),
+                                                NString(NStr("An error has occured when "
+                                                             "writing the file:\n"),
+                                                        NStr(path.GetNamePointer()), NStr(".")),
+                                                path, errno);
                     }))
         return true;
     NOutputXML writer(Name().file);

@@ -5,6 +5,7 @@
 #include "base/NString.h"
 #include "base/NTagName.h"
 #include "base/NTime.h"
+#include "base/SystemReason.h"
 #include "base/XMLLibrary.h"
 #include "base/XMLNode.h"
 #include "base/XMLTree.h"
@@ -79,13 +80,6 @@ bool IsStorable(const NBaseString& text, bool multiLine)
     NString back;
     XMLLibrary::FromXML(XMLLibrary::ToXML(text).c_str(), back);
     return back.IsEqual(text);
-}
-
-std::string ErrorText(int error)
-{
-    char buffer[256];
-    // The GNU strerror_r answers a pointer that need not be the buffer.
-    return strerror_r(error, buffer, sizeof buffer);
 }
 
 /// Owns the handles that XMLNode::GetChildren hands out.
@@ -200,7 +194,7 @@ bool NSettingsStore::Save()
         m_failure.Clear();
         return true;
     }
-    Refuse(errno != 0 ? ErrorText(errno).c_str() : "the file cannot be written");
+    Refuse(errno != 0 ? SystemReason(errno).GetText() : "the file cannot be written");
     return false;
 }
 
@@ -302,8 +296,8 @@ bool NSettingsStore::IsWritable()
 {
     if (m_state == State::Read)
         return true;
-    const std::string reason =
-        "the file cannot be read, nor kept under another name (" + ErrorText(m_damaged.error) + ")";
+    const std::string reason = "the file cannot be read, nor kept under another name (" +
+                               std::string(SystemReason(m_damaged.error).GetText()) + ")";
     Refuse(reason.c_str());
     return false;
 }

@@ -8,6 +8,7 @@
 #include "base/NStringArray.h"
 #include "base/NTagName.h"
 #include "base/QuestionKey.h"
+#include "base/SystemReason.h"
 #include "base/XMLNode.h"
 #include "base/XMLTree.h"
 #include "msrun/FileID.h"
@@ -269,9 +270,7 @@ bool FollowRepairedName(const NPopulation& parent, const NBaseString& name,
         (void)RemoveFolderPath(target);
     if (!MoveFolderToName(source, name))
     {
-        char buffer[256];
-        // The GNU strerror_r answers a pointer that need not be the buffer.
-        const NStr reason(strerror_r(errno, buffer, sizeof buffer));
+        const NString reason = SystemReason(errno);
         ShowMessage(nullptr, NMessageKind::Warning, NStr("Read MatchSet"),
                     NString(NStr("The folder '"), source.GetString(),
                             NStr("' could not be renamed '"), name, NStr("'.")),

@@ -10,6 +10,7 @@
 #include "base/QBusyState.h"
 #include "base/QuestionKey.h"
 #include "base/Vocabulary.h"
+#include "base/WriteFailures.h"
 #include "base/XMLNode.h"
 #include "base/XMLReadAhead.h"
 #include "msrun/FileIDManager.h"
@@ -270,7 +271,7 @@ bool ProjectsManager::SaveAll(NOutputXML& writer)
 {
     ShowProgress progress(NStr("Save projects"), NStr("Saving project files. Please wait..."),
                           int(m_projects.size()) + 1, false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     bool saved = true;
     writer.BeginNode(Tag().projects);
     for (NProject* project : m_projects)
@@ -655,6 +656,8 @@ bool NWorkspace::Save()
         m_saveFailed = !Write(GetFileIdentity().GetPath(), writer);
         return !m_saveFailed;
     }
+    // Every file that could not be written is told in one box.
+    const WriteFailures failures;
     NFileBatch batch;
     bool written = false;
     {

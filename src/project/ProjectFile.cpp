@@ -9,6 +9,7 @@
 #include "base/NOutputXML.h"
 #include "base/QBusyState.h"
 #include "base/Vocabulary.h"
+#include "base/WriteFailures.h"
 #include "base/XMLReadAhead.h"
 #include "base/XMLNode.h"
 #include "msrun/GlobalID.h"
@@ -187,7 +188,7 @@ bool NProject::Read(NInputXML& reader)
     m_readFailed = false;
     m_container.DeleteAll();
     ShowProgress progress(NStr("Read Project"), NStr("Reading files. Please wait..."), 2, false,
-                          0.1, true, false, -1, ShowProgress::kProgressWindow);
+                          0.1, true, false, -1, ShowProgress::kStatusBar);
     XMLNode list;
     if (GoToNodeIgnoringCase(reader.GetNode(), Tag().matchSet, &list, false))
     {
@@ -395,6 +396,8 @@ bool NProject::Save()
                     NStr("Project file path cannot be empty."), -1);
         return false;
     }
+    // The files of the project that cannot be written are told in one box.
+    const WriteFailures failures;
     // The match sets first: the project file never lists a file older than itself.
     NFileBatch* batch = NFileBatch::GetCurrent();
     const int firstStaged = batch != nullptr ? batch->GetCount() : 0;
@@ -591,7 +594,9 @@ void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project)
             renamed = true;
         }
     }
-    if (!project.GetName().Matches(base, false))
+    // A name that no folder takes gave the file its folder-safe form: the project keeps it.
+    if (!project.GetName().Matches(base, false) &&
+        !FolderNameOf(project.GetName()).Matches(base, false))
         project.SetName(base);
 }
 

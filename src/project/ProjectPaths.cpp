@@ -6,6 +6,7 @@
 #include "base/NFolder.h"
 #include "base/NStringArray.h"
 #include "base/QuestionKey.h"
+#include "base/WriteFailures.h"
 #include "msrun/FileIDManager.h"
 #include "msrun/Gel.h"
 #include "msrun/GelHistoryArray.h"
@@ -16,8 +17,10 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
+#include "ui/ShowProgress.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace
@@ -423,15 +426,23 @@ bool NProject::FindExistingImages(const NBaseString& title, const NFilePathArray
 }
 
 bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sources,
-                            NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask)
+                            NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask,
+                            ShowProgress* progress)
 {
     NFilePathArray reusable;
     if (!FindExistingImages(title, sources, ask, reusable))
         return false;
+    // Large runs take a while each: the window says so rather than freeze without a word.
+    std::optional<ShowProgress> own;
+    if (progress == nullptr && sources.GetCount() > 0)
+        progress = &own.emplace(title, NStr("Creating images. Please wait..."), sources.GetCount(),
+                                false, 0.1, false, false, -1, ShowProgress::kStatusBar);
     NFolder rawImages;
     GetRawImagesFolder(rawImages);
     if (!rawImages.Create())
         return false;
+    // The copies that cannot be written are told together, once all were tried.
+    const WriteFailures failures;
     bool all = true;
     for (const NFilePath* source : sources)
     {
@@ -456,6 +467,8 @@ bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sour
         }
         else
             all = false;
+        if (progress != nullptr)
+            progress->Step();
     }
     return all;
 }

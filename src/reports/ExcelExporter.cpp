@@ -5,6 +5,7 @@
 #include "base/NFilePath.h"
 #include "base/NStr.h"
 #include "base/SaveTemporary.h"
+#include "base/SystemReason.h"
 #include "reports/NTableReport.h"
 #include "ui/NTable.h"
 #include "ui/ShowProgress.h"
@@ -51,14 +52,6 @@ bool ReadNumber(const NBaseString& text, double& out)
         return false;
     const auto [end, error] = std::from_chars(first, last, out, std::chars_format::general);
     return error == std::errc() && end == last && std::isfinite(out);
-}
-
-/// The system's reason for a failed file operation, a full disk in plain words.
-NString SystemReason(int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return NString("The disk is full");
-    return NString(std::strerror(error));
 }
 
 /// Whether the library's error is a failed file operation, whose cause errno tells.
@@ -160,7 +153,7 @@ public:
             const ShowProgress* outer = ShowProgress::GetCurrent();
             progress = std::make_unique<ShowProgress>(
                 outer != nullptr ? outer->GetTitle() : NString(ExcelExporter::kErrorTitle),
-                NStr(""), count, false, 0.1, true, false, -1, ShowProgress::kProgressWindow);
+                NStr(""), count, false, 0.1, true, false, -1, ShowProgress::kStatusBar);
         }
         const std::string total = "/" + std::to_string(count);
         NTable::ItemValue value;

@@ -4,6 +4,7 @@
 
 #include "base/NFilePathArray.h"
 #include "base/NStr.h"
+#include "base/WriteFailures.h"
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
 #include "ui/QDelayedCallbackManager.h"
@@ -65,7 +66,9 @@ bool ImportFilesIntoMatchSet(QTreeItem* target, const NFilePathArray& paths,
     if (paths.GetCount() > 1)
         progress.emplace(NStr("Import Images"), NStr("Importing Images. Please wait..."),
                          paths.GetCount(), false, 0.1, true, false, -1,
-                         ShowProgress::kProgressWindow);
+                         ShowProgress::kStatusBar);
+    // The files that cannot be written are told together, once all were tried.
+    const WriteFailures failures;
     bool added = false;
     for (int i = 0; i < paths.GetCount(); ++i)
     {

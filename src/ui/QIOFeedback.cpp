@@ -19,9 +19,10 @@ QIOFeedback::~QIOFeedback()
         EndProgress();
 }
 
-void QIOFeedback::ShowError(const NBaseString& title, const NBaseString& text)
+void QIOFeedback::ShowError(const NBaseString& title, const NBaseString& text,
+                            const NBaseString& detail)
 {
-    ShowMessage(nullptr, NMessageKind::Error, title, text, NString(), -1);
+    ShowMessage(nullptr, NMessageKind::Error, title, text, detail, -1);
 }
 
 void QIOFeedback::BeginProgress(const NBaseString& title, const NBaseString& message)

@@ -17,7 +17,8 @@ public:
     QIOFeedback& operator=(const QIOFeedback&) = delete;
     ~QIOFeedback() override;
 
-    void ShowError(const NBaseString& title, const NBaseString& text) override;
+    void ShowError(const NBaseString& title, const NBaseString& text,
+                   const NBaseString& detail) override;
     void BeginProgress(const NBaseString& title, const NBaseString& message) override;
     bool RefreshProgress() override;
     void SetProgressMessage(const NBaseString& message) override;

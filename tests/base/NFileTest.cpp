@@ -50,9 +50,10 @@ public:
     BoxRecorder() : m_previous(Install(this)) {}
     ~BoxRecorder() override { Install(m_previous); }
 
-    void ShowError(const NBaseString& title, const NBaseString& text) override
+    void ShowError(const NBaseString& title, const NBaseString& text,
+                   const NBaseString& detail) override
     {
-        boxes.push_back(S(title) + "|" + S(text));
+        boxes.push_back(S(title) + "|" + S(text) + "|" + S(detail));
     }
     void BeginProgress(const NBaseString&, const NBaseString&) override {}
     bool RefreshProgress() override { return false; }
@@ -363,8 +364,11 @@ TEST_F(NFileTest, FailedSaveShowsItsBox)
     };
     // A bare name has no folder to create.
     const Case cases[] = {
-        {"GeneralText", "Save", "", {"Save|An error has occured when writing the file\nnotes.txt"}},
-        {"OwnMessage", "Save", "Disk full", {"Save|Disk full"}},
+        {"GeneralText",
+         "Save",
+         "",
+         {"Save|An error has occured when writing the file\nnotes.txt|notes.txt"}},
+        {"OwnMessage", "Save", "Disk full", {"Save|Disk full|notes.txt"}},
         {"NoTitleNoBox", "", "Disk full", {}},
     };
     for (const Case& c : cases)

@@ -72,7 +72,7 @@ public:
     }
     ~ProgressRecorder() override { Install(m_previous); }
 
-    void ShowError(const NBaseString&, const NBaseString&) override {}
+    void ShowError(const NBaseString&, const NBaseString&, const NBaseString&) override {}
     void BeginProgress(const NBaseString& title, const NBaseString& message) override
     {
         calls.push_back(std::string("begin ") + title.GetText() + " " + message.GetText());

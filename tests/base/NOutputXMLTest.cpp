@@ -141,7 +141,7 @@ TEST(NOutputXML, FailedSaveNamesTheFileAndKeepsTheOldOne)
     EXPECT_EQ(m.kind, NMessageKind::Error);
     EXPECT_EQ(m.title, "Save");
     EXPECT_EQ(m.text, "An error has occured when writing the file:\nproject.xml.");
-    EXPECT_EQ(m.detail, "");
+    EXPECT_EQ(m.detail, path + "\nFile exists");
     EXPECT_EQ(m.checkBox, 0); // no key: always shown
     EXPECT_EQ(TempFolder::ReadBytes(folder / "blocker"), "x");
 }

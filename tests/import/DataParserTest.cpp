@@ -150,18 +150,22 @@ TEST(DataParser, FailsWhenTheTmpFileCannotBeWritten)
     {
         const char* name;
         std::string tmp;
-        std::string error;
+        std::string text;   // the message's beginning
+        std::string reason; // the file, then the system's reason
     };
-    for (const Case& c : {Case{"missing folder", "no/such/folder/parse.tmp",
-                               "Cannot open tmp files to write"},
-                          Case{"full disk", "/dev/full", "Error while writing data in tmp file"}})
+    for (const Case& c :
+         {Case{"missing folder", "no/such/folder/parse.tmp", "Cannot open tmp files to write /",
+               "/no/such/folder/parse.tmp: No such file or directory"},
+          Case{"full disk", "/dev/full", "Error while writing data in tmp file ",
+               "/dev/full: The disk is full"}})
     {
         SCOPED_TRACE(c.name);
         if (c.tmp.front() == '/' && !std::filesystem::exists(c.tmp))
             GTEST_FAIL() << c.tmp << " is missing";
         const ScriptedRun run = RunScripted("in", 3, c.tmp);
         EXPECT_FALSE(run.done);
-        EXPECT_EQ(run.error, c.error);
+        EXPECT_TRUE(run.error.starts_with(c.text)) << run.error;
+        EXPECT_TRUE(run.error.ends_with(c.reason)) << run.error;
     }
 }
 

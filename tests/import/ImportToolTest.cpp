@@ -892,8 +892,10 @@ TEST(ImportTool, AFailedWriteKeepsThePreviousRun)
     {
         const char* name;
         bool fullDisk; // a real file system filled up, else a file size limit
+        const char* reason;
     };
-    for (const Case& c : {Case{"file size limit", false}, Case{"full file system", true}})
+    for (const Case& c : {Case{"file size limit", false, "File too large"},
+                          Case{"full file system", true, "The disk is full"}})
     {
         SCOPED_TRACE(c.name);
         TempFolder folder;
@@ -931,9 +933,8 @@ TEST(ImportTool, AFailedWriteKeepsThePreviousRun)
         const ToolRun run = Import(input, output, "--mass-step 0.5");
         limit.reset();
         EXPECT_EQ(run.status, 1);
-        // After the message box that names the MS-Run, as the program would show it.
-        EXPECT_TRUE(run.output.ends_with(input + ": Error while saving MS image.\n"))
-            << run.output;
+        // One message naming the file and the reason, no box of the MS-Run before it.
+        EXPECT_EQ(run.output, input + ": Error while saving MS image. run.ims: " + c.reason + "\n");
         EXPECT_TRUE(TempFolder::ReadBytes(output) == previous);
         EXPECT_EQ(FilesIn(out), files);
     }

@@ -393,10 +393,11 @@ TEST(ReduceImageManager, ReplacesAnExistingRunOnlyWithACompleteOne)
     };
     const Case cases[] = {
         {"made at once", true, false, false, ""},
-        {"made at once, its parts not written", true, true, false, "Error while saving MS image."},
+        {"made at once, its parts not written", true, true, false,
+         "Error while saving MS image. run.ims: File too large"},
         {"made when handed over", false, false, true, ""},
         {"made when handed over, its parts not written", false, true, true,
-         "Error while saving MS image."},
+         "Error while saving MS image. run.ims: File too large"},
         {"never handed over", false, false, false, ""},
     };
     for (const Case& c : cases)

@@ -1,4 +1,6 @@
 #include "FileSizeLimit.h"
+#include "FullDisk.h"
+#include "MessageRecorder.h"
 #include "TempFolder.h"
 
 #include "import/DataParser.h"
@@ -17,6 +19,7 @@
 
 #include <cfloat>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -50,7 +53,11 @@ public:
         startEnabled = start;
         stopEnabled = stop;
     }
-    void ShowEndMessage() override { ++endMessages; }
+    void ShowEndMessage(const NBaseString& failed) override
+    {
+        ++endMessages;
+        failures = Text(failed);
+    }
     void ImportEnded() override { ++ends; }
     ImportQuestions& GetQuestions() override { return questions; }
     bool ConfirmOverwrite(const NFilePath& path) override
@@ -70,7 +77,8 @@ public:
     bool startEnabled = false;
     bool stopEnabled = false;
     int endMessages = 0;
-    int ends = 0; // ImportEnded calls
+    std::string failures; // of the last end message
+    int ends = 0;         // ImportEnded calls
     AllImages questions;
     std::vector<std::string> asked;
     std::map<std::string, bool> overwrite;
@@ -402,12 +410,58 @@ TEST_F(ListFixture, AnImportOverAnExistingRunThatCannotBeSavedKeepsIt)
     }
     EXPECT_TRUE(finished.empty());
     EXPECT_EQ(Text(display.rows[0].status), "Error");
-    EXPECT_EQ(Text(display.rows[0].message), "Error while saving MS image.");
+    EXPECT_EQ(Text(display.rows[0].message), "Error while saving MS image. a.ims: File too large");
     EXPECT_EQ(TempFolder::ReadBytes(result), "the previous run");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder / "out"))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"a.ims"});
+}
+
+TEST_F(ListFixture, TheEndMessageTellsWhichFilesAFullDiskStoppedAndWhy)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample));
+    for (const FullDisk::Kind kind : {FullDisk::Kind::Tmpfs, FullDisk::Kind::WriteHook})
+    {
+        SCOPED_TRACE(FullDisk::Name(kind));
+        const std::string full = folder / ("full-" + std::to_string(int(kind)));
+        std::filesystem::create_directories(full);
+        FullDisk disk(kind, full);
+        if (!disk.IsReady())
+        {
+            std::printf("%s: skipped, no tmpfs can be mounted (root only)\n", FullDisk::Name(kind));
+            continue;
+        }
+        list.Clear();
+        display.rows.clear();
+        TempFolder::WriteBytes(full + "/b.ims", "the previous b");
+        list.Append(MzXmlType(), PathOf(kSample), PathOf(folder / "out"), NStr("a.ims"),
+                    ParsedTmpFileManager::Parameters(0.25));
+        for (const char* name : {"b.ims", "c.ims"})
+            list.Append(MzXmlType(), PathOf(kSample), PathOf(full), NStr(name),
+                        ParsedTmpFileManager::Parameters(0.25));
+        list.SetEndMessage(true);
+        const int before = display.endMessages;
+        MessageRecorder boxes;
+        disk.Fill();
+        ASSERT_TRUE(list.Start());
+        ASSERT_TRUE(PumpUntil([&] { return !list.IsImporting() && display.endMessages > before; }));
+        disk.Free();
+
+        EXPECT_EQ(Text(display.rows[0].status), "Finish");
+        for (int row : {1, 2})
+            EXPECT_EQ(Text(display.rows[row].status), "Error");
+        const std::string b = "Unable to create MS destination file b.ims: The disk is full";
+        const std::string c = "Unable to create MS destination file c.ims: The disk is full";
+        EXPECT_EQ(Text(display.rows[1].message), b);
+        EXPECT_EQ(Text(display.rows[2].message), c);
+        EXPECT_EQ(display.failures, "2 of 3 files could not be imported:\nA1-0_A1.mzXML: " + b +
+                                        "\nA1-0_A1.mzXML: " + c);
+        // The rows and the end message tell it all: no box of its own for each file.
+        EXPECT_TRUE(boxes.Messages().empty());
+        EXPECT_EQ(TempFolder::ReadBytes(full + "/b.ims"), "the previous b");
+        EXPECT_FALSE(std::filesystem::exists(full + "/c.ims"));
+    }
 }
 
 TEST_F(ListFixture, AFileThatFailsAfterSavingImagesRegistersThemWithoutOpening)

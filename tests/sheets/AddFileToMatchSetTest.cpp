@@ -9,6 +9,7 @@
 #include "ui/QTreeCtrl.h"
 
 #include "FakeTreePeer.h"
+#include "FullDisk.h"
 #include "MSRunFixtures.h"
 #include "PoolFixtures.h"
 #include "MessageRecorder.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -254,5 +257,49 @@ TEST(AddFileToMatchSet, FilesLeavingThePoolAreSavedOncePerImport)
         (void)ImportFilesIntoMatchSet(world.subItem, paths, Tree<NPopulation>::kLast,
                                       c.removeFromPool);
         EXPECT_EQ(pool_test::CountingSave::Saves(), c.saves);
+    }
+}
+
+TEST(AddFileToMatchSet, RunsThatAFullDiskKeepsOutAreToldInOneBox)
+{
+    for (const FullDisk::Kind kind : {FullDisk::Kind::Tmpfs, FullDisk::Kind::WriteHook})
+    {
+        SCOPED_TRACE(FullDisk::Name(kind));
+        World world;
+        FullDisk disk(kind, world.p.RawImages());
+        if (!disk.IsReady())
+        {
+            std::printf("%s: skipped, no tmpfs can be mounted (root only)\n", FullDisk::Name(kind));
+            continue;
+        }
+        // Six imported runs, outside the project: each is copied into its "Raw Images".
+        NFilePathArray paths;
+        std::string listed;
+        for (int i = 1; i <= 6; ++i)
+        {
+            const std::string name = "run" + std::to_string(i);
+            const std::string path = world.w.temp / ("Imported/" + name + ".ims");
+            std::filesystem::create_directories(world.w.temp / "Imported");
+            ASSERT_TRUE(
+                msimage_test::WriteImage(path, msimage_test::RandomImage(30, 20, i, false)));
+            Ptr<Gel> gel;
+            CreateGelForNewFile(PathOf(path), gel);
+            ASSERT_TRUE(gel->EnsureImage());
+            ASSERT_TRUE(gel->Save(Gel::kDefaultParts));
+            ASSERT_TRUE(AddPoolFile(PathOf(path), NStr("")));
+            (void)paths.Add(PathOf(path));
+            listed += "\n" + world.p.RawImages() + "/" + name + ".ims";
+        }
+        disk.Fill();
+        EXPECT_FALSE(ImportFilesIntoMatchSet(world.subItem, paths, Tree<NPopulation>::kLast, true));
+        disk.Free();
+        ASSERT_EQ(world.messages.Messages().size(), 1u);
+        const MessageRecorder::Message& box = world.messages.Messages()[0];
+        EXPECT_EQ(box.title, "Save");
+        EXPECT_EQ(box.text, "6 files could not be saved.");
+        EXPECT_EQ(box.detail, "The disk is full:" + listed);
+        EXPECT_TRUE(world.LeafNames(world.sub).empty());
+        for (const auto& entry : std::filesystem::directory_iterator(world.p.RawImages()))
+            EXPECT_EQ(entry.path().filename(), ".filler") << "nothing is left of the copies";
     }
 }

@@ -111,9 +111,11 @@ TEST(QIOFeedback, ErrorsAreErrorBoxes)
 {
     MessageRecorder boxes;
     QIOFeedback feedback;
-    feedback.ShowError(NStr("Save"), NStr("The file cannot be written."));
+    feedback.ShowError(NStr("Save"), NStr("The file cannot be written."),
+                       NStr("/d/a.txt\nThe disk is full"));
     ASSERT_EQ(boxes.Messages().size(), 1u);
     EXPECT_EQ(boxes.Messages()[0].kind, NMessageKind::Error);
     EXPECT_EQ(boxes.Messages()[0].title, "Save");
     EXPECT_EQ(boxes.Messages()[0].text, "The file cannot be written.");
+    EXPECT_EQ(boxes.Messages()[0].detail, "/d/a.txt\nThe disk is full");
 }

@@ -1,6 +1,7 @@
 #include "base/NFile.h"
 #include "base/NFilePath.h"
 #include "base/QTmpManager.h"
+#include "base/SystemReason.h"
 #include "import/ImportFormats.h"
 #include "import/ImportQuestions.h"
 #include "import/ParsedFileInformation.h"
@@ -114,9 +115,8 @@ bool Import(ParsedTmpFileManager& manager, const Options& options)
         if (!manager.CopyTmpFile(PathOf(options.keepParseFile), error))
         {
             manager.GetInformation().m_messages.SetImportError(
-                NStr(("Cannot keep the parse file as " + options.keepParseFile + ": " +
-                      error.message())
-                         .c_str()));
+                NString(NStr("Cannot keep the parse file as "), NStr(options.keepParseFile.c_str()),
+                        NStr(": "), SystemReason(error.value())));
             done = false;
         }
     }
