@@ -261,19 +261,17 @@ protected:
     {
         if (!program.Request({"answer", "Matching parameters", "0.05"}, 60s).has_value())
             return "";
-        // The command waits while the matches are brought up to date after a detection: it is
-        // asked again until its dialog has taken the answer (the request ends with the command).
-        bool ran = false;
-        for (const auto end = std::chrono::steady_clock::now() + 120s;
-             !ran && std::chrono::steady_clock::now() < end;)
+        // The commands follow the end of a detection when the sheets are next drawn: until then
+        // the command is off, as its tool bar button shows.
+        const auto enabled = [](const std::optional<std::vector<std::string>>& answer)
         {
-            if (!program.Request({"menu", "7003"}, 120s).has_value())
-                return "";
-            ran = !program.WaitForLine("answered Matching parameters", 0ms).empty();
-            if (!ran)
-                std::this_thread::sleep_for(500ms);
-        }
-        if (!ran || program.WaitForLine("box Matching MS-Runs is finished", 60s).empty())
+            const std::string tool = ProgramRun::Find(answer, "tool ");
+            return tool.size() > 2 && tool.substr(tool.size() - 2) == " 1";
+        };
+        if (!enabled(program.RequestUntil({"tool", "Match MS-Runs"}, enabled, 120s)) ||
+            !program.Request({"menu", "7003"}, 120s).has_value() ||
+            program.WaitForLine("answered Matching parameters", 0ms).empty() ||
+            program.WaitForLine("box Matching MS-Runs is finished", 60s).empty())
             return "";
         return program.WaitForLine("boxcontent ", 60s);
     }
