@@ -146,10 +146,8 @@ void ChooseFromDropDown(const ScreenRect& tool, const std::string& keys)
 /// in it. Without a window manager the bar takes no Alt or F10 key.
 void ChooseFromMenuBar(pid_t pid, int x, const std::string& keys)
 {
-    const std::string found = CommandOutput("xdotool search --all --onlyvisible --pid " +
-                                            std::to_string(pid) + " --name '^Spexia$' | head -1");
-    ASSERT_FALSE(found.empty()) << "no main window";
-    const std::string frame = found.substr(0, found.find('\n'));
+    const std::string frame = WaitForWindow("Spexia", 30s, pid);
+    ASSERT_FALSE(frame.empty()) << "no main window";
     ASSERT_TRUE(ChooseInMenu(frame, 1, x, 11, Keys(keys)));
 }
 

@@ -107,7 +107,8 @@ TEST(IdleProgram, TakesUnderOnePercentOfACoreWhenNothingChanges)
         {
             // Both halves of the key go through the server: a release sent to the window the
             // press closed fails, and the key held down then repeats 25 times a second.
-            ASSERT_TRUE(Xdotool("windowfocus --sync " + dialog + " key Escape"));
+            ASSERT_TRUE(FocusWindow(dialog, 30s));
+            ASSERT_TRUE(Xdotool("key Escape"));
             ASSERT_TRUE(WaitForWindowGone("New Project", 30s));
             EXPECT_LT(IdleShare(pid, kLimit), kLimit) << "with the dialog closed";
         }

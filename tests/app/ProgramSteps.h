@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -26,19 +27,67 @@ inline std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-/// The first visible window titled exactly title; "" when none shows within the time.
-inline std::string WaitForWindow(const std::string& title, std::chrono::milliseconds limit)
+/// The first visible window titled exactly title (of the process pid when given); "" when none
+/// shows within the time.
+inline std::string WaitForWindow(const std::string& title, std::chrono::milliseconds limit,
+                                 pid_t pid = 0)
 {
+    const std::string owner = pid > 0 ? "--all --pid " + std::to_string(pid) + " " : "";
     const auto end = std::chrono::steady_clock::now() + limit;
     do
     {
-        const std::string found =
-            CommandOutput("xdotool search --onlyvisible --name '^" + title + "$' | head -1");
+        const std::string found = CommandOutput("xdotool search --onlyvisible " + owner +
+                                                "--name '^" + title + "$' 2>/dev/null | head -1");
         if (!found.empty())
             return found.substr(0, found.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < end);
     return "";
+}
+
+/// Gives window (an X window number as xdotool writes it) the keyboard focus and waits until the
+/// server has it there; false when it did not within limit. Keys typed then reach it.
+inline bool FocusWindow(const std::string& window, std::chrono::milliseconds limit)
+{
+    if (window.empty() || !Xdotool("windowfocus " + window))
+        return false;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do
+    {
+        const std::string focus = CommandOutput("xdotool getwindowfocus 2>/dev/null");
+        if (focus.substr(0, focus.find('\n')) == window)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+/// Asks the window manager to activate window (an X window number as xdotool writes it) and
+/// waits until it is the active window and has the keyboard focus; false when that did not
+/// come within limit. Keys typed then reach it.
+inline bool ActivateWindow(const std::string& window, std::chrono::milliseconds limit)
+{
+    if (window.empty() || !Xdotool("windowactivate " + window))
+        return false;
+    const auto firstLine = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+    const auto end = std::chrono::steady_clock::now() + limit;
+    do
+    {
+        if (firstLine(CommandOutput("xdotool getactivewindow 2>/dev/null")) == window &&
+            firstLine(CommandOutput("xdotool getwindowfocus 2>/dev/null")) == window)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+/// Waits until a visible window is titled exactly title, gives it the keyboard focus and types
+/// keys (as xdotool names them) into it; false when the window did not show or take the focus
+/// within limit. The caller waits for what the keys do.
+inline bool KeysInWindow(const std::string& title, const std::string& keys,
+                         std::chrono::milliseconds limit)
+{
+    return FocusWindow(WaitForWindow(title, limit), limit) && Xdotool("key --delay 80 " + keys);
 }
 
 /// Asks until condition holds or limit has passed; condition's last answer.

@@ -32,14 +32,11 @@ void ClickAt(int x, int y, int button = 1)
     ASSERT_TRUE(Xdotool("click " + std::to_string(button)));
 }
 
-/// Keys as xdotool names them, pressed in the dialog of that title, which first takes the
-/// keyboard focus (there is no window manager to give it); the caller waits for what they do.
+/// Keys as xdotool names them, pressed in the dialog of that title once it shows and has taken
+/// the keyboard focus (there is no window manager to give it); the caller waits for what they do.
 void DialogKeys(const std::string& title, const std::string& keys)
 {
-    ASSERT_EQ(std::system(("xdotool search --onlyvisible --name '^" + title +
-                           "$' windowfocus --sync key --delay 80 " + keys + " >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(KeysInWindow(title, keys, 30s)) << "no dialog " << title << " took the keys";
 }
 
 /// Keys as xdotool names them, pressed on the display: without a window manager they go to

@@ -128,8 +128,8 @@ TEST(ProgramUnderAWindowManager, TheStartUpQuestionShowsAboveTheMainWindowAtEach
         EXPECT_EQ(question.transientFor, frame.id);
 
         // Cancelled, the question goes; the import window is above the main window.
-        ASSERT_TRUE(Xdotool("windowactivate --sync " + std::to_string(question.id) +
-                            " key Escape"));
+        ASSERT_TRUE(ActivateWindow(std::to_string(question.id), 30s)) << Describe(StackedClients());
+        ASSERT_TRUE(Xdotool("key Escape"));
         const bool answered = WaitUntil(
             [&clients, withFile]
             {
