@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// True while no mouse task runs and nothing holds the pointer.
@@ -51,12 +52,15 @@ inline bool PointerTakenAt(const wxPoint& point)
 }
 
 /// Runs the steps as RunSteps does, then the loop until no mouse task runs and settled answers
-/// true; false when that did not come within limit. The steps begin with DoubleClickPause.
+/// true; false when that did not come within limit. The steps begin with DoubleClickPause, over
+/// once no mouse task runs either: a task a press runs is the press's own.
 inline bool RunPointerSteps(
     std::vector<PointerStep> steps, const std::function<bool()>& settled = [] { return true; },
     std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
-    steps.insert(steps.begin(), DoubleClickPause());
+    PointerStep pause = DoubleClickPause();
+    pause.taken = [over = pause.taken] { return over() && NoMouseTask(); };
+    steps.insert(steps.begin(), std::move(pause));
     return RunSteps(
         steps, [&] { return NoMouseTask() && settled(); }, limit);
 }
@@ -79,8 +83,8 @@ inline PointerStep TrackedMoveTo(const wxPoint& point)
             [point] { return PointerTakenAt(point); }};
 }
 
-/// A press of button, taken once the program has seen it and a window holds the pointer (a
-/// drag has begun).
+/// A press of button, taken once the program has seen it where the pointer stood and a window
+/// holds the pointer (a drag has begun).
 inline PointerStep Press(int button = wxMOUSE_BTN_LEFT)
 {
     const auto witness = std::make_shared<EventWitness>();
@@ -89,8 +93,8 @@ inline PointerStep Press(int button = wxMOUSE_BTN_LEFT)
             [witness, taken = down.taken] { return taken() && PointerHeld(); }};
 }
 
-/// A press of the left button, taken once the program has seen it and a mouse task runs (past
-/// the press's wait for a double click).
+/// A press of the left button, taken once the program has seen it where the pointer stood and a
+/// mouse task runs (past the press's wait for a double click).
 inline PointerStep PressIntoTask()
 {
     const auto witness = std::make_shared<EventWitness>();

@@ -76,8 +76,8 @@ inline bool RunLoopUntil(const std::function<bool()>& done,
     return done();
 }
 
-/// While it lives, notes what reaches the program's windows: the last pointer event's screen
-/// point, the left button's presses and releases, the menus opened and closed (a pop-up menu's
+/// While it lives, notes what reaches the program's windows: the last pointer event's and the
+/// last press's screen point, the left button's presses and releases, the menus opened and closed (a pop-up menu's
 /// own loop included) and the idle passes.
 class EventWitness : public wxEventFilter
 {
@@ -110,6 +110,8 @@ public:
         {
             if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject()))
                 pointer = window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());
+            if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK || type == wxEVT_RIGHT_DOWN)
+                down = pointer;
             if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK)
                 ++leftDowns;
             else if (type == wxEVT_LEFT_UP)
@@ -123,6 +125,8 @@ public:
     }
 
     wxPoint pointer{-1, -1};
+    /// The screen point of the last press.
+    wxPoint down{-1, -1};
     int leftDowns = 0;
     int leftUps = 0;
     int rightDowns = 0;
@@ -213,8 +217,9 @@ inline bool RunSteps(
 }
 
 /// Pointer steps the program takes when a pointer event of its own reaches it at the point (at
-/// once when the pointer was there already: no event comes then), and when its button (the left
-/// or the right one) has gone down or up.
+/// once when the pointer was there already: no event comes then), when its button (the left or
+/// the right one) has gone down where the pointer stood when it was pressed, and when it has
+/// gone up.
 inline PointerStep MoveStep(EventWitness& witness, const wxPoint& point)
 {
     auto already = std::make_shared<bool>(false);
@@ -231,13 +236,16 @@ inline PointerStep DownStep(EventWitness& witness, int button = wxMOUSE_BTN_LEFT
     int EventWitness::*const downs =
         button == wxMOUSE_BTN_RIGHT ? &EventWitness::rightDowns : &EventWitness::leftDowns;
     auto before = std::make_shared<int>(0);
-    return {[&witness, before, downs, button]
+    auto at = std::make_shared<wxPoint>();
+    return {[&witness, before, at, downs, button]
             {
                 witness.ToFront();
                 *before = witness.*downs;
+                *at = wxGetMousePosition();
                 (void)wxUIActionSimulator().MouseDown(button);
             },
-            [&witness, before, downs] { return witness.*downs > *before; }};
+            [&witness, before, at, downs]
+            { return witness.*downs > *before && witness.down == *at; }};
 }
 inline PointerStep UpStep(EventWitness& witness, int button = wxMOUSE_BTN_LEFT)
 {
