@@ -166,14 +166,6 @@ ScreenRect OnScreen(ProgramRun& program, const QRect& rect)
         "");
 }
 
-void DoubleClickAt(int x, int y)
-{
-    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-    // The pointer rests before the clicks, as a hand's does: a deliberate pause.
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(Xdotool("click --repeat 2 --delay 80 1"));
-}
-
 /// Waits until a hook line after the first `from` is line.
 bool WaitForNewLine(const ProgramRun& program, std::size_t from, const std::string& line)
 {
@@ -217,6 +209,8 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
     BuildClicksWorkspace(home);
     ASSERT_FALSE(HasFatalFailure());
     ProgramRun program{SPX_PROGRAM, home.Path()};
+    // The root panes judge a double click by when the program takes each press.
+    ASSERT_TRUE(program.SetLongDoubleClickTime());
     const pid_t pid = program.Start({}, 1);
     ASSERT_GT(pid, 0);
     // A failed step ends the program with the test.
@@ -238,8 +232,7 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
                          "treeitem "),
         "");
     ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
-    DoubleClickAt(item.x + 4, item.CenterY());
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(DoubleClickAt(item.x + 4, item.CenterY()));
     ScreenRect box;
     const auto end = std::chrono::steady_clock::now() + 60s;
     do
@@ -258,8 +251,7 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
     ASSERT_TRUE(program.Request({"answer", create, "Comment"}, 5s));
     ASSERT_TRUE(program.Request({"answer", create, "first"}, 5s));
     const ScreenRect empty = OnScreen(program, QRect(10, 10, 10, 10));
-    DoubleClickAt(empty.CenterX(), empty.CenterY());
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(DoubleClickAt(empty.CenterX(), empty.CenterY()));
     auto shown = WaitForAnnotations(program, [](const auto& all) { return all.size() == 1; });
     ASSERT_EQ(shown.size(), 1u) << Told(program);
     const int first = shown.begin()->first;
@@ -273,8 +265,7 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
     ASSERT_TRUE(program.Request({"answer", create, "Comment"}, 5s));
     ASSERT_TRUE(program.Request({"answer", create, "on peak"}, 5s));
     const ScreenRect centre = OnScreen(program, QRect(kPeak.x, kPeak.y, kPeak.x, kPeak.y));
-    DoubleClickAt(centre.CenterX(), centre.CenterY());
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(DoubleClickAt(centre.CenterX(), centre.CenterY()));
     shown = WaitForAnnotations(program, [](const auto& all) { return all.size() == 2; });
     ASSERT_EQ(shown.size(), 2u) << Told(program);
     const int onPeak = shown.rbegin()->first;
@@ -295,8 +286,7 @@ TEST(AnnotationClicksProgram, DoubleClicksOnTheImageAndOnAPeakLabelTheRunsAnnota
         << "the label covers the left of the peak";
     ASSERT_GT(centre.CenterX() - edge.CenterX(), 4);
     const std::size_t told = program.HookLines().size();
-    DoubleClickAt(edge.CenterX(), edge.CenterY());
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(DoubleClickAt(edge.CenterX(), edge.CenterY()));
     // The new name's "Create Category" dialog, confirmed as it opens.
     ASSERT_TRUE(WaitForNewLine(program, told, "modal Create Category")) << Told(program);
     EXPECT_EQ(ProgramRun::Find(program.Request({"modal", "1"}, 10s), ""), "modal pressed");

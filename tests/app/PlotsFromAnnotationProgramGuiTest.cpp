@@ -221,6 +221,8 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
     const std::string run = home / "known.ims";
     ASSERT_TRUE(WriteRunOf(run, kWidth, kScans, &Value, 400.0, 0.5, 60.0, 2.0));
     ProgramRun program{SPX_PROGRAM, home.Path()};
+    // The root panes judge a double click by when the program takes each press.
+    ASSERT_TRUE(program.SetLongDoubleClickTime());
     const pid_t pid = program.Start({run}, 1);
     ASSERT_GT(pid, 0);
     // A failed step ends the program with the test.

@@ -90,6 +90,17 @@ inline bool KeysInWindow(const std::string& title, const std::string& keys,
     return FocusWindow(WaitForWindow(title, limit), limit) && Xdotool("key --delay 80 " + keys);
 }
 
+/// Moves the pointer onto (x, y) and double-clicks the left button there, the clicks sent 80 ms
+/// apart; true when xdotool did. The program takes the pointer's events in their order, so
+/// nothing waits between; the caller waits for what the double click does. The toolkit's lists
+/// pair the clicks by the server's times of them, the program's panes by when it takes them
+/// (ProgramRun::SetLongDoubleClickTime).
+inline bool DoubleClickAt(int x, int y)
+{
+    return Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                   " click --repeat 2 --delay 80 1");
+}
+
 /// Asks until condition holds or limit has passed; condition's last answer.
 inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {

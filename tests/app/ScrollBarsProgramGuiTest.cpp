@@ -130,6 +130,8 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
     for (const std::string& run : runs)
         ASSERT_TRUE(WriteRampRun(run, kWidth, 96));
     ProgramRun program(SPX_PROGRAM, home.Path());
+    // The root panes judge a double click by when the program takes each press.
+    ASSERT_TRUE(program.SetLongDoubleClickTime());
     const pid_t pid = program.Start(runs, 1);
     ASSERT_GT(pid, 0);
     ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
@@ -262,7 +264,7 @@ TEST(ScrollBarsProgram, BarsDragUndoCornerAndTypedPercentages)
         zoomed);
 
     // A double click on alpha's corner fits every pane of the sheet (the two clicks 60 ms
-    // apart, inside the double-click time).
+    // apart, well inside the double-click time).
     const ScreenRect corner = ScreenRect::After(PaneLines(layout)["alpha"], "corner");
     ASSERT_FALSE(corner.IsEmpty());
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(corner.CenterX()) + " " +

@@ -152,11 +152,7 @@ protected:
                              "treeitem "),
             "");
         ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
-        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(item.x + 4) + " " +
-                            std::to_string(item.CenterY())));
-        // The pointer rests before the clicks, as a hand's does: a deliberate pause.
-        std::this_thread::sleep_for(300ms);
-        ASSERT_TRUE(Xdotool("click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(DoubleClickAt(item.x + 4, item.CenterY()));
         ASSERT_EQ(WaitForRunCount("MS-Runs 3"), "MS-Runs 3") << ReadFile(program.HookPath());
     }
     /// The screen rectangles of the current sheet's pane cells, by run.

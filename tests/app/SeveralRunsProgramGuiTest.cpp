@@ -137,11 +137,7 @@ protected:
                              "treeitem "),
             "");
         ASSERT_FALSE(item.IsEmpty()) << ReadFile(program.HookPath());
-        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(item.x + 4) + " " +
-                            std::to_string(item.CenterY())));
-        // The pointer rests before the clicks, as a hand's does: a deliberate pause.
-        std::this_thread::sleep_for(300ms);
-        ASSERT_TRUE(Xdotool("click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(DoubleClickAt(item.x + 4, item.CenterY()));
     }
 
     TempFolder home;

@@ -35,6 +35,19 @@ public:
     }
 
     [[nodiscard]] std::string HookPath() const { return m_home + "/hook.txt"; }
+    /// A long double-click time (3 s) for later starts, as a user may set it in the toolkit's
+    /// settings file: two clicks sent 80 ms apart then pair however late a loaded machine hands
+    /// the program the second. False when the file could not be written.
+    bool SetLongDoubleClickTime()
+    {
+        constexpr int ms = 3000;
+        const std::string folder = m_home + "/config";
+        (void)mkdir(folder.c_str(), 0700);
+        (void)mkdir((folder + "/gtk-3.0").c_str(), 0700);
+        std::ofstream out(folder + "/gtk-3.0/settings.ini");
+        out << "[Settings]\ngtk-double-click-time = " << ms << "\n";
+        return bool(out.flush());
+    }
     /// Later starts run without the test hook, as a user's do: dialogs show and nothing polls.
     void LeaveOutHook() { m_withHook = false; }
     [[nodiscard]] std::string ErrorPath(int run) const
