@@ -113,15 +113,15 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
 
     // Reports, Chromatogram (its sub-menu opens under the pointer), then the third entry; an
     // open menu holds the keyboard, so the keys reach it in their order.
-    const int menus = ViewableTopWindows();
+    const int menus = OpenMenus();
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 160 11 click 1"));
-    ASSERT_TRUE(WaitUntil([menus] { return ViewableTopWindows() > menus; }, 30s))
+    ASSERT_TRUE(WaitUntil([menus] { return OpenMenus() > menus; }, 30s))
         << "the Reports menu did not open";
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 208 61"));
-    ASSERT_TRUE(WaitUntil([menus] { return ViewableTopWindows() > menus + 1; }, 30s))
+    ASSERT_TRUE(WaitUntil([menus] { return OpenMenus() > menus + 1; }, 30s))
         << "the Chromatogram sub-menu did not open";
     ASSERT_TRUE(Xdotool("key Right Down Down Return"));
-    ASSERT_TRUE(WaitUntil([menus] { return ViewableTopWindows() <= menus + 1; }, 30s))
+    ASSERT_TRUE(WaitUntil([menus] { return OpenMenus() <= menus + 1; }, 30s))
         << "the menus stayed open";
     const std::string dialog = WaitForWindow("Chromatogram", 30s);
     ASSERT_FALSE(dialog.empty()) << "the coordinate dialog did not show";
@@ -141,12 +141,12 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
                std::to_string(y * height / 208);
     };
     // The list's pop-up closes before the next click, which it would otherwise take.
-    const int list = ViewableTopWindows();
+    const int list = OpenMenus();
     ASSERT_TRUE(Xdotool(at(119, 59) + " click 1"));
-    ASSERT_TRUE(WaitUntil([list] { return ViewableTopWindows() > list; }, 30s))
+    ASSERT_TRUE(WaitUntil([list] { return OpenMenus() > list; }, 30s))
         << "the unit list did not open";
     ASSERT_TRUE(Xdotool("key Down Return"));
-    ASSERT_TRUE(WaitUntil([list] { return ViewableTopWindows() <= list; }, 30s))
+    ASSERT_TRUE(WaitUntil([list] { return OpenMenus() <= list; }, 30s))
         << "the unit list stayed open";
     // The keys follow the click that gives the field the focus.
     ASSERT_TRUE(Xdotool(at(116, 93) + " click 1"));
@@ -188,16 +188,16 @@ TEST(PlotCoordinateProgram, AChromatogramByATypedPixelOpensDockedBesideTheImages
     const ScreenRect options = ScreenRect::After(line, "options");
     ASSERT_FALSE(options.IsEmpty()) << line;
     // The split button's arrow opens the pop-up; "Show" is its first sub-menu.
-    const int popup = ViewableTopWindows();
+    const int popup = OpenMenus();
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(options.x + options.w - 4) + " " +
                         std::to_string(options.CenterY()) + " click 1"));
-    ASSERT_TRUE(WaitUntil([popup] { return ViewableTopWindows() > popup; }, 30s))
+    ASSERT_TRUE(WaitUntil([popup] { return OpenMenus() > popup; }, 30s))
         << "the Options pop-up did not open";
     ASSERT_TRUE(Xdotool("key Down Right"));
-    ASSERT_TRUE(WaitUntil([popup] { return ViewableTopWindows() > popup + 1; }, 30s))
+    ASSERT_TRUE(WaitUntil([popup] { return OpenMenus() > popup + 1; }, 30s))
         << "the Show sub-menu did not open";
     ASSERT_TRUE(Xdotool("key Down Down Return"));
-    ASSERT_TRUE(WaitUntil([popup] { return ViewableTopWindows() <= popup; }, 30s))
+    ASSERT_TRUE(WaitUntil([popup] { return OpenMenus() <= popup; }, 30s))
         << "the pop-up stayed open";
     line = waitFor(" points 1 ");
     EXPECT_NE(line.find(" tool 39301 points 1 "), std::string::npos) << line;

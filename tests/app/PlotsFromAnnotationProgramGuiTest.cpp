@@ -157,12 +157,12 @@ std::vector<Plot> WaitForPlots(ProgramRun& program,
 /// in their order.
 void ChromatogramFromReports(const std::string& frame)
 {
-    const int shown = ViewableTopWindows();
+    const int shown = OpenMenus();
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 216 11 click 1"));
-    ASSERT_TRUE(WaitUntil([shown] { return ViewableTopWindows() > shown; }, 30s))
+    ASSERT_TRUE(WaitUntil([shown] { return OpenMenus() > shown; }, 30s))
         << "the Reports menu did not open";
     ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 264 61"));
-    ASSERT_TRUE(WaitUntil([shown] { return ViewableTopWindows() > shown + 1; }, 30s))
+    ASSERT_TRUE(WaitUntil([shown] { return OpenMenus() > shown + 1; }, 30s))
         << "the Chromatogram sub-menu did not open";
     ASSERT_TRUE(Xdotool("key Right Down Return"));
 }

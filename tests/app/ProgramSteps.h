@@ -114,9 +114,10 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milli
     return true;
 }
 
-/// How many windows directly under the screen's root are viewable: frames, dialogs and, without
-/// a window manager, every open menu (a menu window maps when it opens and unmaps when it closes).
-inline int ViewableTopWindows()
+/// How many menus show: viewable windows directly under the screen's root that the toolkit
+/// marks as a menu (a menu bar's, a pop-up's, a list's). A menu window maps when it opens and
+/// unmaps when it closes; tips and dialogs, which may come and go meanwhile, do not count.
+inline int OpenMenus()
 {
     std::istringstream tree(CommandOutput("xwininfo -root -children 2>/dev/null"));
     int count = 0;
@@ -125,9 +126,14 @@ inline int ViewableTopWindows()
         std::istringstream words(line);
         std::string id;
         words >> id;
-        if (id.rfind("0x", 0) == 0 &&
-            CommandOutput("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") !=
-                std::string::npos)
+        if (id.rfind("0x", 0) != 0)
+            continue;
+        const std::string type =
+            CommandOutput("xprop -id " + id + " _NET_WM_WINDOW_TYPE 2>/dev/null");
+        const bool menu = type.find("_MENU") != std::string::npos ||
+                          type.find("_NET_WM_WINDOW_TYPE_COMBO") != std::string::npos;
+        if (menu && CommandOutput("xwininfo -id " + id + " 2>/dev/null").find("IsViewable") !=
+                        std::string::npos)
             ++count;
     }
     return count;
@@ -140,16 +146,16 @@ inline int ViewableTopWindows()
 inline bool ChooseInMenu(const std::string& window, int button, int x, int y,
                          const std::vector<std::string>& keys)
 {
-    const int shown = ViewableTopWindows();
+    const int shown = OpenMenus();
     if (!Xdotool("mousemove " + (window.empty() ? std::string() : "--window " + window + " ") +
                  std::to_string(x) + " " + std::to_string(y) + " click " +
                  std::to_string(button)) ||
-        !WaitUntil([shown] { return ViewableTopWindows() > shown; }, std::chrono::seconds(30)))
+        !WaitUntil([shown] { return OpenMenus() > shown; }, std::chrono::seconds(30)))
         return false;
     for (const std::string& key : keys)
         if (!Xdotool("key " + key))
             return false;
-    return WaitUntil([shown] { return ViewableTopWindows() <= shown; }, std::chrono::seconds(30));
+    return WaitUntil([shown] { return OpenMenus() <= shown; }, std::chrono::seconds(30));
 }
 
 /// Waits until the program's splash picture has gone (it covers the middle of the screen);

@@ -86,9 +86,9 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWithoutAQuestion)
             ASSERT_TRUE(WaitForSplashGone(program, 30s));
             const std::string frame = WaitForWindow("Spexia", 30s);
             ASSERT_FALSE(frame.empty());
-            const int shown = ViewableTopWindows();
+            const int shown = OpenMenus();
             ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 90 147 click 3"));
-            EXPECT_TRUE(WaitUntil([shown] { return ViewableTopWindows() > shown; }, 30s));
+            EXPECT_TRUE(WaitUntil([shown] { return OpenMenus() > shown; }, 30s));
         }
         // The exit writes the preference files and the workspace file with the desktop state
         // again.
