@@ -28,6 +28,7 @@
 #include "native/XOffscreenRender.h"
 #include "native/XRects.h"
 #include "native/XRootPane.h"
+#include "native/XDragMotions.h"
 #include "native/XSplashScreen.h"
 #include "native/XStatusBarProgress.h"
 #include "native/XToolBar.h"
@@ -80,11 +81,13 @@
 #include "command/NCmd.h"
 #include "command/NUndoList.h"
 #include "native/XPrinting.h"
+#include "ui/DragAndDrop.h"
 #include "ui/ModalPopUpContext.h"
 #include "ui/QControl.h"
 #include "ui/QDialog.h"
 #include "ui/QRadioControl.h"
 #include "ui/QControlPeer.h"
+#include "ui/DragAndDrop.h"
 #include "ui/ModalPopUpContext.h"
 #include "ui/QDialog.h"
 #include "ui/QDockingManager.h"
@@ -821,6 +824,9 @@ private:
 ///   capture                 "capture <0|1> [<x> <y>]": whether the pointer is held (a drag
 ///                           has begun, past the wait for a double click), with the screen
 ///                           point of the running mouse task's last step once it took one
+///   dnd                     "dnd <running 0|1> <motions> <x> <y>": whether a drag and drop of
+///                           the program's objects runs, how many of the toolkit's drag motions
+///                           reached a window that takes drops, and the last one's screen point
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
 ///   status                  "status <index> <text>" per field of the status bar
 ///   tool CAPTION            "tool x y w h <enabled 0|1>": the screen rectangle of a toolbar
@@ -996,6 +1002,14 @@ private:
             WriteStatus(token);
         else if (verb == "capture")
             WriteCapture(token);
+        else if (verb == "dnd")
+            Answer(token, "dnd " +
+                              std::string(DragAndDrop::DropTarget::GetOfferedObjects() != nullptr
+                                              ? "1 "
+                                              : "0 ") +
+                              std::to_string(m_dragMotions.motions) + " " +
+                              std::to_string(m_dragMotions.x) + " " +
+                              std::to_string(m_dragMotions.y));
         else if (verb == "cursorinfo")
             WriteCursorInformation(token);
         else if (verb == "tool" && fields.size() > 2)
@@ -2045,6 +2059,7 @@ private:
     XMainFrame& m_frame;
     HookSaveDialogs m_saves;
     HookPrintDialogs m_prints;
+    XDragMotions m_dragMotions;
     bool m_busy = false;
     bool m_importing = false;
     /// Answers the dialogs every 50 ms, also inside a request's dialog run.

@@ -315,35 +315,61 @@ void Drag(ProgramRun& program, const ScreenRect& from, int toX, int toY)
     ASSERT_TRUE(program.WaitForCapture(false, 30s));
 }
 
-/// A press on from, a hand's few steps to to, and the release there, for a drag and drop: the
-/// toolkit's drag holds the pointer itself and tells the test hook nothing, so the hand's pace
-/// is kept.
+/// The program's "dnd" answer: whether its drag and drop runs, how many of the toolkit's drag
+/// motions reached a window that takes drops, and the last one's screen point.
+struct DragState
+{
+    bool running = false;
+    int motions = -1;
+    int x = -1;
+    int y = -1;
+};
+
+DragState DragStateOf(const Answer& answer)
+{
+    DragState state;
+    std::istringstream words(ProgramRun::Find(answer, "dnd "));
+    int running = 0;
+    if (words >> running >> state.motions >> state.x >> state.y)
+        state.running = running != 0;
+    return state;
+}
+
+/// A press on from, a hand's few steps to to, and the release there, for a drag and drop. The
+/// program's wait for the gesture holds the pointer until it has left the press's place; the
+/// toolkit's drag that follows holds it itself, and the release comes once a drag motion at to
+/// has reached the window under it.
 void DragAndDrop(ProgramRun& program, const ScreenRect& from, int toX, int toY)
 {
     ASSERT_TRUE(Xdotool("mousemove " + std::to_string(from.CenterX()) + " " +
                         std::to_string(from.CenterY())));
-    // A title tip left by the hover holds the pointer until the move takes it away; the press
-    // follows at once, before a new tip can show.
+    // A title tip left by the hover holds the pointer until the move takes it away.
     ASSERT_TRUE(program.WaitForCapture(false, 30s));
     ASSERT_TRUE(Xdotool("mousedown 1"));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(program.WaitForCapture(true, 30s)) << "the press did not wait for a drag";
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step)
     {
         const int x = from.CenterX() + (toX - from.CenterX()) * step / kSteps;
         const int y = from.CenterY() + (toY - from.CenterY()) * step / kSteps;
         ASSERT_TRUE(Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-        std::this_thread::sleep_for(80ms);
     }
-    // A hand rests on the target with small moves: a loaded program that starts its drag late
-    // still sees the pointer over the target.
-    for (int wiggle = 0; wiggle < 4; ++wiggle)
+    const auto running = [](const Answer& answer) { return DragStateOf(answer).running; };
+    ASSERT_TRUE(running(program.RequestUntil({"dnd"}, running, 30s))) << "no drag began";
+    // Moves once the drag runs reach the target as its drag motions.
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(toX + 2) + " " + std::to_string(toY) +
+                        " mousemove " + std::to_string(toX) + " " + std::to_string(toY)));
+    const auto over = [toX, toY](const Answer& answer)
     {
-        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(toX + (wiggle % 2 == 0 ? 2 : 0)) + " " +
-                            std::to_string(toY)));
-        std::this_thread::sleep_for(100ms);
-    }
+        const DragState state = DragStateOf(answer);
+        return state.running && state.x == toX && state.y == toY;
+    };
+    ASSERT_TRUE(over(program.RequestUntil({"dnd"}, over, 30s)))
+        << "the drag did not reach the target";
     ASSERT_TRUE(Xdotool("mouseup 1"));
+    const auto ended = [](const Answer& answer)
+    { return !DragStateOf(answer).running && DragStateOf(answer).motions >= 0; };
+    ASSERT_TRUE(ended(program.RequestUntil({"dnd"}, ended, 30s))) << "the drag did not end";
 }
 } // namespace
 
