@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,6 +107,7 @@ TEST(CustomizeShell, ANewShortcutReachesItsCommandInTheRealFrame)
         ASSERT_EQ(MenuLabel(*shell.frame, 4401), "&File...\tCtrl+O");
 
         int fieldColours = 0;
+        std::optional<std::chrono::steady_clock::time_point> drawnBy;
         DialogSteps steps({
             [&](QDialog& dialog)
             {
@@ -126,8 +128,16 @@ TEST(CustomizeShell, ANewShortcutReachesItsCommandInTheRealFrame)
             {
                 auto* keyboard = dynamic_cast<CustomizeKeyboardPage*>(
                     static_cast<QTabDialog&>(dialog).GetTabCtrl()->GetPage(0));
-                // What the screen shows of the key field, after the loop has drawn it.
+                // What the screen shows of the key field, once the server shows it drawn: this
+                // step is looked at again at each tick until then.
                 fieldColours = ScreenColours(*TextOf(*keyboard, 1300));
+                if (!drawnBy)
+                    drawnBy = std::chrono::steady_clock::now() + kWaitLimit;
+                if (fieldColours <= 2 && std::chrono::steady_clock::now() < *drawnBy)
+                {
+                    steps.Again();
+                    return;
+                }
                 const std::filesystem::path shot = OutputFolder() / "customize-shell.png";
                 std::filesystem::remove(shot);
                 EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
@@ -137,8 +147,8 @@ TEST(CustomizeShell, ANewShortcutReachesItsCommandInTheRealFrame)
         });
         // Chosen from the menu, as the user does.
         shell.frame->CallAfter([&shell] { shell.frame->SendCommandNumber(kCustomize); });
-        ASSERT_TRUE(
-            RunLoopUntil([&] { return steps.GetDone() == 3 && RunningDialog() == nullptr; }, 10s));
+        ASSERT_TRUE(RunLoopUntil(
+            [&] { return steps.GetDone() == 3 && RunningDialog() == nullptr; }, 2 * kWaitLimit));
         // The page shows while the dialog runs: the field's frame and text, not a blank page.
         EXPECT_GT(fieldColours, 2);
         EXPECT_FALSE(steps.HadToCancel());

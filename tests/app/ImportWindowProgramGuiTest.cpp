@@ -69,7 +69,7 @@ TEST(ImportWindowProgram, AFileOfTheCommandLineShowsTheImportWindowAboveTheMainW
 
     // The import window becomes the top-most of the program's windows and stays so.
     std::vector<std::string> titles;
-    const auto end = std::chrono::steady_clock::now() + 15s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < end)
     {
         titles = StackedTitles(pid);

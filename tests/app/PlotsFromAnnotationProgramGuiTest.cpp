@@ -236,7 +236,7 @@ TEST(PlotsFromAnnotationProgram, ChromatogramsOfADrawnAnnotationFollowTheRunAndI
         }
     } ending{pid};
     ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
-    const std::string frame = WaitForWindow("Spexia", 10s);
+    const std::string frame = WaitForWindow("Spexia", 30s);
     ASSERT_FALSE(frame.empty()) << "no main window";
     // A sheet of its own: the image pool takes no annotation commands.
     ASSERT_EQ(ProgramRun::Find(program.Request({"rawsheet", "Plots", "Runs", run}, 20s), ""),

@@ -372,11 +372,6 @@ TEST(ScrollBarsProgram, ThePixelLimitsStandOverTheFields)
         << ProgramRun::Find(dialog, "dialog ");
     const ScreenRect units = ScreenRect::After(ProgramRun::Find(dialog, "dialog "), "units");
     ASSERT_FALSE(units.IsEmpty());
-    // The pointer rests on the list before the click that opens it: a deliberate pause, as a
-    // hand's, not a wait for the program.
-    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(units.CenterX()) + " " +
-                        std::to_string(units.CenterY())));
-    std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(ChooseInMenu("", 1, units.CenterX(), units.CenterY(), {"Up Up Return"}))
         << "the unit list opens and closes";
     dialog = WaitForDialog(program, "1 0 0 ");
