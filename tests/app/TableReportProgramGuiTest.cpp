@@ -1,6 +1,7 @@
 #include "CutHeaders.h"
 #include "GelWorld.h"
 #include "GuiLoop.h"
+#include "ManualClock.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "ShellSteps.h"
@@ -303,71 +304,44 @@ TEST_F(TableReportProgramGuiTest, DockedInItsSheetTheReportFollowsTheSheetBothWa
     EXPECT_EQ(peer->GetGrid()->GetNumberRows(), kRows);
     Shoot("table-report-docked.png");
 
-    // Three quick clicks: one selection reaches the sheet's panes, 0.3 s after the last.
+    // Three clicks 0.2 s apart by the program's clock, which the test moves: one selection
+    // reaches the sheet's panes, 0.3 s after the last click and never after an earlier one.
     for (const int row : {1, 2, 3})
         ASSERT_TRUE(peer->GetGrid()->IsVisible(row, 1, true)) << row;
     ASSERT_TRUE(SelectedPeaks().empty());
-    // The clicks come quickly on purpose: all of them are sent before the program takes the
-    // first, so that however late it takes them, they reach it one right after the other.
+    ManualClock clock;
     EventWitness seen;
-    wxUIActionSimulator mouse;
-    auto lastClick = std::chrono::steady_clock::now();
+    std::vector<PointerStep> steps{DoubleClickPause()};
     for (const int row : {3, 1, 2})
     {
-        (void)mouse.MouseMove(CellPoint(row, 1));
-        lastClick = std::chrono::steady_clock::now();
-        (void)mouse.MouseDown();
-        (void)mouse.MouseUp();
+        if (row != 3)
+            steps.push_back({[&clock] { clock.Advance(0.2); }});
+        steps.push_back(MoveStep(seen, CellPoint(row, 1)));
+        steps.push_back(DownStep(seen));
+        steps.push_back(UpStep(seen));
     }
-    // What the panes show, each change with its time: since the last click was sent (never
-    // later than the program took it) and since it was seen taken (never earlier).
-    std::vector<std::vector<int>> shown;
-    std::chrono::steady_clock::duration firstChange{};
-    std::chrono::steady_clock::duration firstChangeAfterTaken{};
-    std::optional<std::chrono::steady_clock::time_point> lastTaken;
-    const auto record = [&]
-    {
-        if (!lastTaken && seen.leftUps >= 3)
-            lastTaken = std::chrono::steady_clock::now();
-        const std::vector<int> now = SelectedPeaks();
-        if (shown.empty() ? !now.empty() : now != shown.back())
-        {
-            if (shown.empty())
-            {
-                const auto at = std::chrono::steady_clock::now();
-                firstChange = at - lastClick;
-                firstChangeAfterTaken = lastTaken ? at - *lastTaken : firstChange;
-            }
-            shown.push_back(now);
-        }
-    };
     std::vector<int> selectedRows;
-    EXPECT_TRUE(RunLoopUntil(
-        [&]
-        {
-            record();
-            selectedRows.clear();
-            report->GetTableCtrl().GetSelectedRecords(selectedRows, true);
-            return selectedRows == std::vector<int>{2};
-        }));
-    EXPECT_EQ(selectedRows, std::vector<int>{2});
-    (void)RunLoopUntil(
-        [&]
-        {
-            record();
-            return !shown.empty();
-        });
+    ASSERT_TRUE(RunSteps(steps,
+                         [&]
+                         {
+                             selectedRows.clear();
+                             report->GetTableCtrl().GetSelectedRecords(selectedRows, true);
+                             return selectedRows == std::vector<int>{2};
+                         }))
+        << "the clicks were not all taken";
+    // The first click's delay has passed, the last one's has not: nothing reached the panes.
+    EXPECT_TRUE(SelectedPeaks().empty());
+    clock.Advance(0.29);
+    // A deliberate pause: a change, which must not come yet, would come within it.
+    RunLoopFor(300ms);
+    EXPECT_TRUE(SelectedPeaks().empty()) << "before the delay after the last click";
+    clock.Advance(0.02);
+    EXPECT_TRUE(RunLoopUntil([&] { return !SelectedPeaks().empty(); }));
+    EXPECT_EQ(SelectedPeaks(), std::vector<int>{2});
+    clock.Advance(1.0);
     // A deliberate pause: a second change, which must not come, would come within it.
-    (void)RunLoopUntil(
-        [&]
-        {
-            record();
-            return false;
-        },
-        1s);
-    EXPECT_EQ(shown, std::vector<std::vector<int>>{{2}});
-    EXPECT_GE(firstChange, 280ms);
-    EXPECT_LT(firstChangeAfterTaken, 900ms);
+    RunLoopFor(300ms);
+    EXPECT_EQ(SelectedPeaks(), std::vector<int>{2}) << "one change";
 
     // The other sheet in front hides the report; a change meanwhile only makes it dirty.
     ASSERT_TRUE(sheets->SetCurrentSheet(other));
