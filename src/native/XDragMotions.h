@@ -6,7 +6,7 @@
 // program's drop targets, which no event of wx shows.
 
 /// While it lives, counts the toolkit's "drag-motion" signals on any widget (a drag and drop over
-/// a window that takes drops) and notes the screen point of the last one. One lives at a time.
+/// a window that takes drops) and notes the screen point of the last one.
 class XDragMotions
 {
 public:

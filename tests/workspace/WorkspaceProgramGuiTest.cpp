@@ -15,6 +15,7 @@
 #include "base/NStr.h"
 #include "display/GelPane.h"
 #include "importwin/ParsingListDialogNew.h"
+#include "native/XDragMotions.h"
 #include "native/XRootPane.h"
 #include "native/XTreeCtrl.h"
 #include "prefs/NUserPreferences.h"
@@ -48,6 +49,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -459,11 +461,15 @@ bool DragRuns()
 }
 
 /// Drags pane (its label) with the mouse onto the tree item target; atDrop runs as the button
-/// is released. The moves the toolkit's drag takes show in no state of the program: they are
-/// paced. False when the gesture did not end in time.
+/// is released. The moves the wait for the drag's start takes show in no state of the program:
+/// they are paced. Once the drag runs, the last move is taken when its drag motion has reached
+/// the tree, and the release follows. False when the gesture did not end in time.
 bool DragPaneOnto(GelPane& pane, QTreeItem& target, wxTreeCtrl& native,
                   const std::function<void()>& atDrop)
 {
+    const auto motions = std::make_shared<XDragMotions>();
+    if (!motions->Watching())
+        return false;
     const wxWindow& sheetsWindow =
         *static_cast<XRootPane*>(GetSheetsManager()->GetPeer())->GetWindow();
     const QPoint label = pane.GetGridCell()->MapPointTo(QPoint(6, 6), nullptr);
@@ -476,7 +482,9 @@ bool DragPaneOnto(GelPane& pane, QTreeItem& target, wxTreeCtrl& native,
     for (int step = 1; step <= 8; ++step)
         steps.push_back(PacedMoveTo(start + (end - start) * step / 8));
     steps.push_back({[] {}, &DragRuns});
-    steps.push_back(PacedMoveTo(end + wxPoint(2, 0)));
+    const wxPoint over = end + wxPoint(2, 0);
+    steps.push_back({[over] { (void)wxUIActionSimulator().MouseMove(over); },
+                     [motions, over] { return motions->x == over.x && motions->y == over.y; }});
     steps.push_back({[atDrop]
                      {
                          (void)wxUIActionSimulator().MouseUp();
