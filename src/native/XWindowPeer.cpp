@@ -591,6 +591,10 @@ void XWindowPeer::GrowClientArea(const QPoint& delta)
     if (top == nullptr)
         return;
     top->SetClientSize(top->GetClientSize() + wxSize(delta.x, delta.y));
+    // Before the window shows, the panel follows no size event, and a panel larger than the
+    // client area would hold a window that does not resize at its former size.
+    if (wxPanel* panel = GetClientPanel(); panel != nullptr && panel->GetParent() == top)
+        panel->SetSize(top->GetClientSize());
 }
 
 void XWindowPeer::Redraw()
