@@ -7,6 +7,7 @@
 #include "native/XCaption.h"
 #include "native/XCommandIds.h"
 #include "native/XDialogPeer.h"
+#include "native/XLabelWidth.h"
 #include "native/XMainFrame.h"
 #include "native/XRects.h"
 #include "native/XSlider.h"
@@ -454,6 +455,14 @@ void XWindowPeer::Build(const DialogTemplate& dialog)
     context.baseX = m_units.x;
     context.baseY = m_units.y;
     XResourceBinding::BindControls(context, dialog, m_bound);
+    for (int i = 0; i < m_window.GetControlCount(); ++i)
+    {
+        const QControl* control = m_window.GetControlAt(i);
+        QControlPeer* peer = control != nullptr ? control->GetPeer() : nullptr;
+        if (auto* native = peer != nullptr ? static_cast<wxWindow*>(peer->GetNativeWindow())
+                                           : nullptr)
+            FitLabelWidth(*native, control->GetAnchors().right);
+    }
     SetDefaultId(TemplateDefaultId(dialog));
 }
 
