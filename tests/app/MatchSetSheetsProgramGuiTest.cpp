@@ -358,3 +358,48 @@ TEST(MatchSetSheetsProgram, LabelsShowTheSelectionOfTheirPanesAfterEachPress)
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
 }
+
+// "Show Vectors" switched on is kept with the sheet at exit and is on again at the next start:
+// its tool bar button shows pressed, as it did before the exit.
+TEST(MatchSetSheetsProgram, ShowVectorsIsOnAgainAfterARestart)
+{
+    TempFolder home;
+    ASSERT_TRUE(BuildWorkspace(home));
+    {
+        FirstButton answers;
+        ShellWindow shell(home.Path());
+        NPopulation* root = FindRoot("M");
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(OpenMatchSetSheet(root), nullptr) << ::testing::PrintToString(answers.boxes);
+        ASSERT_TRUE(shell.shell->Close());
+    }
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const auto pressed = [](const std::optional<std::vector<std::string>>& answer)
+    { return ProgramRun::Find(answer, "tool ").find(" checked 1") != std::string::npos; };
+    const auto vectorsTool = [&program, &pressed]
+    { return program.RequestUntil({"tool", "Show/Hide Vectors"}, pressed, 30s); };
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE("start " + std::to_string(run));
+        std::filesystem::remove(program.HookPath());
+        const pid_t pid = program.Start({}, run);
+        ASSERT_GT(pid, 0);
+        ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(run));
+        ASSERT_TRUE(WaitForPanesRead(program, 60s));
+        if (run == 1)
+        {
+            const std::string off =
+                ProgramRun::Find(program.Request({"tool", "Show/Hide Vectors"}, 10s), "tool ");
+            ASSERT_NE(off.find(" checked 0"), std::string::npos) << off;
+            // Switched on as by its key, which opens no menu.
+            ASSERT_EQ(ProgramRun::Find(program.Request({"menu", "5901"}, 10s), ""), "");
+        }
+        const std::string tool = ProgramRun::Find(vectorsTool(), "tool ");
+        EXPECT_NE(tool.find(" checked 1"), std::string::npos) << tool;
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ASSERT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(run));
+        EXPECT_NE(ReadFile(home / "Spexia/Projects/Experiment3.mws")
+                      .find("<Display_Pairs_Vectors>1</Display_Pairs_Vectors>"),
+                  std::string::npos);
+    }
+}
