@@ -26,13 +26,16 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_PAIRVECT_ON
 # The category and label rules (number reading, auto-numbering over huge values, text cuts)
 # run once more under AddressSanitizer and UBSan with float-to-int overflow checks, in
 # build/asan, which builds only their tests' executables; so do the readers of old project
-# files, with their damaged and hostile inputs, and the MS-Run storage's damaged-file and row
-# index tests (the libraries they link are built there for the others already).
+# files, with their damaged and hostile inputs, the MS-Run storage's damaged-file and row
+# index tests, the archive reader's restores of hostile archives and the table readers (the
+# libraries they link are built there for the others already).
 asan="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow"
 # The MS-Run tests' executable there holds only the sources of the tests it runs.
 asanMSRunFilter="*MSImageFileDamage*:*MSImageRowIndex*"
+asanProjectFilter="ZipArchiveTest.*:MatchSetImportTest.*:ProjectImportTest.*:BackupRestoreConvert.*"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPX_BUILD_BENCH=OFF \
     -DSPX_TEST_SOURCES_msrun_tests="MSImageFileTest.cpp;MSImageRowIndexTest.cpp" \
+    -DSPX_TEST_SOURCES_project_tests="ZipArchiveTest.cpp;MatchSetImportTest.cpp;ProjectImportTest.cpp" \
     -DCMAKE_C_FLAGS_DEBUG=$lines -DCMAKE_CXX_FLAGS_DEBUG=$lines \
     -DCMAKE_CXX_FLAGS="$asan -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="$asan" >/dev/null
 # Every part that runs threads runs its threaded tests once more under ThreadSanitizer, in
@@ -101,10 +104,13 @@ pairvectTree() {
 
 asanTree() {
     local status=0 executable
-    local asanTests=(prefs_tests annotation_tests legacy_tests)
-    build build/asan --target "${asanTests[@]}" msrun_tests || return 1
+    local asanTests=(prefs_tests annotation_tests legacy_tests tables_tests)
+    build build/asan --target "${asanTests[@]}" msrun_tests project_tests || return 1
     sameTests build/asan msrun_tests "$asanMSRunFilter" || status=1
     sharded build/asan/tests/msrun_tests "$asanMSRunFilter" --gtest_brief=1 || status=1
+    sameTests build/asan project_tests "$asanProjectFilter" || status=1
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+        sharded build/asan/tests/project_tests "$asanProjectFilter" --gtest_brief=1 || status=1
     for executable in "${asanTests[@]}"; do
         LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
             sharded "build/asan/tests/$executable" '*' --gtest_brief=1 || status=1

@@ -29,6 +29,7 @@
 #include "native/XRects.h"
 #include "native/XRootPane.h"
 #include "native/XSplashScreen.h"
+#include "native/XStatusBarProgress.h"
 #include "native/XToolBar.h"
 #include "native/XTaskDialog.h"
 #include "native/XWindowPeer.h"
@@ -205,21 +206,26 @@ private:
     XMainFrame& m_frame;
 };
 
-/// Progress scopes of the progress-window kind show in the one progress window, built when the
-/// first such scope shows. Under the test hook the window's showing, hiding and messages are
-/// told (see SetTeller).
-class ProgressWindowDisplay : public ProgressDisplayer
+/// A display of progress scopes that shows them on another display, the one inner answers when
+/// first needed (the progress window is built on first use). Under the test hook the display's
+/// showing, hiding and messages are told (see SetTeller).
+class TellingProgressDisplay : public ProgressDisplayer
 {
 public:
-    /// tell takes "progress show <title>" when the window comes up, "progress message <text>"
+    explicit TellingProgressDisplay(std::function<ProgressDisplayer&()> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    /// tell takes "progress show <title>" when the display comes up, "progress message <text>"
     /// for each message it shows and "progress hide" when it goes away.
     void SetTeller(std::function<void(const std::string&)> tell) { m_tell = std::move(tell); }
 
     void Show() override
     {
         if (GetScope() != nullptr)
-            ProgressDisplayer::Attach(Window(), *GetScope());
-        Window().Show();
+            ProgressDisplayer::Attach(Inner(), *GetScope());
+        Inner().Show();
         if (!m_shown && m_tell)
         {
             m_tell(std::string("progress show ") +
@@ -231,33 +237,34 @@ public:
     }
     void Hide() override
     {
-        Window().Hide();
+        Inner().Hide();
         if (m_shown && m_tell)
             m_tell("progress hide");
         m_shown = false;
     }
-    void SetTitle(const NBaseString& text, bool now) override { Window().SetTitle(text, now); }
+    void SetTitle(const NBaseString& text, bool now) override { Inner().SetTitle(text, now); }
     void SetMessage(const NBaseString& text, bool now) override
     {
-        Window().SetMessage(text, now);
+        Inner().SetMessage(text, now);
         // Attach sets the message before Show tells it.
         if (m_shown && now && m_tell)
             m_tell(std::string("progress message ") + text.GetText());
     }
-    void ShowEscapeHint(bool show, bool now) override { Window().ShowEscapeHint(show, now); }
-    void ShowCounter(bool show, bool now) override { Window().ShowCounter(show, now); }
-    void SetRange(int low, int high, bool now) override { Window().SetRange(low, high, now); }
-    void SetCyclic(bool cyclic) override { Window().SetCyclic(cyclic); }
+    void ShowEscapeHint(bool show, bool now) override { Inner().ShowEscapeHint(show, now); }
+    void ShowCounter(bool show, bool now) override { Inner().ShowCounter(show, now); }
+    void SetRange(int low, int high, bool now) override { Inner().SetRange(low, high, now); }
+    void SetCyclic(bool cyclic) override { Inner().SetCyclic(cyclic); }
     void Refresh(bool timersOnly) override
     {
-        if (GetScope() != nullptr && Window().GetScope() != GetScope())
-            ProgressDisplayer::Attach(Window(), *GetScope());
-        Window().Refresh(timersOnly);
+        if (GetScope() != nullptr && Inner().GetScope() != GetScope())
+            ProgressDisplayer::Attach(Inner(), *GetScope());
+        Inner().Refresh(timersOnly);
     }
 
 private:
-    static QProgressWindow& Window() { return *QProgressWindow::GetInstance(); }
+    ProgressDisplayer& Inner() const { return m_inner(); }
 
+    std::function<ProgressDisplayer&()> m_inner;
     std::function<void(const std::string&)> m_tell;
     bool m_shown = false;
 };
@@ -427,7 +434,7 @@ bool WriteWorkspaceTree(const std::string& path)
     return std::fclose(file) == 0;
 }
 
-/// Answers every box of an exit asked for while a dialog ran (a log-out) with its first button
+/// Answers every box of an exit asked for by a termination (a log-out) with its first button
 /// (the exit, saving what a question offers to save) unseen, and notes it on standard error:
 /// nobody is there to answer, and the desktop waits for the program to end.
 class SessionEndAnswers : public NTaskDialogPresenter
@@ -485,22 +492,19 @@ public:
 
 private:
     /// Closes the main frame, not from inside a dialog run or a pop-up menu, whose windows the
-    /// close destroys: those are cancelled first. Asked while one runs, as a log-out does, the
-    /// exit asks nothing; else it asks as the user's own exit does.
+    /// close destroys: those are cancelled first. Whether or not one was open, the exit asks
+    /// nothing: a session manager that terminates the program kills it soon after.
     static void Terminate()
     {
-        const bool unattended = XNestedRuns::IsNested();
         XNestedRuns::RunAtTopLevel(
-            [unattended]
+            []
             {
                 static SessionEndAnswers answers;
                 // Only for this exit: a refused one leaves the program as it was.
-                NTaskDialogPresenter* previous =
-                    unattended ? NTaskDialogPresenter::Install(&answers) : nullptr;
+                NTaskDialogPresenter* previous = NTaskDialogPresenter::Install(&answers);
                 if (XMainFrame* frame = XMainFrame::Get())
                     (void)frame->Close();
-                if (unattended)
-                    (void)NTaskDialogPresenter::Install(previous);
+                (void)NTaskDialogPresenter::Install(previous);
             });
     }
 
@@ -2104,7 +2108,15 @@ public:
 
 private:
     void CreateFrame();
-    /// Queues the start-up offer unless it was queued before.
+    /// Under the test hook, the status bar's progress is told: "progress show", "progress
+    /// message" and "progress hide" as for the progress window, and once each drawing has gone
+    /// to the display "progress drawn <title>\t<message>\t<Esc hint>\t<counter>\t<x y w h>"
+    /// with the texts of the panes that show and the message pane's place on the screen.
+    void TellStatusBarProgress();
+    /// The window manager has taken the frame: the windows shown before it come above it, and
+    /// the start-up offer may ask.
+    void OnFrameMapped();
+    /// Queues the start-up offer unless it was queued before; waits for the frame to map.
     void PostStartupOffer();
     void OnFrameIdle();
     /// A later instance's command line: the frame comes to the front and opens its files.
@@ -2117,8 +2129,13 @@ private:
     std::unique_ptr<MainFrameGalvora> m_shell;
     std::unique_ptr<FrameDesktopWindow> m_desktopWindow;
     DesktopWindow* m_previousDesktopWindow = nullptr;
-    ProgressWindowDisplay m_progressWindow;
+    // Kind 0 shows in the progress window; under the test hook kind 1 shows in the main frame's
+    // status bar through a display that tells.
+    TellingProgressDisplay m_progressWindow{[]() -> ProgressDisplayer&
+                                            { return *QProgressWindow::GetInstance(); }};
     ProgressDisplayer* m_previousDisplay = nullptr;
+    std::unique_ptr<TellingProgressDisplay> m_statusBarTeller;
+    ProgressDisplayer* m_previousStatusBar = nullptr;
     std::shared_ptr<TestHook> m_testHook; // shared with the index listener
     NTaskDialogPresenter* m_previousPresenter = nullptr;
     std::unique_ptr<HookProjectDialogs> m_hookDialogs;
@@ -2129,6 +2146,7 @@ private:
     std::unique_ptr<UpdatePopupPresenter> m_hookPopup;
     StartupOffer m_startupOffer;
     bool m_startupOfferPosted = false;
+    bool m_startupOfferDue = false;   // waits for the frame to map
     bool m_startupOfferWaits = false; // for the frames of the runs shown at start-up
     // The runs' index workers wait for the same frames, which they would compete with.
     std::optional<MSImageFile::RowIndexHold> m_rowIndexHold;
@@ -2169,6 +2187,8 @@ bool SpexiaApp::OnInit()
     // Every command exists before any window does.
     BuildCommandTable();
     CreateFrame();
+    if (m_testHook != nullptr)
+        TellStatusBarProgress();
     if (!m_checker.TrackFirstInstanceRunning(
             [this](const NString& commandLine)
             { CallAfter([this, commandLine] { HandOver(commandLine); }); }))
@@ -2209,8 +2229,8 @@ bool SpexiaApp::OnInit()
     m_frame->Show();
     m_frame->Update();
     SetTopWindow(m_frame);
-    // Files of the command line went to the import window, made before the frame showed.
-    RaiseImportWindow(true);
+    // A window manager keeps a window above its owner only when it took the owner first.
+    m_frame->CallWhenMapped([this] { OnFrameMapped(); });
     // The sheets' window, which fills the image area, takes the keys.
     SheetsManager* sheets = application.GetSheetsManager();
     auto* sheetsPeer = sheets != nullptr ? dynamic_cast<XRootPane*>(sheets->GetPeer()) : nullptr;
@@ -2241,8 +2261,41 @@ void SpexiaApp::PostStartupOffer()
     m_rowIndexHold.reset();
     if (m_startupOfferPosted)
         return;
+    // A question shown before the window manager took the frame ends up below it.
+    if (!m_frame->IsMapped())
+    {
+        m_startupOfferDue = true;
+        return;
+    }
     m_startupOfferPosted = true;
     DelayedCallback::Post(&m_startupOffer);
+}
+
+void SpexiaApp::OnFrameMapped()
+{
+    // Files of the command line went to the import window, made before the frame showed.
+    RaiseImportWindow(true);
+    if (m_startupOfferDue)
+        PostStartupOffer();
+}
+
+void SpexiaApp::TellStatusBarProgress()
+{
+    XStatusBarProgress& bar = m_frame->GetProgressDisplay();
+    m_statusBarTeller =
+        std::make_unique<TellingProgressDisplay>([&bar]() -> ProgressDisplayer& { return bar; });
+    m_statusBarTeller->SetTeller([hook = m_testHook](const std::string& line)
+                                 { hook->Write(line); });
+    m_previousStatusBar =
+        ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_statusBarTeller.get());
+    bar.SetDrawnListener(
+        [hook = m_testHook](const XStatusBarProgress::Drawn& drawn)
+        {
+            hook->Write("progress drawn " + drawn.title.utf8_string() + "\t" +
+                        drawn.message.utf8_string() + "\t" + drawn.escapeHint.utf8_string() +
+                        "\t" + drawn.counter.utf8_string() + "\t" +
+                        RectText(drawn.messageRect));
+        });
 }
 
 void SpexiaApp::CreateFrame()
@@ -2280,6 +2333,11 @@ void SpexiaApp::CreateFrame()
         m_hookRequests.reset();
         // The toolbars leave the frame before it goes; then the loop ends.
         m_shell.reset();
+        if (m_statusBarTeller != nullptr)
+        {
+            (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_previousStatusBar);
+            m_statusBarTeller.reset();
+        }
         (void)DesktopWindow::Install(m_previousDesktopWindow);
         m_desktopWindow.reset();
         ExitMainLoop();

@@ -337,9 +337,9 @@ bool CreatePeaksOfImportedLabels(NCmd& command, Sheet* sheet,
         }
         newPeaks[at].Add(made);
     }
-    // Labels imported without a new peak are still a done import.
+    // No peak made: the command failed, which stops a running script.
     if (linked == 0)
-        return !imported.empty();
+        return false;
     for (std::size_t g = 0; g < gels.size(); ++g)
         (void)gels[g]->AddSpots(nullptr, newPeaks[g], true, true);
     Tell(NMessageKind::Information, command,

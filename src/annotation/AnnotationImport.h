@@ -51,7 +51,7 @@ bool ImportAnnotations(NCmd& command, const NFilePath& path, const NDynamicArray
 /// The steps after the import of "Import Annotation and create peak": a peak at the strongest
 /// pixel of the rectangle grown by 5 pixels under each imported label's annotation without a
 /// peak, the count told, and in a match-set sheet, on "Yes", one match per two new peaks of
-/// equal labels on different MS-Runs. False when nothing was imported.
+/// equal labels on different MS-Runs. False when no peak was made.
 bool CreatePeaksOfImportedLabels(NCmd& command, Sheet* sheet,
                                  const std::vector<AnnotationLabel*>& imported);
 /// Sets the description values of the table at path on the selected MS-Runs it names, one

@@ -23,7 +23,7 @@ public:
     /// The elements under the held root, in order; none without a document.
     static void GetNodes(std::vector<XMLNode>& nodes);
     [[nodiscard]] static bool IsEmpty();
-    /// Drops the held document (tests).
+    /// Drops the held document (at exit, and in tests).
     static void Clear();
 
 private:

@@ -8,10 +8,10 @@
 #include "command/NCommandManager.h"
 #include "command/NParameter.h"
 #include "ui/AskTextValue.h"
-#include "ui/Menu.h"
 #include "ui/QBaseWindow.h"
 #include "ui/QMessage.h"
 #include "ui/QTreeCtrl.h"
+#include "ui/SharedMenus.h"
 
 #include <vector>
 
@@ -119,46 +119,6 @@ const NRuntimeInfo& ParameterItemScript::GetRuntimeInfo() const
 
 namespace
 {
-Menu& HistoryActionMenu()
-{
-    static Menu* menu = []
-    {
-        auto* m = new Menu;
-        m->Reset(NString::Empty(), true);
-        m->AddItem(ActionItemMenu::kCopy, NStr("Copy"));
-        return m;
-    }();
-    return *menu;
-}
-
-Menu& ScriptActionMenu()
-{
-    static Menu* menu = []
-    {
-        auto* m = new Menu;
-        m->Reset(NString::Empty(), true);
-        m->AddItem(ActionItemMenu::kSetUserAction, NStr("Set User Action"));
-        m->AddSeparator();
-        m->AddItem(ActionItemMenu::kCut, NStr("Cut"));
-        m->AddItem(ActionItemMenu::kScriptCopy, NStr("Copy"));
-        m->AddItem(ActionItemMenu::kPaste, NStr("Paste"));
-        return m;
-    }();
-    return *menu;
-}
-
-Menu& ValueMenu()
-{
-    static Menu* menu = []
-    {
-        auto* m = new Menu;
-        m->Reset(NString::Empty(), true);
-        m->AddItem(ActionItemMenu::kModify, NStr("Modify"));
-        return m;
-    }();
-    return *menu;
-}
-
 /// The window command of the clipboard entries.
 constexpr int kCutCommand = 39005;
 constexpr int kCopyCommand = 39006;
@@ -297,7 +257,7 @@ ActionItem::ActionItem(QTreeItem* root, QTreeItem* after, std::unique_ptr<NActio
     const bool scriptable = command != nullptr && command->IsScriptable();
     SetType(scriptable ? ActionItemType::kScriptableAction : ActionItemType::kAction);
     SetImage(scriptable ? ActionItemImage::kScriptableAction : ActionItemImage::kAction);
-    SetHandler(&HistoryActionMenu(), OnHistoryActionMenu);
+    SetHandler(&GetActionItemMenu(), OnHistoryActionMenu);
 }
 
 ActionItem::~ActionItem() = default;
@@ -325,7 +285,7 @@ ActionScriptItem::ActionScriptItem(QTreeItem* root, QTreeItem* after, const XMLN
     SetType(ActionItemType::kScriptableAction);
     SetImage(IsStopNode(m_element) ? ActionItemImage::kUserAction
                                    : ActionItemImage::kScriptableAction);
-    SetHandler(&ScriptActionMenu(), OnScriptActionMenu);
+    SetHandler(&GetActionScriptItemMenu(), OnScriptActionMenu);
 }
 
 bool ActionScriptItem::Delete(bool withSubtree, bool flag)
@@ -436,7 +396,7 @@ ParameterItemScript::ParameterItemScript(QTreeItem* parent, const XMLNode& eleme
         NString text;
         (void)m_element.GetText(text);
         SetValue(name, text);
-        SetHandler(&ValueMenu(), OnValueMenu);
+        SetHandler(&GetParameterItemMenu(), OnValueMenu);
     }
     for (XMLNode* child : children)
         delete child;

@@ -167,7 +167,7 @@ private:
     XMLNode m_element; // owned by the window's document
 };
 
-/// The context menu entries of the items.
+/// The entries of the items' context menus (the shared history-tree menus).
 namespace ActionItemMenu
 {
 constexpr int kCopy = 1;          // recorded actions

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "annotation/AnnotationManager.h"
+#include "app/ActionClipboard.h"
 #include "annotation/CategoryConstraints.h"
 #include "annotation/AnnotationImport.h"
 #include "annotation/CopyPasteManager.h"
@@ -178,13 +179,19 @@ bool AskCategoryThroughDialogs(const NBaseString& title, const std::vector<Categ
     return CreateCategoryWithConstraints(title, offered, filter, NStringArray(), word, out, false);
 }
 
-/// "Settings..." of the cursor information window: its columns, then its rows again, shown
-/// with the values for a pointer outside every pane.
+/// "Settings..." of the cursor information window: its columns in a dialog titled as the
+/// window, then its rows again, shown with the values for a pointer outside every pane.
 void RunCursorInformationSettings()
 {
-    if (RunCursorInformationColumnsSettings(GetProductName()))
-        if (Application* application = Application::Get())
-            application->UpdateCursorInformationWindow(true);
+    Application* application = Application::Get();
+    InfoDialog* window =
+        application != nullptr ? application->GetCursorInformationWindow() : nullptr;
+    if (window == nullptr)
+        return;
+    NString title;
+    window->GetTitle(title);
+    if (RunCursorInformationColumnsSettings(title))
+        application->UpdateCursorInformationWindow(true);
 }
 
 void SaveWorkspaceAfterPoolChange()
@@ -396,6 +403,8 @@ bool Application::CanQuit()
         return false;
     if (m_sheets != nullptr && !m_sheets->CloseAll())
         return false;
+    // Its document goes while the XML library still runs.
+    ActionClipboard::Clear();
     const bool written = m_workspaceWindow != nullptr ? m_workspaceWindow->SaveWorkspace(writer)
                                                       : writer.WriteWorkspace();
     if (path.IsEmpty() || written)
@@ -451,6 +460,10 @@ void Application::OpenStartupWorkspace()
         UpdateCursorInformationWindow(false);
     }
     (void)m_workspace->ReadDesktopAndView();
+    // With no sheet to look at, the workspace tree is where the user starts.
+    if ((m_sheets == nullptr || m_sheets->GetCurrentSheet() == nullptr) &&
+        m_workspaceWindow->IsMinimized())
+        m_workspaceWindow->Show();
     if (m_sheets != nullptr)
         m_sheets->StartDiskWatch();
 }

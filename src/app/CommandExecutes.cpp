@@ -261,9 +261,13 @@ bool CursorInformationWindow(NCmd& command, CommandContext&)
 }
 
 // "Annotation Table" and "Match Statistics Table": open or bring forward the current sheet's.
-bool AnnotationTable(NCmd&, CommandContext&)
+bool AnnotationTable(NCmd& command, CommandContext& context)
 {
-    return OpenAnnotationTable() != nullptr;
+    if (OpenAnnotationTable() == nullptr)
+        return false;
+    // Listed in the history of each selected pane.
+    RecordUndoForEach(context.GetSelectedPanes(), &command, &EmptyUndo::CreateForCommand);
+    return true;
 }
 
 // Done without a current sheet too, as the other report commands.

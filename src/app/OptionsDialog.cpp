@@ -588,7 +588,9 @@ void RunOptionsCommand()
     SheetsOptionsRefresh refresh(application->GetSheetsManager());
     if (!ShowOptionsDialog(application->GetUserPreferences(), refresh))
         return;
-    // The cursor information window is not part of the program yet: nothing to rebuild.
+    // The options may have changed the rows' template: the window reloads them, and a shown
+    // one starts again from the values for a pointer outside every pane.
+    application->UpdateCursorInformationWindow(application->IsCursorInformationShown());
     if (NWorkspaceWindow* workspace = application->GetWorkspaceWindow())
         workspace->SetModified(true);
 }

@@ -302,7 +302,7 @@ bool NFile::Open(int mode, bool text, bool create)
         flags = mode == kRead ? O_RDONLY : O_RDWR;
     }
     int error = ENOENT;
-    if (!m_path.IsEmpty())
+    if (!m_path.IsEmpty() && create)
     {
         m_descriptor = OpenFileDescriptor(m_path, flags, permission);
         error = errno;
@@ -314,6 +314,8 @@ bool NFile::Open(int mode, bool text, bool create)
             error = EISDIR;
         }
     }
+    else if (!m_path.IsEmpty())
+        m_descriptor = OpenExistingFile(m_path, flags, error);
     if (m_descriptor < 0)
     {
         m_mode = kClosed;

@@ -3,6 +3,7 @@
 #include "base/NException.h"
 #include "base/NExceptionManager.h"
 #include "base/NFilePath.h"
+#include "base/SystemHelpers.h"
 
 #include <cstring>
 
@@ -12,7 +13,7 @@ bool NIOBase::Fail(const char* what, const NFilePath& path, int error)
         return false;
     char buffer[256];
     // The GNU strerror_r answers a pointer that need not be the buffer.
-    const char* reason = error != 0 ? strerror_r(error, buffer, sizeof buffer) : "failed";
+    const char* reason = error != 0 ? DescribeOpenError(error, buffer, sizeof buffer) : "failed";
     throw NIOException(NStr(what), path.GetString(), NStr(reason));
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
@@ -46,6 +47,41 @@ int OpenFileDescriptor(const NFilePath& path, int flags, mode_t permission)
         descriptor = open(path.GetText(), flags | O_CLOEXEC, permission);
     while (descriptor < 0 && errno == EINTR);
     return descriptor;
+}
+
+int OpenExistingFile(const NFilePath& path, int flags, int& error)
+{
+    // Without blocking: a pipe with no writer must not hold the reader.
+    const int descriptor = OpenFileDescriptor(path, flags | O_NONBLOCK | O_NOCTTY, 0);
+    if (descriptor < 0)
+    {
+        error = errno;
+        return -1;
+    }
+    struct stat status;
+    error = 0;
+    if (fstat(descriptor, &status) != 0)
+        error = errno;
+    else if (S_ISDIR(status.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(status.st_mode))
+        error = kNotRegularFile;
+    else if (const int status = fcntl(descriptor, F_GETFL);
+             (flags & O_NONBLOCK) == 0 &&
+             (status < 0 || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0))
+        error = errno;
+    if (error == 0)
+        return descriptor;
+    (void)close(descriptor);
+    return -1;
+}
+
+const char* DescribeOpenError(int error, char* buffer, std::size_t size)
+{
+    if (error == kNotRegularFile)
+        return "Not a regular file (a pipe, a device or a socket)";
+    // The GNU strerror_r answers a pointer that need not be the buffer.
+    return strerror_r(error, buffer, size);
 }
 
 bool ToUniversalPath(const NFilePath& path, NFilePath& out)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <sys/types.h>
 
 class NBaseString;
@@ -9,6 +11,14 @@ class NFilePath;
 [[nodiscard]] const char* WidePath(const NFilePath& path);
 /// open(2) of path with flags (close-on-exec is always added) and permission; -1 on failure.
 [[nodiscard]] int OpenFileDescriptor(const NFilePath& path, int flags, mode_t permission);
+/// The error of OpenExistingFile for a path that names a pipe, a device or a socket.
+constexpr int kNotRegularFile = -1;
+/// open(2) of an existing regular file with flags (without O_CREAT; close-on-exec added) that
+/// never waits on a pipe or a device: -1 otherwise, with error set to errno, EISDIR for a
+/// folder or kNotRegularFile.
+[[nodiscard]] int OpenExistingFile(const NFilePath& path, int flags, int& error);
+/// The system's words for an errno value or kNotRegularFile.
+[[nodiscard]] const char* DescribeOpenError(int error, char* buffer, std::size_t size);
 /// There is no network naming layer: out is a copy of path. True when path already has the
 /// network form (begins with two separators).
 bool ToUniversalPath(const NFilePath& path, NFilePath& out);

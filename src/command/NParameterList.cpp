@@ -3,19 +3,10 @@
 #include "base/NException.h"
 #include "base/NHashString.h"
 #include "base/NStringArray.h"
+#include "base/ReportAssertion.h"
 
 #include <cassert>
 #include <utility>
-
-namespace
-{
-/// A broken caller contract. The assertion report belongs to the window toolkit; what the
-/// program sees afterwards is the exception of a report the user chose to continue from.
-[[noreturn]] void RaiseParameterAssertion(const char*)
-{
-    throw QAssertException();
-}
-} // namespace
 
 const NRuntimeInfo NParameterList::s_runtimeInfo("NParameterList");
 const NRuntimeInfo Values::s_runtimeInfo("Values");
@@ -69,7 +60,7 @@ NParameter* NParameterList::Get(const NBaseString& name)
 {
     const int index = IndexOf(name);
     if (index < 0)
-        RaiseParameterAssertion("NParameterList::Get");
+        ReportAssertion("NParameterList::Get", "Vexo/BaseCommand/NParameter", __DATE__, __LINE__);
     return m_children[index];
 }
 

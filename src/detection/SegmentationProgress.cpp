@@ -39,7 +39,7 @@ SegmentationProgress::SegmentationProgress(const NBaseString& title, int runCoun
 {
     s_current = this;
     m_progress = std::make_unique<ShowProgress>(title, NString::Empty(), 100, escapeCheck, 0.5,
-                                                true, false, -1, ShowProgress::kProgressWindow);
+                                                true, false, -1, ShowProgress::kStatusBar);
 }
 
 SegmentationProgress::~SegmentationProgress()

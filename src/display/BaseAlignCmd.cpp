@@ -59,7 +59,7 @@ void BaseAlignCmd::ApplyToPanes(const NDynamicArray<GelPane*>& panes, GelPane* s
     // Shown only once the work has lasted 0.1 s: a quick synchronisation shows no window.
     ShowProgress progress(NStr("Synchronize images"), NStr("Synchronizing images. Please wait..."),
                           panes.GetCount(), true, 0.1, false, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     for (GelPane* pane : panes)
     {
         if (pane != source && (source == nullptr || pane->GetGel().GetId().GetKind() ==

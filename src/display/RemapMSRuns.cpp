@@ -16,7 +16,7 @@ void RemapMSRuns(const NDynamicArray<Gel*>& gels, const MappingImageToPixmap& ma
     ConstrastMappingParam::RecordParameters(mapping);
     ShowProgress progress(NStr("Remap Image"), NStr("Remapping images. Please wait..."),
                           gels.GetCount(), true, 0.1, false, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     for (int i = gels.GetCount() - 1; i >= 0; --i)
     {
         if (progress.EscapePressed())

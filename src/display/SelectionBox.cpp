@@ -5,6 +5,7 @@
 #include "base/NHashString.h"
 #include "base/NInputXML.h"
 #include "base/NOutputXML.h"
+#include "base/SystemHelpers.h"
 #include "base/NTagName.h"
 #include "command/NParameter.h"
 #include "command/NParameterList.h"
@@ -432,10 +433,12 @@ bool SelectionBox::ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor)
 
 bool SelectionBox::ReadFile(const NFilePath& path, QRect& rect, QPoint& anchor, NString& why)
 {
-    const int descriptor = open(path.GetText(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int descriptor = OpenExistingFile(path, O_RDONLY, error);
     if (descriptor < 0)
     {
-        why = std::strerror(errno);
+        char buffer[256];
+        why = DescribeOpenError(error, buffer, sizeof buffer);
         return false;
     }
     (void)close(descriptor);

@@ -323,7 +323,7 @@ bool ConcatenateImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MS
             NString(NStr("Please wait while doing concatenation of these "), NNumberStr(count, 0),
                     NStr(" images...")),
             int(std::clamp<std::int64_t>(steps - 1, 0, INT_MAX)), true, kEscapeShowDelay, true,
-            false, -1, ShowProgress::kProgressWindow);
+            false, -1, ShowProgress::kStatusBar);
     ReferenceWarps warps;
     BuildReferenceWarps(reference, gels, warps);
     const int first = rows != nullptr ? rows->first : 0;
@@ -483,7 +483,7 @@ bool MergeImages(Gel& reference, const NDynamicArray<Gel*>& gels, const MSImageA
                                                NString(NStr("Please wait while merging these "),
                                                        NNumberStr(count, 0), NStr(" images...")),
                                                height, false, kEscapeShowDelay, true, false, -1,
-                                               ShowProgress::kProgressWindow);
+                                               ShowProgress::kStatusBar);
     // One row per MS-Run: its read, used in place when it fills the reference row, else placed
     // into its vector.
     std::vector<std::vector<std::int32_t>> vectors(
@@ -671,7 +671,7 @@ bool CreateImageFromSubfolders()
     const int n = int(subfolders.size());
     ShowProgress progress(NStr("Create image"), NStr("Please wait while creating the image..."),
                           2 * n + 2, true, kEscapeShowDelay, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     auto step = [&progress]
     {
         progress.Step();

@@ -95,7 +95,7 @@ std::unique_ptr<ShowProgress> ToolProgress(const char* title, const char* messag
     const NString text(NStr(message), NNumberStr(count, 0), NStr(" images..."));
     return std::make_unique<ShowProgress>(NStr(title), text,
                                           int(std::min<std::int64_t>(steps, INT_MAX)), false, 0.1,
-                                          true, false, -1, ShowProgress::kProgressWindow);
+                                          true, false, -1, ShowProgress::kStatusBar);
 }
 
 std::unique_ptr<MSImageAxes> CopyAxes(const Gel& gel)

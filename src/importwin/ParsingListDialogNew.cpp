@@ -464,6 +464,8 @@ void ParsingListDialogNew::OpenResult(std::unique_ptr<ParsedFileInformation> inf
         if (g_open != nullptr)
             g_open(path);
     }
+    // Listed at once: runs finished before a crash stay in the pool.
+    SaveRegistered();
 }
 
 void ParsingListDialogNew::RegisterResults(const std::vector<NFilePath>& paths)
@@ -474,6 +476,7 @@ void ParsingListDialogNew::RegisterResults(const std::vector<NFilePath>& paths)
             imports->AddFile(path, 8, NString());
             m_registered = true;
         }
+    SaveRegistered();
 }
 
 void ParsingListDialogNew::ImportEnded()

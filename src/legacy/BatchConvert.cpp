@@ -142,7 +142,7 @@ bool BatchConvertProjects(const NBaseString& title, int mode, bool noDialog, NFi
     std::vector<NFilePath> found;
     {
         CyclicShowProgress progress(NStr("Search"), NStr("Searching..."), true, 0.5, false, false,
-                                    -1, ShowProgress::kProgressWindow);
+                                    -1, ShowProgress::kStatusBar);
         const NString& extension = NFileType::GetInfo(kProjectFileType).extension;
         (void)FindProjectFiles(extension.GetText(), folder.GetText(), found, &progress);
     }

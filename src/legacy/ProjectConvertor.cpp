@@ -7,6 +7,7 @@
 #include "base/NStr.h"
 #include "base/NStringArray.h"
 #include "base/NewFilesSync.h"
+#include "base/SystemHelpers.h"
 #include "base/QuestionKey.h"
 #include "legacy/PairsFile.h"
 #include "legacy/Project_V1.h"
@@ -108,29 +109,6 @@ bool IsWithin(const fs::path& a, const fs::path& b)
     return true;
 }
 
-/// The folder name a project's name becomes: one component, never "", "." or "..".
-NString FolderNameOf(const NBaseString& name)
-{
-    NString trimmed(name);
-    NString message;
-    if (CheckName(trimmed, NStr(""), true, message))
-        return trimmed;
-    std::string text(name.GetText(), std::size_t(name.GetLength()));
-    for (char& c : text)
-        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos ||
-            static_cast<unsigned char>(c) < 32)
-            c = '_';
-    while (!text.empty() && text.front() == ' ')
-        text.erase(text.begin());
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    if (text.empty() || text == "." || text == "..")
-        text = "Project";
-    if (text.size() > std::size_t(kMaxNameBytes))
-        text.resize(std::size_t(kMaxNameBytes));
-    return NString(text.c_str());
-}
-
 bool ExistsNoFollow(const fs::path& path)
 {
     std::error_code error;
@@ -150,7 +128,9 @@ bool RemoveTree(const fs::path& path)
 /// finishes, or at once when there is none.
 bool CopyFileSafely(const std::string& source, const std::string& target)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int in =
+        OpenExistingFile(NFilePath(NFilePath::Empty(), NStr(source.c_str())), O_RDONLY, error);
     if (in < 0)
         return false;
     std::string temp = target + ".part-XXXXXX";
@@ -844,7 +824,7 @@ bool HoldsRuns(NProject& project)
 ShowProgress ConversionProgress(int stepCount)
 {
     return ShowProgress(NStr("Convert Project"), NStr("Converting files. Please wait..."),
-                        stepCount, false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+                        stepCount, false, 0.1, false, false, -1, ShowProgress::kStatusBar);
 }
 
 /// Saves the converted project, and shows it in the workspace; newPath is its file then. Every

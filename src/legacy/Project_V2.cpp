@@ -142,7 +142,7 @@ bool Project_V2::Read(NInputXML& reader)
     const XMLNode root = reader.GetNode();
     ShowProgress progress(NStr("Read Project"), NStr("Reading files. Please wait..."),
                           CountGelElements(root), false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     if (!m_rawGels.Read(reader, &progress))
         return false;
 

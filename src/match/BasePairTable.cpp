@@ -250,7 +250,7 @@ bool BasePairTable::UpdateAllMatches(bool withProgress)
     if (withProgress)
         progress = std::make_unique<ShowProgress>(
             NStr("Update Matches"), NStr("Updating all matches. Please wait..."), 1, false, 0.1,
-            true, false, -1, ShowProgress::kProgressWindow);
+            true, false, -1, ShowProgress::kStatusBar);
     if (PopulationPairTable* t = PopulationPairTable::Of(m_root))
     {
         // Synchronise reads no parent links, and the second pass only compacts what

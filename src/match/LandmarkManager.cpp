@@ -378,7 +378,7 @@ bool LandmarkManager::UpdateAll(bool withProgress)
     if (withProgress)
         progress = std::make_unique<ShowProgress>(
             NStr("Update Landmarks"), NStr("Updating all landmarks. Please wait..."), 4, false, 0.1,
-            false, false, -1, ShowProgress::kProgressWindow);
+            false, false, -1, ShowProgress::kStatusBar);
     InvalidateAll();
     for (std::size_t i = m_rows.size(); i-- > 0;)
         if (m_rows[i]->CountPlaced() < 2)

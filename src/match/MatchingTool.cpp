@@ -260,7 +260,7 @@ bool MatchingTool::MatchNode(NPopulation* node)
     if (!silent)
         progress = std::make_unique<ShowProgress>(
             title, NString(NStr("Matching "), GetRunsTerm(), NStr(". Please wait...")),
-            int(children.size()), true, 0.1, true, false, -1, ShowProgress::kProgressWindow);
+            int(children.size()), true, 0.1, true, false, -1, ShowProgress::kStatusBar);
     PopulationPairTable* table = PopulationPairTable::Of(node);
     int withoutPeaks = 0;
     bool ok = true;

@@ -1035,7 +1035,7 @@ void MatchingMS::RefinePeptideMatching(MatchingState& state, Gel& reference, Gel
 {
     ShowProgress progress(NStr("Refine Peptide Matching"),
                           NStr("Refining Peptide Matching. Please wait..."), 6, false, 0.1, true,
-                          false, -1, ShowProgress::kProgressWindow);
+                          false, -1, ShowProgress::kStatusBar);
     PeptideRefiner refiner(reference, state.inverse.get(),
                            [this](Gel& gel, const NDynamicArray<BaseSpot*>* created)
                            { RecordPeaksUndo(gel, created); });

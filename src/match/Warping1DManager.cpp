@@ -205,7 +205,7 @@ void WarpingListener::UpdateWarping(void* listener)
     // The pane may replace its warping manager, and this listener with it.
     GelPane& pane = static_cast<WarpingListener*>(listener)->m_pane;
     ShowProgress progress(NStr("Update"), NStr("Updating image warping. Please wait..."), 1, false,
-                          0.1, false, false, -1, ShowProgress::kProgressWindow);
+                          0.1, false, false, -1, ShowProgress::kStatusBar);
     GelPane* reference = GelPaneHost::Get().GetSheetState(pane).reference;
     if (pane.GetWarp() != nullptr && reference != &pane)
         (void)pane.AlignImages(reference, true);

@@ -86,6 +86,15 @@ std::unique_ptr<std::string> ParameterSetText(const UserParameterInformation* se
     return std::make_unique<std::string>(text.GetText(), std::size_t(text.GetLength()));
 }
 
+/// A run given its image in memory still has the box it was built with: like a run read from
+/// its file, it then holds the whole image, which is no selection box.
+void BoxTheWholeImageOfANewRun(_BaseGel& gel)
+{
+    const GelImageInfo* size = gel.GetImageSize();
+    if (size != nullptr && gel.GetSelectionBox() == QRect(0, 0, 0, 0))
+        gel.SetSelectionBox(QRect(0, 0, size->width - 1, size->height - 1));
+}
+
 } // namespace
 
 GelMS::GelMS(const GelID& id)
@@ -410,6 +419,7 @@ bool GelMS::HasSpectraFile() const
 void GelMS::SetImage(std::unique_ptr<GelImage_big> image, const MappingImageToPixmap* mapping)
 {
     ReplaceImageHolder(std::move(image));
+    BoxTheWholeImageOfANewRun(*this);
     if (mapping != nullptr)
         GetOwnContrast().Assign(*mapping);
     else
@@ -425,6 +435,7 @@ bool GelMS::EnsureImage()
     if (image == nullptr)
         return false;
     ReplaceImageHolder(std::move(image));
+    BoxTheWholeImageOfANewRun(*this);
     ResetContrastMapping();
     return true;
 }

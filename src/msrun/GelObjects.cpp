@@ -22,7 +22,7 @@ constexpr int kSelectedState = 4;
 ShowProgress SynchronizeProgress(int steps)
 {
     return ShowProgress(NStr("Synchronize images"), NStr("Synchronizing images. Please wait..."),
-                        steps, false, 0.1, true, false, -1, ShowProgress::kProgressWindow);
+                        steps, false, 0.1, true, false, -1, ShowProgress::kStatusBar);
 }
 } // namespace
 

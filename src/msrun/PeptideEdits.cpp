@@ -2,6 +2,7 @@
 
 #include "base/NDynamicArray.h"
 #include "base/NException.h"
+#include "base/ReportAssertion.h"
 #include "command/NCmd.h"
 #include "msrun/Charge.h"
 #include "msrun/Gel.h"
@@ -28,8 +29,8 @@ void AddWithMembers(NDynamicArray<BaseSpot*>& list, Charge& peptide)
 Gel& GelOf(const BaseSpot& spot)
 {
     Gel* gel = spot.GetGel();
-    if (gel == nullptr)
-        throw QAssertException(); // callers pass peaks of an MS-Run
+    if (gel == nullptr) // callers pass peaks of an MS-Run
+        ReportAssertion("spot.GetGel() != nullptr", "msrun/PeptideEdits.cpp", __DATE__, __LINE__);
     return *gel;
 }
 

@@ -1,15 +1,6 @@
 #include "msrun/TagParts.h"
 
-#include "base/NException.h"
-
-namespace
-{
-/// A broken caller contract; the assertion report belongs to the window toolkit.
-[[noreturn]] void RaiseSlotAssertion()
-{
-    throw QAssertException();
-}
-} // namespace
+#include "base/ReportAssertion.h"
 
 TagParts::~TagParts() = default;
 
@@ -29,7 +20,7 @@ int TagParts::Set(int slot, char* text)
     if (slot < 0 || slot >= kSlotCount)
     {
         delete[] text;
-        RaiseSlotAssertion();
+        ReportAssertion("slot >= 0 && slot < kSlotCount", "msrun/TagParts.cpp", __DATE__, __LINE__);
     }
     m_slots[std::size_t(slot)].reset(text);
     return slot;

@@ -104,7 +104,7 @@ bool ExportImage(NBaseView& view, NFilePath& outPath, const QRect& area,
     bool written = false;
     {
         ShowProgress progress(kTitle, NStr("Exporting image. Please wait..."), 1, false, 0.1, true,
-                              false, -1, ShowProgress::kProgressWindow);
+                              false, -1, ShowProgress::kStatusBar);
         written = Write(dialog.GetChosenType(), path, view, exportArea);
     }
     if (!written)

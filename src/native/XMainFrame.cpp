@@ -135,10 +135,22 @@ XMainFrame::XMainFrame(const wxString& title, const wxPoint& position, const wxS
     if (QApplication* application = QApplication::Get())
         AttachTo(*application);
     m_previousOptionsListener = ToolBarOptions::InstallListener([this] { ApplyToolBarOptions(); });
+    // The library sees the show, not the map: under a window manager a shown frame maps only
+    // once the manager has taken it.
+    using Callback = int (*)(void*, void*, void*);
+    using Connect = unsigned long (*)(void* instance, const char* signal, Callback handler,
+                                      void* data, void* destroyData, int flags);
+    static const auto connect = ToolkitFunction<Connect>("g_signal_connect_data");
+    if (connect != nullptr && GetHandle() != nullptr)
+        m_mapHandler = connect(GetHandle(), "map-event", &XMainFrame::OnMapEvent, this, nullptr, 0);
 }
 
 XMainFrame::~XMainFrame()
 {
+    using Disconnect = void (*)(void* instance, unsigned long handler);
+    static const auto disconnect = ToolkitFunction<Disconnect>("g_signal_handler_disconnect");
+    if (m_mapHandler != 0 && disconnect != nullptr && GetHandle() != nullptr)
+        disconnect(GetHandle(), m_mapHandler);
     (void)ToolBarOptions::InstallListener(std::move(m_previousOptionsListener));
     m_docking.reset();
     DetachMenuBarPeer();
@@ -171,6 +183,26 @@ bool XMainFrame::Show(bool show)
     if (show && !IsShown())
         GiveUnrealizedWindowItsSize(*this);
     return wxFrame::Show(show);
+}
+
+void XMainFrame::CallWhenMapped(std::function<void()> work)
+{
+    if (m_mapped)
+    {
+        m_whenMapped = nullptr;
+        work();
+        return;
+    }
+    m_whenMapped = std::move(work);
+}
+
+int XMainFrame::OnMapEvent(void* /*widget*/, void* /*event*/, void* frame)
+{
+    auto& self = *static_cast<XMainFrame*>(frame);
+    self.m_mapped = true;
+    if (self.m_whenMapped)
+        self.CallAfter(std::exchange(self.m_whenMapped, nullptr));
+    return 0; // the library's own handlers see the event too
 }
 
 void XMainFrame::SendCommandNumber(int number)

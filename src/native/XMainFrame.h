@@ -53,6 +53,12 @@ public:
 
     /// Shows or hides the frame; see wxFrame::Show.
     bool Show(bool show = true) override;
+    /// Runs work once the frame's window has been mapped on the screen (under a window
+    /// manager: once the manager has taken the frame), from the event loop; at once when it
+    /// was mapped before. A later call replaces work still waiting.
+    void CallWhenMapped(std::function<void()> work);
+    /// The frame's window has been mapped on the screen since the frame was made.
+    [[nodiscard]] bool IsMapped() const { return m_mapped; }
 
     /// Sends number as if its menu entry had been chosen.
     void SendCommandNumber(int number);
@@ -130,6 +136,8 @@ private:
     /// The application's menu bar lets go of this frame's bar. Not named DetachMenuBar: that
     /// would hide the frame's own, with which SetMenuBar takes the old bar out of the window.
     void DetachMenuBarPeer();
+    /// The toolkit's handler of the window's map event; frame is the XMainFrame.
+    static int OnMapEvent(void* widget, void* event, void* frame);
 
     std::unique_ptr<Peer> m_peer;
     std::unique_ptr<XStatusBarProgress> m_progress;
@@ -143,4 +151,7 @@ private:
     Handlers m_handlers;
     bool m_discardingClicks = false; // until the next idle pass
     std::function<void()> m_previousOptionsListener; // given back at destruction
+    unsigned long m_mapHandler = 0;                  // the toolkit's handler; 0 when none
+    bool m_mapped = false;
+    std::function<void()> m_whenMapped;
 };

@@ -524,7 +524,7 @@ void PrintPaneImages(const std::vector<XImagePane*>& panes)
         return;
     ShowProgress progress(title, NString(NStr("Printing "), GetRunsTermForItems()),
                           int(panes.size()), false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     for (auto it = panes.rbegin(); it != panes.rend(); ++it)
     {
         XImagePane& pane = **it;

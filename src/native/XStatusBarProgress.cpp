@@ -1,6 +1,8 @@
 #include "native/XStatusBarProgress.h"
 
 #include "native/XText.h"
+#include "native/XToolkitFunction.h"
+#include "native/XWindowPeer.h"
 #include "ui/ShowProgress.h"
 
 #include <wx/frame.h>
@@ -8,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -18,10 +21,42 @@ constexpr int kBarHeight = 16;
 /// Least time between two steps of the marquee.
 constexpr std::chrono::milliseconds kPulseInterval{60};
 const char* const kEscapeHintText = "Press <esc> to cancel";
+
+/// Lays out the widgets of window that wait for it now, as the toolkit's layout pass would: that
+/// pass waits for the display's next frame when the last one was drawn a moment ago.
+void LayOutNow(wxWindow& window)
+{
+    using CheckResize = void (*)(void* container);
+    static const auto checkResize = ToolkitFunction<CheckResize>("gtk_container_check_resize");
+    if (checkResize != nullptr && window.GetHandle() != nullptr)
+        checkResize(window.GetHandle());
+}
 } // namespace
 
+/// The status bar, which notes each time it draws itself.
+class XStatusBarProgress::Bar : public wxStatusBar
+{
+public:
+    explicit Bar(wxFrame& frame) : wxStatusBar(&frame, wxID_ANY)
+    {
+        Bind(wxEVT_PAINT, &Bar::OnPaintNoted, this);
+    }
+
+    /// True once after each drawing.
+    bool TakeDrawn() { return std::exchange(m_drawn, false); }
+
+private:
+    void OnPaintNoted(wxPaintEvent& event)
+    {
+        OnPaint(event);
+        m_drawn = true;
+    }
+
+    bool m_drawn = false;
+};
+
 XStatusBarProgress::XStatusBarProgress(wxFrame& frame)
-    : m_frame(frame), m_bar(new wxStatusBar(&frame, wxID_ANY)),
+    : m_frame(frame), m_bar(new Bar(frame)),
       m_gauge(new wxGauge(m_bar, wxID_ANY, 100, wxDefaultPosition, wxDefaultSize,
                           wxGA_HORIZONTAL | wxGA_SMOOTH))
 {
@@ -30,6 +65,12 @@ XStatusBarProgress::XStatusBarProgress(wxFrame& frame)
     m_bar->SetStatusText(wxString::FromUTF8(kEscapeHintText), kEscapeHint);
     ApplyWidths();
     m_bar->Bind(wxEVT_SIZE, &XStatusBarProgress::OnSize, this);
+    // A drawing the loop made.
+    m_bar->Bind(wxEVT_IDLE, [this](wxIdleEvent& event)
+                {
+                    event.Skip();
+                    TellDrawn();
+                });
 }
 
 XStatusBarProgress::~XStatusBarProgress()
@@ -39,11 +80,23 @@ XStatusBarProgress::~XStatusBarProgress()
         Hide();
 }
 
+wxStatusBar& XStatusBarProgress::GetBar() const
+{
+    return *m_bar;
+}
+
+void XStatusBarProgress::SetDrawnListener(std::function<void(const Drawn&)> listener)
+{
+    m_drawnListener = std::move(listener);
+}
+
 void XStatusBarProgress::Show()
 {
     if (!m_showing)
     {
         m_showing = true;
+        // What it drew last time it showed is gone.
+        (void)m_bar->TakeDrawn();
         m_saved = m_frame.GetStatusBar();
         if (m_saved != nullptr)
             m_saved->Hide();
@@ -132,7 +185,7 @@ void XStatusBarProgress::Refresh(bool timersOnly)
         {
             m_gauge->Pulse();
             m_lastPulse = now;
-            m_gauge->Update();
+            DrawNow(*m_gauge);
         }
         return;
     }
@@ -196,7 +249,40 @@ void XStatusBarProgress::UpdateNow(bool updateNow)
     if (!updateNow || !m_showing)
         return;
     m_bar->Refresh();
-    m_bar->Update();
+    DrawNow(*m_bar);
+    TellDrawn();
+}
+
+void XStatusBarProgress::DrawNow(wxWindow& window)
+{
+    // Laid out before the frame first shows, the frame would keep its placeholder size.
+    if (!m_frame.IsShownOnScreen())
+        return;
+    // The gauge takes its new fill, and the frame the layout of the bar that shows, only in
+    // the toolkit's layout pass, which the busy operation would hold up until it ends.
+    XWindowPeer::YieldToLayoutAndPaint();
+    LayOutNow(m_frame);
+    window.Update();
+}
+
+void XStatusBarProgress::TellDrawn()
+{
+    if (!m_bar->TakeDrawn() || !m_showing || !m_drawnListener)
+        return;
+    Drawn drawn;
+    if (m_widths[kTitle] > 0)
+        drawn.title = m_bar->GetStatusText(kTitle);
+    drawn.message = m_bar->GetStatusText(kMessage);
+    if (m_showHint)
+        drawn.escapeHint = m_bar->GetStatusText(kEscapeHint);
+    if (m_showCounter)
+        drawn.counter = m_bar->GetStatusText(kCounter);
+    if (m_bar->GetFieldRect(kMessage, drawn.messageRect))
+        drawn.messageRect.SetPosition(m_bar->ClientToScreen(drawn.messageRect.GetPosition()));
+    drawn.gaugeRect = m_gauge->GetScreenRect();
+    drawn.gaugeValue = m_gauge->GetValue();
+    drawn.gaugeRange = m_gauge->GetRange();
+    m_drawnListener(drawn);
 }
 
 void XStatusBarProgress::OnSize(wxSizeEvent& event)

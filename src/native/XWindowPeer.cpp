@@ -651,6 +651,11 @@ void XWindowPeer::Redraw()
 void XWindowPeer::RedrawPending()
 {
     Redraw();
+    YieldToLayoutAndPaint();
+}
+
+void XWindowPeer::YieldToLayoutAndPaint()
+{
     // A scope may run before the main loop does (start-up): yield through a loop of our own.
     std::unique_ptr<wxEventLoopBase> ownLoop;
     std::optional<wxEventLoopActivator> activator;
@@ -661,7 +666,6 @@ void XWindowPeer::RedrawPending()
         activator.emplace(ownLoop.get());
         loop = ownLoop.get();
     }
-    // Paint, size and show events only: keys and clicks stay queued for the Esc poll.
     if (!loop->IsYielding())
         (void)loop->YieldFor(wxEVT_CATEGORY_UI);
 }

@@ -99,6 +99,11 @@ public:
     /// shown, else null.
     [[nodiscard]] static wxWindow* GetDialogParent(const QBaseWindow* window);
 
+    /// Lets the toolkit lay out and paint what waits (size, show and paint events only: keys
+    /// and clicks stay queued for the Esc poll), from a busy operation on the user-interface
+    /// thread, before the main loop runs too.
+    static void YieldToLayoutAndPaint();
+
     /// A command that no control handles (menus, toolbars, Enter and Esc without their
     /// button): the pending edit is delivered, a new undo batch opened, then the window gets
     /// QMessage(identifier, propagate set). True when it was handled.

@@ -1,7 +1,9 @@
 #include "project/CUnzipper.h"
 
 #include "base/MessageBox.h"
+#include "base/NFilePath.h"
 #include "base/NString.h"
+#include "base/SystemHelpers.h"
 #include "project/ZipCrypto.h"
 #include "ui/ShowProgress.h"
 
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string_view>
 #include <strings.h>
 
 struct CUnzipper::Entry
@@ -144,10 +147,20 @@ bool IsDrive(const std::string& part)
            ((part[0] >= 'A' && part[0] <= 'Z') || (part[0] >= 'a' && part[0] <= 'z'));
 }
 
+/// Whether a name holds a control byte: a NUL would end the name early at the file system,
+/// so that "..<NUL>" acts as "..".
+bool HasControlByte(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 /// The components of a path without its leading separators and drive; false when a component
-/// is empty, "." or "..".
+/// is empty, "." or "..", or the path holds a control byte.
 bool NormalComponents(const std::string& path, std::vector<std::string>& out)
 {
+    if (HasControlByte(path))
+        return false;
     std::vector<std::string> parts = SplitPath(path);
     std::size_t first = 0;
     while (first < parts.size() && parts[first].empty())
@@ -159,6 +172,13 @@ bool NormalComponents(const std::string& path, std::vector<std::string>& out)
         if (part.empty() || part == "." || part == ".." || IsDrive(part))
             return false;
     return true;
+}
+
+/// The last check before a name reaches the file system: one plain component below its folder.
+bool IsPlainComponent(const std::string& part)
+{
+    return !part.empty() && part != "." && part != ".." &&
+           part.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b)
@@ -462,12 +482,13 @@ bool CUnzipper::OpenZip(const std::string& path, const std::string& password)
         m_passwords.push_back(password);
     if (path.empty())
         return false;
-    m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    m_fd = OpenExistingFile(NFilePath(NFilePath::Empty(), NStr(path.c_str())), O_RDONLY, error);
     struct stat st
     {
     };
     Directory directory;
-    if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (m_fd < 0 || fstat(m_fd, &st) != 0 ||
         !FindDirectory(m_fd, m_fileSize = std::uint64_t(st.st_size), directory))
     {
         CloseZip();
@@ -537,11 +558,47 @@ bool CUnzipper::OpenZip(const std::string& path, const std::string& password)
         info.name = std::move(text);
         m_entries.push_back(std::move(entry));
     }
+    if (!EntriesLieApart(directory.start))
+    {
+        CloseZip();
+        m_error = "its entries overlap one another or its directory";
+        return false;
+    }
+    return true;
+}
+
+bool CUnzipper::EntriesLieApart(std::uint64_t directoryStart) const
+{
+    // Each entry's local header and data, as a reader that trusts the archive would take them.
+    // Entries that share bytes restore the same data many times over (a zip bomb).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    spans.reserve(m_entries.size());
+    for (const Entry& entry : m_entries)
+    {
+        std::array<std::uint8_t, kLocalHeaderSize> local{};
+        if (m_fileSize - entry.localHeader < local.size() ||
+            !ReadAt(m_fd, entry.localHeader, local.data(), local.size()) ||
+            U32(local.data()) != kLocalSignature)
+            continue; // never extracted: its restore fails on the header
+        const std::uint64_t dataStart =
+            entry.localHeader + local.size() + U16(&local[26]) + U16(&local[28]);
+        // Data declared past the end of the file reaches the directory at least.
+        const std::uint64_t end = dataStart < m_fileSize
+                                      ? dataStart + std::min(entry.info.compressedSize,
+                                                             m_fileSize - dataStart)
+                                      : dataStart;
+        spans.emplace_back(entry.localHeader, end);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        if (spans[i].second > directoryStart || (i > 0 && spans[i].first < spans[i - 1].second))
+            return false;
     return true;
 }
 
 void CUnzipper::CloseZip()
 {
+    m_error.clear();
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
@@ -723,7 +780,8 @@ bool CUnzipper::ExtractEntry(int index, int folderFd, const std::vector<std::str
     if (m_fd < 0 || index < 0 || index >= GetFileCount() || components.empty())
         return false;
     const ZipEntryInfo& info = m_entries[std::size_t(index)].info;
-    if (info.isFolder || info.isSpecial)
+    if (info.isFolder || info.isSpecial ||
+        !std::all_of(components.begin(), components.end(), IsPlainComponent))
         return false;
 
     Fd folder(dup(folderFd));
@@ -795,6 +853,7 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
                          std::vector<std::string>& entryNames, std::vector<std::string>& targets,
                          std::vector<std::string>& failed)
 {
+    m_error.clear();
     if (m_fd < 0 || m_entries.empty() || destination.empty())
         return false;
     struct Prepared
@@ -824,7 +883,7 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
     std::uint64_t declared = 0;
     ShowProgress reading(NStr("Extract Files"), NStr("Reading Files. Please wait..."),
                          int(chosen.size()), false, 0.1, true, false, -1,
-                         ShowProgress::kProgressWindow);
+                         ShowProgress::kStatusBar);
     for (const int index : chosen)
     {
         reading.Step();
@@ -861,6 +920,9 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
         const std::uint64_t available = (s_freeSpace != nullptr ? s_freeSpace : FreeSpaceOf)(probe);
         if (available < kFreeSpaceMargin || declared > available - kFreeSpaceMargin)
         {
+            constexpr std::uint64_t kMiB = 1024 * 1024;
+            m_error = "restored, its files take " + std::to_string((declared + kMiB - 1) / kMiB) +
+                      " MB; " + std::to_string(available / kMiB) + " MB are free in " + probe;
             for (const Prepared& p : prepared)
                 failed.push_back(folderPath + JoinComponents(p.components, p.components.size()));
             return false;
@@ -888,7 +950,7 @@ bool CUnzipper::UnzipAll(const std::string& destination, bool keepPaths, const s
     (void)reading.End();
     ShowProgress extracting(NStr("Extract Files"), NStr("Extracting Files. Please wait..."),
                             int(prepared.size()), false, 0.1, true, false, -1,
-                            ShowProgress::kProgressWindow);
+                            ShowProgress::kStatusBar);
     for (const Prepared& p : prepared)
     {
         extracting.Step();
@@ -923,7 +985,7 @@ bool ListArchiveEntries(const std::string& archivePath, std::vector<std::string>
         return false;
     ShowProgress progress(NStr("Read files"), NStr("Reading files. Please wait..."),
                           reader.GetFileCount(), false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     ZipEntryInfo info;
     for (int i = 0; i < reader.GetFileCount(); ++i)
     {
@@ -960,9 +1022,19 @@ bool RestoreArchiveFiles(const std::string& archivePath, const std::string& dest
         failed.push_back(archivePath);
     if (!ok)
     {
-        std::string detail = "The following files cannot be restored: \n";
-        for (const std::string& path : failed)
+        std::string detail;
+        if (!reader.GetError().empty())
+            detail = "The archive " + archivePath + " cannot be restored: " + reader.GetError() +
+                     ".\n";
+        detail += "The following files cannot be restored: \n";
+        // Control bytes of hostile names show as '?': a NUL would end the text.
+        for (std::string path : failed)
+        {
+            std::replace_if(
+                path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; },
+                '?');
             detail += path + "\n";
+        }
         ShowMessage(nullptr, NMessageKind::Error, NString("Restore Files"),
                     NString("Some files cannot be restored"), NString(detail.c_str()), -1);
     }

@@ -64,14 +64,21 @@ public:
                   const std::vector<std::string>* wanted, std::vector<std::string>& entryNames,
                   std::vector<std::string>& targets, std::vector<std::string>& failed);
 
+    /// Why the last OpenZip refused a file that is a zip archive; empty when it did not.
+    [[nodiscard]] const std::string& GetError() const { return m_error; }
+
 private:
     struct Entry;
     bool CopyEntry(int index, int fileFd, const std::string* password);
+    /// False when the local headers and data of two entries share bytes, or reach into the
+    /// central directory.
+    [[nodiscard]] bool EntriesLieApart(std::uint64_t directoryStart) const;
 
     int m_fd = -1; // the open archive
     std::uint64_t m_fileSize = 0;
     std::vector<Entry> m_entries;
     std::vector<std::string> m_passwords;
+    std::string m_error;
 };
 
 /// Free bytes under a folder; replaceable for tests (null restores statvfs).

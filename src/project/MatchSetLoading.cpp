@@ -67,7 +67,7 @@ bool NPopulation::Save()
         return true;
     ShowProgress progress(NStr("Save MS-Runs"), NStr("Saving MS-Runs. Please wait..."),
                           int(listed.size()) + (treeModified ? 1 : 0), false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     bool saved = true;
     for (NPopulationLeaf* leaf : listed)
     {

@@ -19,6 +19,7 @@ class KeptXMLElement;
 class NFilePathArray;
 class XMLNode;
 class NInputXML;
+class ShowProgress;
 class XMLReadAhead;
 
 /// The project properties dialog: name and comment given back; false on cancel. The dialog
@@ -132,9 +133,11 @@ public:
     bool FindExistingImages(const NBaseString& title, const NFilePathArray& sources, bool ask,
                             NFilePathArray& reusable);
     /// Copies of outside MS-Run files into "Raw Images" (renamed "Copy (n) of ..." when a file
-    /// of the name is in use), once FindExistingImages agrees.
+    /// of the name is in use), once FindExistingImages agrees. Each copy is one step of
+    /// progress, else of a scope of its own ("Creating images. Please wait...") titled title.
     bool CopyImagesIn(const NBaseString& title, const NFilePathArray& sources,
-                      NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask);
+                      NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask,
+                      ShowProgress* progress = nullptr);
     /// Writes the kept list entries of match sets that did not read into list.
     void WriteKeptMatchSets(XMLNode& list) const;
 
@@ -171,7 +174,8 @@ void MakeProjectFilePath(const NFilePath& folder, const NBaseString& name, NFile
 bool ReadProjectInfo(const NFilePath& path, ProjectDescription& description,
                      bool& needsConversion);
 /// Brings the name of the project file in line with its folder (renamed on disk when free),
-/// then the project's name with the file's.
+/// then the project's name with the file's, unless the file's name is the folder-safe form of
+/// the project's name (FolderNameOf).
 void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project);
 /// The text of every "Path" of the project file and the folder of the path the file records for
 /// itself; the file is only read. report shows why a file does not read.

@@ -270,7 +270,7 @@ bool ProjectsManager::SaveAll(NOutputXML& writer)
 {
     ShowProgress progress(NStr("Save projects"), NStr("Saving project files. Please wait..."),
                           int(m_projects.size()) + 1, false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     bool saved = true;
     writer.BeginNode(Tag().projects);
     for (NProject* project : m_projects)

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 static_assert(kMaxNameBytes + 5 <= NAME_MAX);
 
@@ -162,4 +163,26 @@ bool RepairReadName(NString& name, const NStringArray& taken, const NBaseString&
                         NStr("'.")),
                 -1);
     return true;
+}
+
+NString FolderNameOf(const NBaseString& name)
+{
+    NString trimmed(name);
+    NString message;
+    if (CheckName(trimmed, NStr(""), true, message))
+        return trimmed;
+    std::string text(name.GetText(), std::size_t(name.GetLength()));
+    for (char& c : text)
+        if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos ||
+            static_cast<unsigned char>(c) < 32)
+            c = '_';
+    while (!text.empty() && text.front() == ' ')
+        text.erase(text.begin());
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.empty() || text == "." || text == "..")
+        text = "Project";
+    if (text.size() > std::size_t(kMaxNameBytes))
+        text.resize(std::size_t(kMaxNameBytes));
+    return NString(text.c_str());
 }

@@ -38,6 +38,12 @@ bool RemoveName(NStringArray& names, const NBaseString& name);
 /// The list holds name ignoring case.
 [[nodiscard]] bool ContainsName(const NStringArray& names, const NBaseString& name);
 
+/// The folder name that name gives a project (or a match set) made from an old file: the name
+/// trimmed when it is a valid file name; otherwise the characters the rule refuses and control
+/// characters become '_', outer blanks go, an empty, "." or ".." result becomes "Project", and
+/// the text is cut to kMaxNameBytes. Always one path component.
+[[nodiscard]] NString FolderNameOf(const NBaseString& name);
+
 /// A name read from a file that will name a folder or a file: unchanged (false) when it is a
 /// valid file name. Otherwise the characters the rule refuses become '_', a name too long is cut
 /// (at a character's start), a name left empty, blank, "." or ".." becomes fallback, the result

@@ -64,7 +64,7 @@ bool ArchiveProjects(const NBaseString& title, const std::vector<NProject*>& pro
     for (const NProject* project : projects)
         CollectProjectFiles(*project, all);
     ShowProgress progress(title, message, all.GetCount(), false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     std::unique_ptr<Zip> zip = OpenArchiveForWriting(archivePath.GetText());
     if (zip == nullptr)
         return false;
@@ -115,7 +115,7 @@ bool ArchiveFiles(const NBaseString& title, const NFilePath& archivePath,
                   const std::vector<std::string>& paths)
 {
     ShowProgress progress(title, NString(title, NStr(". Please wait...")), int(paths.size()), false,
-                          0.1, true, false, -1, ShowProgress::kProgressWindow);
+                          0.1, true, false, -1, ShowProgress::kStatusBar);
     std::unique_ptr<Zip> zip = OpenArchiveForWriting(archivePath.GetText());
     if (zip == nullptr)
         return false;

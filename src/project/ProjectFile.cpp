@@ -187,7 +187,7 @@ bool NProject::Read(NInputXML& reader)
     m_readFailed = false;
     m_container.DeleteAll();
     ShowProgress progress(NStr("Read Project"), NStr("Reading files. Please wait..."), 2, false,
-                          0.1, true, false, -1, ShowProgress::kProgressWindow);
+                          0.1, true, false, -1, ShowProgress::kStatusBar);
     XMLNode list;
     if (GoToNodeIgnoringCase(reader.GetNode(), Tag().matchSet, &list, false))
     {
@@ -591,7 +591,9 @@ void SyncProjectFileName(NFilePath& path, bool& renamed, NProject& project)
             renamed = true;
         }
     }
-    if (!project.GetName().Matches(base, false))
+    // A name that no folder takes gave the file its folder-safe form: the project keeps it.
+    if (!project.GetName().Matches(base, false) &&
+        !FolderNameOf(project.GetName()).Matches(base, false))
         project.SetName(base);
 }
 

@@ -96,7 +96,7 @@ void ProjectListManager::Fill(const NFilePathArray& storedPaths, const NFilePath
     {
         ShowProgress progress(title, NStr("Please wait while opening files."),
                               filePaths.GetCount(), false, 0.1, false, false, -1,
-                              ShowProgress::kProgressWindow);
+                              ShowProgress::kStatusBar);
         for (int i = 0; i < filePaths.GetCount(); ++i)
         {
             if (AddProjectFile(*filePaths[i]) && i < storedPaths.GetCount())

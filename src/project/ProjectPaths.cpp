@@ -16,8 +16,10 @@
 #include "project/NPopulation.h"
 #include "project/NPopulationLeaf.h"
 #include "project/NProject.h"
+#include "ui/ShowProgress.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace
@@ -423,11 +425,17 @@ bool NProject::FindExistingImages(const NBaseString& title, const NFilePathArray
 }
 
 bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sources,
-                            NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask)
+                            NFilePathArray& copiedSources, NFilePathArray& newPaths, bool ask,
+                            ShowProgress* progress)
 {
     NFilePathArray reusable;
     if (!FindExistingImages(title, sources, ask, reusable))
         return false;
+    // Large runs take a while each: the window says so rather than freeze without a word.
+    std::optional<ShowProgress> own;
+    if (progress == nullptr && sources.GetCount() > 0)
+        progress = &own.emplace(title, NStr("Creating images. Please wait..."), sources.GetCount(),
+                                false, 0.1, false, false, -1, ShowProgress::kStatusBar);
     NFolder rawImages;
     GetRawImagesFolder(rawImages);
     if (!rawImages.Create())
@@ -456,6 +464,8 @@ bool NProject::CopyImagesIn(const NBaseString& title, const NFilePathArray& sour
         }
         else
             all = false;
+        if (progress != nullptr)
+            progress->Step();
     }
     return all;
 }

@@ -160,7 +160,7 @@ public:
             const ShowProgress* outer = ShowProgress::GetCurrent();
             progress = std::make_unique<ShowProgress>(
                 outer != nullptr ? outer->GetTitle() : NString(ExcelExporter::kErrorTitle),
-                NStr(""), count, false, 0.1, true, false, -1, ShowProgress::kProgressWindow);
+                NStr(""), count, false, 0.1, true, false, -1, ShowProgress::kStatusBar);
         }
         const std::string total = "/" + std::to_string(count);
         NTable::ItemValue value;

@@ -663,8 +663,9 @@ void FactorialProjectionPlotReport::UpdateTitle(bool updating)
 
 void FactorialProjectionPlotReport::GoToSelection(bool previous)
 {
+    // "Previous" (Up) moves on to the next higher point index.
     if (m_cellPane != nullptr)
-        m_cellPane->GetPoints().Step(!previous);
+        m_cellPane->GetPoints().Step(previous);
 }
 
 // FactorialProjectionSplitterWindow

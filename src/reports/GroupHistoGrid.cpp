@@ -373,7 +373,7 @@ void GroupHistoGrid::ApplyValueKind()
     {
         ShowProgress progress(NStr("Adjust normalization"),
                               NStr("Adjusting histograms normalization. Please wait..."), 1, false,
-                              0.1, false, false, -1, ShowProgress::kProgressWindow);
+                              0.1, false, false, -1, ShowProgress::kStatusBar);
         if (m_data != nullptr)
         {
             if (m_msRunKind)
@@ -413,7 +413,7 @@ void GroupHistoGrid::AdjustGradations(bool adaptive, bool withProgress)
         progress = std::make_unique<ShowProgress>(
             NStr("Adjust Gradations"), NStr("Adjusting histograms gradations. Please wait..."),
             adaptive ? count : 2 * count, false, 0.1, false, false, -1,
-            ShowProgress::kProgressWindow);
+            ShowProgress::kStatusBar);
     m_adaptive = adaptive;
     float min = 1000000.0f;
     float max = -1000000.0f;

@@ -515,9 +515,11 @@ void GroupsScatterPlot::UpdateTitle(bool updating)
 
 void GroupsScatterPlot::GoToSelection(bool previous)
 {
+    // "Previous" (Up) moves on to the next higher point index, as the selection lists its
+    // points from the highest index down.
     if (ScatterPlot* plot = m_pane->GetCurrentPlot())
     {
-        plot->GetPoints().Step(!previous);
+        plot->GetPoints().Step(previous);
         plot->Invalidate();
     }
 }

@@ -675,7 +675,7 @@ bool NTableReport::WriteTable(const NBaseString& title, NFilePath& path, int& ty
     path = dialog.GetPath();
     const QBusyState busy;
     ShowProgress progress(title, NStr("Saving Table. Please wait..."), 2, false, 0.1, true,
-                          false, -1, ShowProgress::kProgressWindow);
+                          false, -1, ShowProgress::kStatusBar);
     if (type == kWorkbookFileType)
         return ExcelExporter().Export(*this, records, path);
     NBigString text;

@@ -10,6 +10,7 @@
 #include "base/MessageBox.h"
 #include "base/NFilePath.h"
 #include "base/QuestionKey.h"
+#include "base/SystemHelpers.h"
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
 #include "msrun/MSImageAxes.h"
@@ -30,7 +31,9 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -429,9 +432,16 @@ bool ParseQuorinStatus(Quorin::Results& reader, const char* text)
 
 bool ReadQuorinResults(Quorin::Results& reader, const NFilePath& path)
 {
-    const std::unique_ptr<FILE, FileCloser> file(std::fopen(Std(path.GetString()).c_str(), "r"));
+    int error = 0;
+    const int descriptor = OpenExistingFile(path, O_RDONLY, error);
+    const std::unique_ptr<FILE, FileCloser> file(descriptor >= 0 ? fdopen(descriptor, "r")
+                                                                 : nullptr);
     if (file == nullptr)
+    {
+        if (descriptor >= 0)
+            (void)close(descriptor);
         return false;
+    }
     // The rows point into the table read before.
     reader.ClearRows();
     std::size_t size = 0;

@@ -445,7 +445,7 @@ bool ConvertAndRunSuperHirn(const NBaseString& title, SuperHirn::RunParameters& 
         return false;
     parameters.inputCount = inputs.GetCount();
     ShowProgress progress(title, NStr("Converting file. Please wait..."), 0, false, 0.1, true,
-                          false, -1, ShowProgress::kProgressWindow);
+                          false, -1, ShowProgress::kStatusBar);
     ParsingListDialogNew* window = ParsingListDialogNew::GetInstance();
     if (window == nullptr || !window->AddFilesAndShow(inputs, 37) ||
         !window->Start([](std::unique_ptr<ParsedFileInformation> information)

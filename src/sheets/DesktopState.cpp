@@ -106,8 +106,10 @@ void ReadWindow(NParameter& location)
     const DesktopWindow::Placement present = window->GetPlacement();
     if (present.position == position && present.size == size)
         size.y -= 1;
-    // The screens may have changed since: the window comes back on the monitors there are.
-    window->Place(ClampIntoWorkAreas(position, size, NDesktop::Get().GetWorkAreas()), size);
+    // The screens may have changed since: the window comes back wholly on one of them.
+    QPoint placed = position;
+    FitIntoWorkAreas(placed, size, NDesktop::Get().GetWorkAreas());
+    window->Place(placed, size);
 }
 
 /// Owns the stack data collected for one sheet.
@@ -289,44 +291,53 @@ QPoint ClampIntoWorkArea(const QPoint& position, const QPoint& size, const QRect
     return QPoint(std::int32_t(x), std::int32_t(y));
 }
 
-QPoint ClampIntoWorkAreas(const QPoint& position, const QPoint& size,
-                          const std::vector<QRect>& areas)
+void FitIntoWorkAreas(QPoint& position, QPoint& size, const std::vector<QRect>& areas)
 {
-    std::vector<QRect> shown;
+    // 64-bit: a stored corner may lie anywhere an int reaches.
+    const std::int64_t left = position.x;
+    const std::int64_t top = position.y;
+    const std::int64_t right = left + std::max(0, size.x) - 1;
+    const std::int64_t bottom = top + std::max(0, size.y) - 1;
+    const QRect* chosen = nullptr;
+    std::int64_t mostOverlap = 0;
     for (const QRect& area : areas)
-        if (!area.IsEmpty())
-            shown.push_back(area);
-    if (shown.empty())
-        return position;
-    const auto holder = [&shown](const QPoint& point) -> const QRect*
     {
-        for (const QRect& area : shown)
-            if (area.Contains(point))
-                return &area;
-        return nullptr;
-    };
-    if (const QRect* own = holder(position))
-    {
-        QRect bounds = shown.front();
-        for (const QRect& area : shown)
-            (void)bounds.Unite(area);
-        const QPoint clamped = ClampIntoWorkArea(position, size, bounds);
-        return holder(clamped) != nullptr ? clamped : ClampIntoWorkArea(position, size, *own);
+        if (area.IsEmpty())
+            continue;
+        const std::int64_t w = std::min<std::int64_t>(right, area.right) -
+                               std::max<std::int64_t>(left, area.left) + 1;
+        const std::int64_t h = std::min<std::int64_t>(bottom, area.bottom) -
+                               std::max<std::int64_t>(top, area.top) + 1;
+        if (w > 0 && h > 0 && w * h > mostOverlap)
+        {
+            mostOverlap = w * h;
+            chosen = &area;
+        }
     }
-    // The distance to an area is measured from the corner to the area's nearest pixel.
-    const auto distance = [&position](const QRect& area)
+    if (chosen == nullptr)
     {
-        const std::int64_t dx = std::max<std::int64_t>(
-            {std::int64_t(area.left) - position.x, std::int64_t(position.x) - area.right, 0});
-        const std::int64_t dy = std::max<std::int64_t>(
-            {std::int64_t(area.top) - position.y, std::int64_t(position.y) - area.bottom, 0});
-        return double(dx) * double(dx) + double(dy) * double(dy);
-    };
-    const QRect* nearest = &shown.front();
-    for (const QRect& area : shown)
-        if (distance(area) < distance(*nearest))
-            nearest = &area;
-    return ClampIntoWorkArea(position, size, *nearest);
+        // On no monitor: the one whose nearest pixel lies closest to the window.
+        double nearest = 0.0;
+        for (const QRect& area : areas)
+        {
+            if (area.IsEmpty())
+                continue;
+            const double dx = double(std::max<std::int64_t>(
+                {std::int64_t(area.left) - right, left - area.right, 0}));
+            const double dy = double(std::max<std::int64_t>(
+                {std::int64_t(area.top) - bottom, top - area.bottom, 0}));
+            const double distance = dx * dx + dy * dy;
+            if (chosen == nullptr || distance < nearest)
+            {
+                nearest = distance;
+                chosen = &area;
+            }
+        }
+    }
+    if (chosen == nullptr)
+        return;
+    size.Min(chosen->GetSize());
+    position = ClampIntoWorkArea(position, size, *chosen);
 }
 
 // Writing
@@ -532,7 +543,7 @@ bool ReadDesktopState(NInputXML& reader, SheetsManager* manager)
     {
         ShowProgress progress(NStr("Reload State"), NStr("Reloading State. Please wait..."),
                               CountStoredRuns(*state) + sheets.GetCount(), true, 0.1, true,
-                              false, -1, ShowProgress::kProgressWindow);
+                              false, -1, ShowProgress::kStatusBar);
         for (int s = 0; s < sheets.GetCount(); ++s)
         {
             NParameter& entry = *sheets.GetAt(s);

@@ -115,12 +115,10 @@ public:
 [[nodiscard]] QPoint ClampIntoWorkArea(const QPoint& position, const QPoint& size,
                                        const QRect& workArea);
 
-/// The position of a window restored on several monitors: a corner on one of the areas stays
-/// there, moved so that the window keeps within the bounds of all of them (within its own area
-/// when those bounds would take the corner off every area); a corner on none is clamped into the
-/// nearest area. Empty areas do not count; without any the position stays.
-[[nodiscard]] QPoint ClampIntoWorkAreas(const QPoint& position, const QPoint& size,
-                                        const std::vector<QRect>& areas);
+/// A window restored on several monitors comes wholly inside one work area: the one it
+/// overlaps most, else the nearest; each direction of size larger than that area shrinks to
+/// it. Empty areas do not count; without any, position and size stay.
+void FitIntoWorkAreas(QPoint& position, QPoint& size, const std::vector<QRect>& areas);
 
 /// The state of manager (the defaults alone when null) under the writer's current element.
 void WriteDesktopState(SheetsManager* manager, NOutputXML& writer);

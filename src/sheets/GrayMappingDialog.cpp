@@ -215,13 +215,21 @@ GrayMappingDialog::GrayMappingDialog()
         m_apply->SetDataCallback([](void* dialog, QControl*)
                                  { static_cast<GrayMappingDialog*>(dialog)->Apply(true); },
                                  this);
-    // A typed limit applies when the field is left (its action) or confirmed with Enter.
+    // A typed limit applies as it is typed (the preview follows half a second later), and
+    // again when the field is left (its action) or confirmed with Enter.
     for (QEditField* field : {m_minField, m_maxField})
         if (field != nullptr)
         {
             field->SetDataCallback([](void* dialog, QControl*)
                                    { static_cast<GrayMappingDialog*>(dialog)->ApplyFields(); },
                                    this);
+            field->SetDelayedCallback(
+                [](QControlsSupervisor* supervisor, QControl*)
+                {
+                    if (auto* self = dynamic_cast<GrayMappingDialog*>(supervisor))
+                        self->ApplyFields();
+                },
+                0.0);
             field->SetEndOfEditCallback(
                 [](QControlsSupervisor* supervisor, QEditField*)
                 {

@@ -39,7 +39,7 @@ void ImportFileManager::CropMSRuns(const NDynamicArray<GelPane*>& panes, bool ne
         return;
     ShowProgress progress(NStr("Crop MS-Runs"), NStr("Cropping MS-Runs. Please wait..."),
                           panes.GetCount(), false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     NDynamicArray<GelPane*> handled;
     for (int i = 0; i < panes.GetCount(); ++i)
     {

@@ -65,7 +65,7 @@ bool ImportFilesIntoMatchSet(QTreeItem* target, const NFilePathArray& paths,
     if (paths.GetCount() > 1)
         progress.emplace(NStr("Import Images"), NStr("Importing Images. Please wait..."),
                          paths.GetCount(), false, 0.1, true, false, -1,
-                         ShowProgress::kProgressWindow);
+                         ShowProgress::kStatusBar);
     bool added = false;
     for (int i = 0; i < paths.GetCount(); ++i)
     {

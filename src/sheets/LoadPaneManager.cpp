@@ -136,16 +136,7 @@ bool LoadPaneManager::LoadClassEntry(Sheet& sheet, LoadParam& entry, NDynamicArr
     Ptr<Gel> gel;
     if (!NPopulationLeaf::OpenGel(*entry.leaf, gel))
         return false;
-    // An MS-Run already in the class's stack is not added twice.
-    if (GelStackPane* stack = sheet.FindStackByName(shown->GetName()))
-        for (int i = 0; i < stack->GetPaneCount(); ++i)
-            if (GelPane* pane = stack->GetPaneAt(i);
-                pane != nullptr && &pane->GetGel() == gel.Get())
-            {
-                if (!m_panes.Add(pane))
-                    throw QMemoryException();
-                return true;
-            }
+    // Each entry gets a pane of its own, also a member of two classes under the shown one.
     GelPane* pane = sheet.AddPane(*gel, shown->GetName(), shown->GetColour(analysis).ToRGB());
     if (pane == nullptr)
         return false;
@@ -202,7 +193,7 @@ bool LoadPaneManager::LoadAll(Sheet& sheet, bool allowEscape, bool redraw)
         return false;
     ShowProgress progress(NStr("Load MS-Runs"), NStr("Loading MS-Runs. Please wait..."),
                           m_queue.GetCount(), allowEscape, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     bool allOpened = true;
     NDynamicArray<GelPane*> made;
     if (!made.SetCapacity(m_queue.GetCount(), false))

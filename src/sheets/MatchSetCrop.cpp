@@ -118,7 +118,7 @@ void MatchSetSheet::CropMSRuns(const NDynamicArray<GelPane*>& panes)
         return;
     ShowProgress progress(NStr("Crop MS-Runs"), NStr("Cropping MS-Runs. Please wait..."),
                           panes.GetCount(), false, 0.1, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     NDynamicArray<GelPane*> handled;
     for (int i = 0; i < panes.GetCount(); ++i)
     {

@@ -611,6 +611,8 @@ GelPane* Sheet::AddPane(Gel& gel, const NBaseString& stackName, std::uint32_t co
         else
             stack->SetLayout(1, -1);
     }
+    if (m_aligned && pane != m_reference)
+        (void)pane->AlignImages(m_reference, false);
     RaiseChannel(kPanesChannel);
     return pane;
 }
@@ -683,7 +685,7 @@ void Sheet::SetAligned(bool aligned)
     NString message(NStr(aligned ? "Aligning" : "Unaligning"));
     message.Append(NStr(". Please wait..."));
     ShowProgress progress(NStr("Align Images"), message, panes.GetCount(), false, 0.1, true, false,
-                          -1, ShowProgress::kProgressWindow);
+                          -1, ShowProgress::kStatusBar);
     for (int i = 0; i < panes.GetCount(); ++i)
     {
         GelPane* pane = panes[i];
@@ -997,7 +999,7 @@ void Sheet::PropagateToReports(bool selection, bool currentObjects)
     if (items > kReportProgressItems)
         progress.emplace(NStr("Synchronize reports"), NStr("Synchronizing reports. Please wait..."),
                          reports.GetCount() * ((selection ? 1 : 0) + (currentObjects ? 1 : 0)),
-                         false, 0.1, true, false, -1, ShowProgress::kProgressWindow);
+                         false, 0.1, true, false, -1, ShowProgress::kStatusBar);
     if (selection)
     {
         GelObjects objects;

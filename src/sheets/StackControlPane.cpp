@@ -13,9 +13,9 @@
 #include "sheets/ResourceIcon.h"
 #include "sheets/Sheet.h"
 #include "sheets/StackLayout.h"
-#include "ui/Menu.h"
 #include "ui/PopUpMenu.h"
 #include "ui/QFont.h"
+#include "ui/SharedMenus.h"
 #include "view/GlobalColorTable.h"
 #include "view/NGridPane.h"
 #include "view/NMouseEvent.h"
@@ -558,11 +558,7 @@ bool StackControlPane::InLayoutMenuBox(const QPoint& point) const
 
 void StackControlPane::OpenLayoutMenu(const NMouseEvent& event)
 {
-    Menu menu;
-    menu.Reset(NStr("Image Layout"), false);
-    for (const StackLayoutEntry& entry : kStackLayouts)
-        menu.AddItem(entry.command, NStr(entry.text));
-    PopUpMenu popUp(menu);
+    PopUpMenu popUp(GetStackMenus().layout);
     popUp.EnableAll(m_stack.GetPaneCount() > 1);
     const int chosen = popUp.Track(MapToScreen(event.GetPositionIn(*this)));
     if (chosen != 0)

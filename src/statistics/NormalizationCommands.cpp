@@ -210,7 +210,7 @@ bool NormalizeMatchSetRuns(BasePairTable* matchSet, MatchingTool& matcher,
     {
         ShowProgress progress(
             matcher.title, NString(NStr("Normalizing "), GetRunsTerm(), NStr(". Please wait...")),
-            int(children.size()), true, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+            int(children.size()), true, 0.1, false, false, -1, ShowProgress::kStatusBar);
         for (NPopulation* child : children)
         {
             if (progress.EscapePressed())

@@ -3,7 +3,9 @@
 #include "base/NBigString.h"
 #include "base/NFilePath.h"
 #include "base/NString.h"
+#include "base/SystemHelpers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -39,6 +41,13 @@ void Refuse(NString& why, const Position& at, const char* encoding, const std::s
                              fault + " at column " + std::to_string(at.column) +
                              "); save the table as UTF-8";
     why = NStr(text.c_str(), int(text.size()));
+}
+
+/// Whether a code point may follow the Ctrl-Z that ends a text: old files end with Ctrl-Z and
+/// line ends only.
+bool EndsText(std::uint32_t c)
+{
+    return c == kCtrlZ || c == '\r' || c == '\n';
 }
 
 /// The length of the UTF-8 sequence at s (n bytes left) when it is a well-formed one of at
@@ -104,9 +113,9 @@ bool DecodeUtf8(NBigString& text, int from, NString& why)
             at.column = 1;
             continue;
         }
-        if (c == kCtrlZ)
+        if (c == kCtrlZ && std::all_of(s + r, s + n, [](unsigned char b) { return EndsText(b); }))
             break;
-        if (c == 0)
+        if (c == 0 || c == kCtrlZ)
         {
             Refuse(why, at, "UTF-8", "byte " + Hex(c, 2));
             return false;
@@ -149,6 +158,21 @@ public:
         if (unit == 0)
             return Fail(why, at, "character " + Hex(unit, 4));
         c = unit;
+        return true;
+    }
+
+    /// Whether nothing but Ctrl-Z and line ends is left (a whole number of units).
+    [[nodiscard]] bool OnlyEndLeft() const
+    {
+        if ((m_length - m_at) % 2 != 0)
+            return false;
+        for (int at = m_at; at < m_length; at += 2)
+        {
+            const unsigned a = m_bytes[at];
+            const unsigned b = m_bytes[at + 1];
+            if (!EndsText(m_bigEndian ? (a << 8 | b) : (b << 8 | a)))
+                return false;
+        }
         return true;
     }
 
@@ -228,7 +252,12 @@ template <class Put> bool WalkUtf16(const NBigString& text, bool bigEndian, NStr
     while (reader.Next(c, at, why))
     {
         if (c == kCtrlZ)
-            return true;
+        {
+            if (reader.OnlyEndLeft())
+                return true;
+            Refuse(why, at, "UTF-16", "character " + Hex(c, 4));
+            return false;
+        }
         if (c == '\r' || c == '\n')
         {
             if (c == '\r')
@@ -266,8 +295,7 @@ bool DecodeUtf16(NBigString& text, bool bigEndian, NString& why)
 void SetReason(NString& why, int error)
 {
     char buffer[256];
-    // The GNU strerror_r answers a pointer that need not be the buffer.
-    why = strerror_r(error, buffer, sizeof buffer);
+    why = DescribeOpenError(error, buffer, sizeof buffer);
 }
 } // namespace
 
@@ -293,23 +321,21 @@ bool TableText::Decode(NBigString& text, NString& why)
 bool TableText::ReadFile(const NFilePath& path, NBigString& text, NString& why)
 {
     text.Clear();
-    const int descriptor = open(path.GetText(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    const int descriptor = OpenExistingFile(path, O_RDONLY, error);
     if (descriptor < 0)
     {
-        SetReason(why, errno);
+        SetReason(why, error);
         return false;
     }
     struct stat status;
-    int error = 0;
     if (fstat(descriptor, &status) != 0)
         error = errno;
-    else if (S_ISDIR(status.st_mode))
-        error = EISDIR;
-    else if (S_ISREG(status.st_mode) && status.st_size >= INT_MAX)
+    else if (status.st_size >= INT_MAX)
         error = EFBIG;
     // The size the file has now in one block; whatever it gained since comes after.
     int length = 0;
-    const int expected = error == 0 && S_ISREG(status.st_mode) ? int(status.st_size) : 0;
+    const int expected = error == 0 ? int(status.st_size) : 0;
     if (error == 0 && expected > 0 && !text.SetCapacity(expected, false))
         error = ENOMEM;
     char block[1 << 16];

@@ -6,8 +6,9 @@ class NString;
 
 /// The text of a table file as every table reader takes it: UTF-8 with line feeds. A UTF-8
 /// byte-order mark is dropped, UTF-16 with its byte-order mark (either byte order) becomes
-/// UTF-8, CR LF and a lone CR end a line as LF does, and a Ctrl-Z ends the text (old files end
-/// so). Bytes that are no such text are refused with the line, the column and the fault.
+/// UTF-8, CR LF and a lone CR end a line as LF does, and a Ctrl-Z followed by nothing but Ctrl-Z
+/// and line ends ends the text (old files end so). Bytes that are no such text, a Ctrl-Z
+/// elsewhere among them, are refused with the line, the column and the fault.
 class TableText
 {
 public:
@@ -16,6 +17,6 @@ public:
     /// table as UTF-8"; lines and columns from 1, columns in characters) otherwise.
     [[nodiscard]] static bool Decode(NBigString& text, NString& why);
     /// The file's bytes decoded into text. False with why: the system's reason when the file
-    /// cannot be read, else what Decode says.
+    /// cannot be read or is no regular file (never waiting on a pipe), else what Decode says.
     [[nodiscard]] static bool ReadFile(const NFilePath& path, NBigString& text, NString& why);
 };

@@ -373,7 +373,7 @@ QRect Gel3DPane::DisplayedRect(const GelPane& gelPane, const QRect& region)
 void Gel3DPane::LoadRuns(const std::vector<Gel3DPaneReport::Data>& data)
 {
     ShowProgress progress(NStr("3D View"), NStr("Updating 3D View. Please wait..."), 1, false, 0.1,
-                          false, false, -1, ShowProgress::kProgressWindow);
+                          false, false, -1, ShowProgress::kStatusBar);
     RemoveAllRuns();
     const int count = int(data.size());
     for (const Gel3DPaneReport::Data& entry : data)
@@ -1262,7 +1262,7 @@ void Gel3DPane::SelectAndSynchronize(const BaseSpotOverlay* overlay, bool modifi
         return;
     }
     ShowProgress progress(NStr("Synchronize images"), NStr("Synchronizing images. Please wait..."),
-                          1, false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+                          1, false, 0.1, false, false, -1, ShowProgress::kStatusBar);
     NCmd* command = &GetClickCommand(ClickAction::SelectAndShowObjects);
     NDynamicArray<GelPane*> panes;
     if (sheet != nullptr)

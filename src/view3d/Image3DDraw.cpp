@@ -127,39 +127,37 @@ void Image3D::DrawSurface(const RenderImage3D& scene, const NImage<std::uint16_t
             c = e;
             sample(xc, r, d);
             sample(xp, r, e);
+            // Tinted as sampled, so that row 0 (b and c of the next step) is translucent too.
+            if (transparent && !picking && !scene.pixels)
+                for (Vertex* v : {&d, &e})
+                {
+                    if (hasTint)
+                        for (int k = 0; k < 4; ++k)
+                            v->colour[k] *= tint[k];
+                    else
+                        v->colour[3] = scene.transparency;
+                }
             if (j < 1)
                 continue;
-            if (!picking)
+            if (!picking && scene.pixels)
             {
-                if (scene.pixels)
+                float colour[4];
+                RGBToColour(
+                    mapping.GetDisplayRGB(image.At(RoundAway(xp), RoundAway((j - 1) / 2.0))),
+                    colour);
+                if (transparent)
                 {
-                    float colour[4];
-                    RGBToColour(mapping.GetDisplayRGB(image.At(RoundAway(xp),
-                                                               RoundAway((j - 1) / 2.0))),
-                                colour);
-                    if (transparent)
+                    if (hasTint)
                     {
-                        if (hasTint)
-                        {
-                            for (int k = 0; k < 3; ++k)
-                                colour[k] *= tint[k];
-                            colour[3] = tint[3];
-                        }
-                        else
-                            colour[3] = scene.transparency;
+                        for (int k = 0; k < 3; ++k)
+                            colour[k] *= tint[k];
+                        colour[3] = tint[3];
                     }
-                    for (Vertex* v : {&b, &c, &d, &e})
-                        std::copy(colour, colour + 4, v->colour);
+                    else
+                        colour[3] = scene.transparency;
                 }
-                else if (transparent)
-                    for (Vertex* v : {&d, &e})
-                    {
-                        if (hasTint)
-                            for (int k = 0; k < 4; ++k)
-                                v->colour[k] *= tint[k];
-                        else
-                            v->colour[3] = scene.transparency;
-                    }
+                for (Vertex* v : {&b, &c, &d, &e})
+                    std::copy(colour, colour + 4, v->colour);
             }
             const bool oddI = i % 2 == 1;
             const bool oddJ = j % 2 == 1;

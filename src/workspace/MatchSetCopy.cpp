@@ -218,7 +218,7 @@ bool CopyMatchSetContent(NPopulation* source, NPopulation*& newNode, const CopyP
                          const NBaseString& suffix, bool landmarksNotCopied)
 {
     ShowProgress progress(NStr("Copy MatchSet"), NStr("Copying matchSet. Please wait..."), 1,
-                          false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+                          false, 0.1, false, false, -1, ShowProgress::kStatusBar);
     // Each copied MS-Run's records are read once, however often its files are checked.
     const MSRunRecordCache records;
     // Every data file made lies in the few folders of the copy: each is resolved once while

@@ -406,14 +406,15 @@ QTreeItem* DropPoolFile(QPoolFileItem* file, QMatchSetItem* receiving, int posit
     return made;
 }
 
-/// One dragged MS-Run of a match set into receiving at position.
-QGelMatchSetItem* DropRunItem(QMatchSetItem* receiving, QGelMatchSetItem* dragged,
-                              NString& message, int position)
+/// One dragged MS-Run of a match set into receiving at position; a copy from another project
+/// is a step of progress.
+QGelMatchSetItem* DropRunItem(QMatchSetItem* receiving, QGelMatchSetItem* dragged, NString& message,
+                              int position, ShowProgress& progress)
 {
     receiving = RunReceiver(receiving);
     if (ProjectOfItem(dragged) == receiving->GetProject())
         return receiving->MoveRunHere(dragged, message, position);
-    return receiving->AddRunFromProject(dragged->GetLeaf(), position);
+    return receiving->AddRunFromProject(dragged->GetLeaf(), position, &progress);
 }
 
 /// One dragged match set moved or copied within its project, or copied in from another.
@@ -470,7 +471,8 @@ void NoteRestored(std::vector<MatchManagerTool::RestoreSource>& entries,
 }
 } // namespace
 
-QGelMatchSetItem* QMatchSetItem::AddRunFromProject(NPopulationLeaf* leaf, int position)
+QGelMatchSetItem* QMatchSetItem::AddRunFromProject(NPopulationLeaf* leaf, int position,
+                                                   ShowProgress* progress)
 {
     NProject* project = GetProject();
     if (project == nullptr)
@@ -479,7 +481,7 @@ QGelMatchSetItem* QMatchSetItem::AddRunFromProject(NPopulationLeaf* leaf, int po
     (void)sources.Add(leaf->GetImageID().GetPath());
     NFilePathArray copied;
     NFilePathArray newPaths;
-    if (!project->CopyImagesIn(NStr("Drop MS-Runs"), sources, copied, newPaths, false) ||
+    if (!project->CopyImagesIn(NStr("Drop MS-Runs"), sources, copied, newPaths, false, progress) ||
         newPaths.GetCount() != 1)
         return nullptr;
     NPopulationLeaf* made = NPopulation::CopyLeafInto(m_node, *leaf, *newPaths[0], false, position);
@@ -626,7 +628,7 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
         root->Unload();
     }
     ShowProgress progress(title, NStr("Performing action. Please wait..."), items.GetCount(),
-                          false, 0.1, false, false, -1, ShowProgress::kProgressWindow);
+                          false, 0.1, false, false, -1, ShowProgress::kStatusBar);
     (void)newItems.SetCount(0);
     bool result = true;
     std::vector<MatchManagerTool::RestoreSource> entries;
@@ -698,13 +700,13 @@ bool QMatchSetItem::DropItems(QTreeItemArray& items, QTreeItemArray& newItems, i
                     // takes a DIGE set's first MS-Run as its reference.
                     const bool wasReference = found->reference == leaf;
                     placed = DropRunItem(found->made, run, message,
-                                         found->referenceMade && !wasReference ? 1 : -1);
+                                         found->referenceMade && !wasReference ? 1 : -1, progress);
                     found->referenceMade = found->referenceMade || (placed != nullptr && wasReference);
                 }
             }
             else
             {
-                placed = DropRunItem(receiving, run, message, position);
+                placed = DropRunItem(receiving, run, message, position, progress);
                 position = PlaceBehind(placed, RunReceiver(receiving)->GetNode(), position);
             }
             made = placed;

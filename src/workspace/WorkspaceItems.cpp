@@ -188,7 +188,7 @@ bool QBaseContainerItem::Open(bool flag)
     GetChildren(items, 0, flag ? kRecursive : 0);
     ShowProgress progress(NStr("Open Files..."), NStr("Opening Files. Please wait..."),
                           items.GetCount(), true, 0.5, true, false, -1,
-                          ShowProgress::kProgressWindow);
+                          ShowProgress::kStatusBar);
     // Starts the Esc poll's clock with the scope, so that an Esc during the first opening counts.
     (void)progress.EscapePressed();
     bool result = true;

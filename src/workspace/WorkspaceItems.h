@@ -24,6 +24,7 @@ class QGelMatchSetItem;
 class QMatchManagerItem;
 class QMatchSetItem;
 class QProjectItem;
+class ShowProgress;
 
 /// Indexes into the workspace tree's image list (resource 500 + index).
 struct WorkspaceImage
@@ -279,8 +280,10 @@ public:
     /// leaf here and stays where it is. Its new item, or null with the reason in message.
     QGelMatchSetItem* MoveRunHere(QGelMatchSetItem* dragged, NString& message, int position);
     /// The MS-Run of leaf, a leaf of another project, copied into this project's "Raw Images"
-    /// (renamed when the name is taken) and added at position. Its new item, or null.
-    QGelMatchSetItem* AddRunFromProject(NPopulationLeaf* leaf, int position);
+    /// (renamed when the name is taken; one step of progress) and added at position. Its new
+    /// item, or null.
+    QGelMatchSetItem* AddRunFromProject(NPopulationLeaf* leaf, int position,
+                                        ShowProgress* progress);
     /// A copy of source's match set: into target at position (into), beside a sub-match-set
     /// target, or as a root of the project beside a root target. Its item, or null.
     static QMatchSetItem* CopyMatchSet(QMatchSetItem* source, QMatchSetItem* target, bool into,

@@ -466,7 +466,7 @@ TEST_F(ImportWorld, OneUndoTakesTheImportBack)
 }
 
 // New peaks sit at the strongest pixel of the label's rectangle grown by 5 pixels; the count is
-// told. Labels imported onto existing peaks still make a done import (true), no file does not.
+// told. An import that makes no peak, labels onto existing peaks only or no file, fails.
 TEST_F(ImportWorld, CreatePeaksUnderTheImportedLabels)
 {
     SelectPanes({0});
@@ -498,11 +498,11 @@ TEST_F(ImportWorld, CreatePeaksUnderTheImportedLabels)
     EXPECT_EQ(peak->GetPosition().x, at.x);
     EXPECT_EQ(peak->GetPosition().y, at.y);
 
-    // Onto the peak just made: imported, nothing new to link.
+    // Onto the peak just made: imported, but no peak made.
     Table(std::string("Real X\tReal Y\tPeakID\tBookmark\n") + std::to_string(400.0 + 0.1 * at.x) +
           "\t" + std::to_string(10.0 + at.y) + "\t" + std::to_string(peak->GetId()) + "\tk\n");
     from = boxes.Messages().size();
-    EXPECT_TRUE(Run(41069));
+    EXPECT_FALSE(Run(41069));
     EXPECT_EQ(container.GetCount(), 1);
     EXPECT_EQ(Texts(from),
               std::vector<std::string>{"Do you want to import 1 labels from 1 MS-Runs in run0 ?"});

@@ -9,6 +9,7 @@
 #include "base/NTagName.h"
 #include "base/XMLTree.h"
 #include "ui/QOutputServices.h"
+#include "ui/SharedMenus.h"
 
 #include <filesystem>
 #include <fstream>
@@ -277,6 +278,32 @@ TEST_F(ActionItems, RecordedActionsShowTheirParametersTypesAndImages)
         "Pick Point|2|1",
     };
     EXPECT_EQ(Dump(*window.GetRoot()), expected);
+}
+
+// Recorded actions, script actions and script values show the shared history-tree menus.
+TEST_F(ActionItems, ItemsShowTheSharedMenus)
+{
+    HistoryWindow history({});
+    history.ResetTree();
+    const std::unique_ptr<NAction> recorded = Action(setLevel, 5);
+    ActionItem* action = AddActionItem(history.GetRoot(), *recorded, nullptr);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->GetMenu(), &GetActionItemMenu());
+
+    ScriptWindow script;
+    ASSERT_TRUE(script.LoadText(NStr("<Script><Set_Level><List><Id>3</Id></List></Set_Level>"
+                                     "</Script>")));
+    QTreeItemArray actions;
+    script.GetRoot()->GetChildren(actions, 0, 0);
+    ASSERT_EQ(actions.GetCount(), 1);
+    EXPECT_EQ(actions[0]->GetMenu(), &GetActionScriptItemMenu());
+    QTreeItemArray lists;
+    actions[0]->GetChildren(lists, 0, 0);
+    ASSERT_EQ(lists.GetCount(), 1);
+    QTreeItemArray values;
+    lists[0]->GetChildren(values, 0, 0);
+    ASSERT_EQ(values.GetCount(), 1);
+    EXPECT_EQ(values[0]->GetMenu(), &GetParameterItemMenu());
 }
 
 TEST_F(ActionItems, ScriptActionsFollowTheirElements)

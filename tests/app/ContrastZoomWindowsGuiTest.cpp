@@ -323,8 +323,9 @@ TEST_F(ContrastZoomWindowsGuiTest, WindowRulesFieldsBendingAndTheDelayedPreview)
     delayed.RemoveAll(dialog);
 }
 
-// A limit typed into a field applies on Enter and on leaving the field (keys and clicks as a
-// user gives them), and the histogram shows the run's whole range of values.
+// A limit typed into a field applies as it is typed and is previewed on the run, and again on
+// Enter and on leaving the field (keys and clicks as a user gives them); the histogram shows the
+// run's whole range of values.
 TEST_F(ContrastZoomWindowsGuiTest, TypedLimitsApplyOnEnterAndOnLeavingTheField)
 {
     ASSERT_NE(pane, nullptr);
@@ -351,7 +352,10 @@ TEST_F(ContrastZoomWindowsGuiTest, TypedLimitsApplyOnEnterAndOnLeavingTheField)
     (void)user.Text("50");
     ASSERT_TRUE(
         RunLoopUntil([&] { return static_cast<wxTextCtrl*>(maxText)->GetValue() == "50"; }));
-    EXPECT_EQ(dialog->GetEditedMapping().maxGray, 1100) << "typing alone applies nothing";
+    EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().maxGray == 600; }))
+        << "typing alone applies the limit: " << dialog->GetEditedMapping().maxGray;
+    EXPECT_TRUE(RunLoopUntil([&] { return ramp->GetContrastMapping()->maxGray == 600; }))
+        << "and the run previews it";
     (void)user.Char(WXK_RETURN);
     EXPECT_TRUE(RunLoopUntil([&] { return dialog->GetEditedMapping().maxGray == 600; }))
         << dialog->GetEditedMapping().maxGray;

@@ -7,6 +7,8 @@
 #include "command/CommandHost.h"
 #include "display/InfoDialog.h"
 #include "native/XTableControl.h"
+#include "prefs/NUserPreferences.h"
+#include "prefs/PreferenceTemplates.h"
 #include "reports/ColumnsSettingsDlg.h"
 #include "ui/CtrlCheckSelector.h"
 #include "ui/QMessage.h"
@@ -68,8 +70,8 @@ TEST(CursorInformationGuiTest, TheToggleShowsTheWindowWithTheOutsideValuesAndHid
     EXPECT_FALSE(window.App().IsCursorInformationShown());
 }
 
-// "Settings..." of the window: the column dialog titled with the main window's title starts
-// from the shown rows; the accepted order becomes the window's rows, with the outside values.
+// "Settings..." of the window: the column dialog, titled as the window, starts from the shown
+// rows; the accepted order becomes the window's rows, with the outside values.
 TEST(CursorInformationGuiTest, TheSettingsButtonReordersTheRows)
 {
     TempFolder home;
@@ -103,7 +105,7 @@ TEST(CursorInformationGuiTest, TheSettingsButtonReordersTheRows)
     QMessage settings(InfoDialog::kSettingsCommand);
     EXPECT_TRUE(information->DoCommand(settings));
     EXPECT_FALSE(steps.HadToCancel());
-    EXPECT_EQ(title, std::string(GetProductName().GetText()));
+    EXPECT_EQ(title, "Cursor Information");
     ASSERT_GE(listed.size(), 2u);
     EXPECT_EQ(listed[0], "FileName");
     const std::vector<std::string> rows = Column(*information, 0);
@@ -117,4 +119,54 @@ TEST(CursorInformationGuiTest, TheSettingsButtonReordersTheRows)
     ASSERT_GE(values.size(), 2u);
     EXPECT_EQ(values[0], "-");
     EXPECT_EQ(values[1], "mouse outside MS-Run");
+}
+
+// Accepting "Options" reloads the window's rows from the template: a shown window starts again
+// from the outside values, a hidden one stays hidden with its new rows.
+TEST(CursorInformationGuiTest, AcceptedOptionsReloadTheRows)
+{
+    TempFolder home;
+    ShellWindow window(home.Path());
+    Application& application = window.App();
+    InfoDialog* information = application.GetCursorInformationWindow();
+    ASSERT_NE(information, nullptr);
+    constexpr int kOptionsCommand = 40256;
+    const auto storeRows = [&](const std::vector<std::string>& captions)
+    {
+        NColumnArray defaults;
+        PreferenceTemplates::GetDefaultReportColumns(2, NStr("Default"), defaults);
+        NColumnArray chosen;
+        for (const std::string& caption : captions)
+            for (const NColumn& column : defaults)
+                if (caption == column.caption.GetText())
+                    chosen.push_back(column);
+        ASSERT_EQ(chosen.size(), captions.size());
+        application.GetUserPreferences().templates.StoreReportColumnsTemplate(
+            2, NStr("Current"), chosen);
+    };
+    const auto acceptOptions = [&]
+    {
+        DialogSteps steps({[](QDialog& dialog) { dialog.GetPushText(1)->Click(); }});
+        EXPECT_TRUE(application.HandleMenuCommand(kOptionsCommand));
+        EXPECT_FALSE(steps.HadToCancel());
+    };
+
+    EXPECT_TRUE(application.HandleMenuCommand(6222));
+    (void)RunLoopUntil([&] { return application.IsCursorInformationShown(); });
+    ASSERT_TRUE(application.IsCursorInformationShown());
+    ASSERT_NO_FATAL_FAILURE(storeRows({"PeakID", "Pixel X", "FileName"}));
+    acceptOptions();
+    EXPECT_EQ(Column(*information, 0),
+              (std::vector<std::string>{"PeakID", "Pixel X", "FileName"}));
+    EXPECT_EQ(Column(*information, 1),
+              (std::vector<std::string>{"no peak", "-", "mouse outside MS-Run"}));
+    EXPECT_TRUE(application.IsCursorInformationShown());
+
+    EXPECT_TRUE(application.HandleMenuCommand(6222));
+    (void)RunLoopUntil([&] { return !application.IsCursorInformationShown(); });
+    ASSERT_FALSE(application.IsCursorInformationShown());
+    ASSERT_NO_FATAL_FAILURE(storeRows({"Real Y", "Match ID"}));
+    acceptOptions();
+    EXPECT_EQ(Column(*information, 0), (std::vector<std::string>{"Real Y", "Match ID"}));
+    EXPECT_FALSE(application.IsCursorInformationShown()) << "a hidden window stays hidden";
 }

@@ -92,8 +92,8 @@ void Shoot(const std::string& name)
     std::filesystem::remove(shot);
 }
 
-/// Waits until no progress window shows (the hook's last "progress" line is "progress hide")
-/// and none came back for two seconds.
+/// Waits until no progress shows (the hook's last "progress" line is "progress hide") and none
+/// came back for two seconds.
 bool WaitForProgressGone(const ProgramRun& program)
 {
     const auto end = std::chrono::steady_clock::now() + 600s;

@@ -1,11 +1,13 @@
 #include "app/MainFrameGalvora.h"
 
+#include "DockingFakes.h"
 #include "FakeCommandHost.h"
 #include "MessageRecorder.h"
 #include "RunXmllint.h"
 #include "TempFolder.h"
 #include "TestOutput.h"
 #include "ViewFakes.h"
+#include "app/ActionClipboard.h"
 #include "app/Application.h"
 #include "app/CommandTable.h"
 #include "app/CursorTable.h"
@@ -700,6 +702,67 @@ TEST_F(MainFrameGalvoraTest, AFreshHomeOpensTheDefaultWorkspaceAndTheExitWritesI
     ASSERT_TRUE(std::filesystem::exists(workspaceFile));
     EXPECT_EQ(RunXmllint(workspaceFile), 0);
     EXPECT_NE(ReadAll(UserFile()).find(workspaceFile), std::string::npos);
+}
+
+namespace
+{
+/// A pane pinned to its edge from its making on; it only counts the requests to show it.
+class PinnedPane : public FakeDockPane
+{
+public:
+    using FakeDockPane::FakeDockPane;
+    bool IsMinimized() override { return true; }
+    void Show() override
+    {
+        ++shows;
+        FakeDockPane::Show();
+    }
+    int shows = 0;
+};
+
+/// Docks every window as a pinned pane while it lives.
+class PinningLayer : public DockLayer
+{
+public:
+    QDockingManager::Pane* CreatePane(QBaseWindow& window, int side) override
+    {
+        panes.push_back(std::make_unique<PinnedPane>(window, side));
+        return panes.back().get();
+    }
+    PinnedPane* PaneOf(const QBaseWindow* window) const
+    {
+        for (const auto& pane : panes)
+            if (pane->GetWindow() == window)
+                return static_cast<PinnedPane*>(pane.get());
+        return nullptr;
+    }
+};
+} // namespace
+
+// At start, with no sheet current, the minimised workspace pane is shown again (once as the
+// window is made, once more).
+TEST_F(MainFrameGalvoraTest, TheMinimisedWorkspacePaneShowsWhenNoSheetIsCurrent)
+{
+    PinningLayer layer; // every pane pinned to its edge
+    Start();
+    MessageRecorder boxes;
+    App().OpenStartupWorkspace();
+    EXPECT_EQ(CommandHost::Get().GetCurrentSheet(), nullptr);
+    const PinnedPane* pane = layer.PaneOf(App().GetWorkspaceWindow());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->shows, 2);
+    ASSERT_TRUE(m_shell->Close()); // the windows go while their panes exist
+}
+
+// The exit lets go of the copied actions.
+TEST_F(MainFrameGalvoraTest, TheExitReleasesTheActionClipboard)
+{
+    Start();
+    MessageRecorder boxes;
+    ActionClipboard::SetNodes({});
+    ASSERT_FALSE(ActionClipboard::IsEmpty());
+    ASSERT_TRUE(m_shell->Close());
+    EXPECT_TRUE(ActionClipboard::IsEmpty());
 }
 
 TEST_F(MainFrameGalvoraTest, SaveAllFollowsTheChangesOfTheWorkspaceWindow)

@@ -1,17 +1,23 @@
 #include "GelWorld.h"
+#include "GuiLoop.h"
 #include "LabWorkspace.h"
 #include "ProgramRun.h"
 #include "ProgramRuns.h"
 #include "ProgramSteps.h"
+#include "ScreenGrey.h"
 #include "TempFolder.h"
+#include "WindowManager.h"
 
+#include "base/NStr.h"
 #include "msrun/Gel.h"
 #include "msrun/ImageAxes.h"
 #include "msrun/MSAxis.h"
 #include "msrun/MSImageAxes.h"
+#include "native/XStatusBarProgress.h"
 #include "project/NPopulation.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,15 +26,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 // Commands over several runs of a match set in the built program: three selected runs detected
-// by one "Detect Peaks" under one progress window that names each run in turn, Esc in the middle
-// taking the whole run back, one matching over the detected runs, and "Align Image" bringing
-// every run to the reference's view.
+// by one "Detect Peaks" whose progress names each run in turn in the main window's status bar,
+// Esc in the middle taking the whole run back, one matching over the detected runs, and "Align
+// Image" bringing every run to the reference's view.
 namespace
 {
 using namespace std::chrono_literals;
@@ -213,14 +220,14 @@ protected:
         return out;
     }
     /// The hook's "progress" lines after the last line that starts with mark, without
-    /// "progress ".
+    /// "progress ", leaving out those that tell a drawing.
     std::vector<std::string> ProgressAfter(const std::string& mark) const
     {
         std::vector<std::string> out;
         for (const std::string& line : program.HookLines())
             if (line.rfind(mark, 0) == 0)
                 out.clear();
-            else if (line.rfind("progress ", 0) == 0)
+            else if (line.rfind("progress ", 0) == 0 && line.rfind("progress drawn ", 0) != 0)
                 out.push_back(line.substr(9));
         return out;
     }
@@ -286,8 +293,8 @@ TEST_F(SelectionDetectionProgram, OneDetectionOverTheSelectionThenOneMatching)
         EXPECT_EQ(count, kOwnPeaks) << run;
 
     ASSERT_NO_FATAL_FAILURE(Detect());
-    // The detection phase shows one window from the first run to the last, naming each in
-    // turn (deisotoping follows under a window of its own).
+    // The detection phase shows one progress from the first run to the last, naming each in
+    // turn (deisotoping follows with a progress of its own).
     const std::vector<std::string> progress = ProgressAfter("answered Detect Peaks");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), "show Peaks detection") << ReadFile(program.HookPath());
@@ -306,12 +313,12 @@ TEST_F(SelectionDetectionProgram, OneDetectionOverTheSelectionThenOneMatching)
     ASSERT_TRUE(ShootScreen("selection-detection-done.png"));
 
     // "Match MS-Runs..." matches the two runs besides the reference at once, under at most one
-    // progress window.
+    // progress.
     const std::string report = Match();
     EXPECT_NE(report.find(" matches have been created to 2 MS-Runs"), std::string::npos)
         << ReadFile(program.HookPath());
-    // The matching window stays up over both runs: the refinement of each run shows in it,
-    // never in a window of its own.
+    // The matching progress stays up over both runs: the refinement of each run shows in it,
+    // never on its own.
     const std::vector<std::string> matching = ProgressAfter("answered Matching parameters");
     const auto shown = std::find(matching.begin(), matching.end(), "show Match MS-Runs");
     ASSERT_NE(shown, matching.end()) << ReadFile(program.HookPath());
@@ -350,6 +357,181 @@ TEST_F(SlowDetectionProgram, EscStopsTheDetectionAndEveryRunKeepsItsPeaks)
     // The run is taken back as a whole: every run has its own peaks again, none of them lost.
     EXPECT_EQ(Peaks(), own) << ReadFile(program.HookPath());
     ASSERT_TRUE(ShootScreen("selection-detection-cancelled.png"));
+}
+
+namespace
+{
+/// A rectangle of the screen in 8-bit grey levels, row by row; empty when it cannot be read.
+std::string GreyPixels(const ScreenRect& rect)
+{
+    return ScreenGrey(rect.x, rect.y, rect.w, rect.h);
+}
+
+/// The ink of a text: the dark pixels in the smallest box around them.
+struct Ink
+{
+    int w = 0;
+    int h = 0;
+    std::vector<bool> dark; // row by row
+
+    /// The dark pixels of grey (w x h), leaving out a border of two pixels (the pane's edges).
+    static Ink Of(const std::string& grey, int w, int h)
+    {
+        Ink ink;
+        if (grey.size() != std::size_t(w) * std::size_t(h))
+            return ink;
+        int left = w;
+        int right = -1;
+        int top = h;
+        int bottom = -1;
+        const auto isDark = [&](int x, int y)
+        { return static_cast<unsigned char>(grey[std::size_t(y) * std::size_t(w) + x]) < 128; };
+        for (int y = 2; y < h - 2; ++y)
+            for (int x = 2; x < w - 2; ++x)
+                if (isDark(x, y))
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        if (right < left)
+            return ink;
+        ink.w = right - left + 1;
+        ink.h = bottom - top + 1;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                ink.dark.push_back(isDark(x, y));
+        return ink;
+    }
+
+    /// True when text's ink shows somewhere in this ink exactly, its box holding nothing else.
+    [[nodiscard]] bool Shows(const Ink& text) const
+    {
+        if (text.dark.empty())
+            return false;
+        for (int y = 0; y + text.h <= h; ++y)
+            for (int x = 0; x + text.w <= w; ++x)
+            {
+                bool same = true;
+                for (int j = 0; same && j < text.h; ++j)
+                    for (int i = 0; same && i < text.w; ++i)
+                        same = dark[std::size_t(y + j) * std::size_t(w) + std::size_t(x + i)] ==
+                               text.dark[std::size_t(j) * std::size_t(text.w) + std::size_t(i)];
+                if (same)
+                    return true;
+            }
+        return false;
+    }
+};
+
+/// The fields of a "progress drawn" hook line after its two words: title, message, Esc hint,
+/// counter and the message pane's rectangle.
+std::vector<std::string> DrawnFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line.substr(std::string("progress drawn ").size()));
+    for (std::string field; std::getline(in, field, '\t');)
+        fields.push_back(field);
+    return fields;
+}
+
+/// The slow runs detected under a window manager, as on a user's desktop.
+class SlowDetectionUnderAWindowManager : public SlowDetectionProgram
+{
+protected:
+    void SetUp() override
+    {
+        // The ink of each run's name in a status bar of this display, drawn before the manager
+        // runs: it would frame this process's window.
+        ASSERT_NO_FATAL_FAILURE(DrawNames());
+        manager.emplace();
+        ASSERT_TRUE(manager->Started()) << "scripts/setup.sh installs openbox";
+        ASSERT_TRUE(WaitUntil([] { return WindowManager::IsRunning(); }, 30s))
+            << "openbox did not start";
+        SlowDetectionProgram::SetUp();
+    }
+
+    /// Draws "'r1'" .. "'r3'" as the message of a progress status bar and keeps their ink.
+    void DrawNames()
+    {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Names", wxPoint(0, 0), wxSize(900, 200));
+        {
+            XStatusBarProgress bar(*frame);
+            std::optional<ScreenRect> drawn;
+            bar.SetDrawnListener(
+                [&drawn](const XStatusBarProgress::Drawn& shown)
+                {
+                    const wxRect& r = shown.messageRect;
+                    drawn = ScreenRect{r.x, r.y, r.width, r.height};
+                });
+            bar.SetTitle(NStr("Peaks detection"), false);
+            bar.ShowEscapeHint(true, false);
+            bar.SetRange(0, 100, false);
+            (void)frame->Show();
+            bar.Show();
+            for (int i = 1; i <= kRuns; ++i)
+            {
+                const std::string name = "r" + std::to_string(i);
+                drawn.reset();
+                bar.SetMessage(NStr(("'" + name + "'").c_str()), true);
+                ASSERT_TRUE(RunLoopUntil([&drawn] { return drawn.has_value(); }));
+                names[name] = Ink::Of(GreyPixels(*drawn), drawn->w, drawn->h);
+                ASSERT_FALSE(names[name].dark.empty()) << name;
+            }
+            bar.Hide();
+        }
+        (void)frame->Destroy();
+        ASSERT_TRUE(RunLoopUntil([] { return wxTopLevelWindows.empty(); }));
+    }
+
+    std::map<std::string, Ink> names;
+    std::optional<WindowManager> manager;
+};
+} // namespace
+
+// Under a window manager the progress window never showed while the runs were detected: the
+// manager maps a window only when the busy program answers it. The progress is drawn in the
+// main window's status bar, which shows, while the program works, the run being detected;
+// Esc stops the detection.
+TEST_F(SlowDetectionUnderAWindowManager, TheStatusBarNamesTheRunBeingDetectedAndEscStopsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMatchSet());
+    const std::map<std::string, int> own = Peaks();
+    ASSERT_EQ(own.size(), std::size_t(kRuns)) << ReadFile(program.HookPath());
+    ASSERT_NO_FATAL_FAILURE(StartDetection());
+    // Esc must come while the second run is detected: the last run's detector stops that run
+    // alone.
+    ASSERT_NE(program.WaitForLine("progress drawn Peaks detection\t'r2'", 120s), "")
+        << ReadFile(program.HookPath());
+    // The program stands still while the screen is read: it shows what it last told it drew,
+    // or the drawing after, not yet told.
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    std::string last;
+    for (const std::string& line : program.HookLines())
+        if (line.rfind("progress drawn ", 0) == 0)
+            last = line;
+    const std::vector<std::string> fields = DrawnFields(last);
+    const bool shot = ShootScreen("status-bar-detection.png");
+    const ScreenRect pane = fields.size() == 5 ? ScreenRect::After(fields[4], "") : ScreenRect();
+    const Ink shown = Ink::Of(GreyPixels(pane), pane.w, pane.h);
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(shot);
+    ASSERT_EQ(fields.size(), 5u) << last;
+    EXPECT_EQ(fields[0], "Peaks detection");
+    EXPECT_EQ(fields[2], "Press <esc> to cancel");
+    // The message names the run being detected, on the screen as in the pane.
+    const std::string run = fields[1].substr(1, 2);
+    ASSERT_TRUE(run == "r2" || run == "r3") << fields[1];
+    EXPECT_TRUE(shown.Shows(names.at(run)) || (run == "r2" && shown.Shows(names.at("r3"))))
+        << "the screen does not show '" << run << "'";
+    EXPECT_FALSE(shown.Shows(names.at("r1")));
+
+    ASSERT_TRUE(Xdotool("key Escape"));
+    ASSERT_NE(program.WaitForLine("box Peak detection was cancelled by the user.", 60s), "")
+        << ReadFile(program.HookPath());
+    ASSERT_NE(program.WaitForLine("progress hide", 60s), "") << ReadFile(program.HookPath());
+    EXPECT_EQ(Peaks(), own) << ReadFile(program.HookPath());
 }
 
 TEST_F(SelectionDetectionProgram, AlignedRunsShowTheReferencesViewWithTheFeatureInPlace)

@@ -48,7 +48,7 @@ std::vector<std::string> ViewableMainWindows()
 } // namespace
 
 // One test: the program's windows are counted on the one display the tests share.
-TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesOnlyThroughTheExitQuestion)
+TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesThroughTheExitSequence)
 {
     {
         SCOPED_TRACE("answering No");
@@ -59,8 +59,9 @@ TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesOnlyThroughTheExitQuestion
         (void)unsetenv("SPEXIA_TEST_ANSWER");
         ASSERT_GT(pid, 0);
         ASSERT_NE(program.WaitForLine("ready ", 30s), "");
-        ASSERT_EQ(kill(pid, SIGTERM), 0);
-        ASSERT_NE(program.WaitForLine("box ", 30s), "");
+        // The user's own exit asks.
+        ASSERT_TRUE(program.Request({"menu", "2006"}, 30s).has_value());
+        ASSERT_EQ(program.WaitForLine("box ", 30s), "box Do you really want to exit?");
         // Still running, with its window, after the refusal; nothing written.
         EXPECT_EQ(ViewableMainWindows().size(), 1u);
         EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
@@ -101,11 +102,11 @@ TEST(ShellProgram, StartsHandsLaterStartsOverAndLeavesOnlyThroughTheExitQuestion
     std::filesystem::remove(handedOver);
     EXPECT_EQ(std::system(("import -window root " + handedOver.string()).c_str()), 0);
 
-    // Terminating goes through the exit question, answered "Yes" with "Apply to all".
+    // Terminating goes through the exit sequence, whose question nobody is there to answer.
     ASSERT_EQ(kill(first, SIGTERM), 0);
     EXPECT_EQ(ProgramRun::WaitForExit(first, 30s), 0) << ReadFile(program.ErrorPath(1));
     const std::vector<std::string> lines = program.HookLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "box Do you really want to exit?"),
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "box Do you really want to exit?"),
               lines.end());
     EXPECT_EQ(lines.back(), "exit");
     // Nothing drew with a rectangle of negative size on the way.

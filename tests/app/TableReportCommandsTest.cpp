@@ -15,6 +15,8 @@
 #include "app/UnbuiltCommands.h"
 #include "base/NDynamicArray.h"
 #include "command/CommandContext.h"
+#include "command/NAction.h"
+#include "command/NUndoList.h"
 #include "display/GelPane.h"
 #include "msrun/Gel.h"
 #include "reports/NAnnotationReport.h"
@@ -198,4 +200,25 @@ TEST_F(TableReportCommands, AddLabelRunsAddLabelsWithTheCurrentSheet)
     CommandExecutes::Set(41048, previous);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(ranWith, sheets[0]);
+}
+
+// "Annotation Table" is listed in the history of each selected pane: an empty undo entry on it,
+// none on the other panes.
+TEST_F(TableReportCommands, AnnotationTablePutsAnEmptyUndoOnEachSelectedPane)
+{
+    Sheet& sheet = *sheets[0];
+    ASSERT_NE(sheet.AddPane(*m_gel, NStr("B"), 0), nullptr);
+    NDynamicArray<GelPane*> panes;
+    sheet.GetAllPanes(panes);
+    ASSERT_EQ(panes.GetCount(), 2);
+    NDynamicArray<GelPane*> selected;
+    (void)selected.Add(panes[0]);
+    sheet.SelectPanes(selected, true);
+    NAction* const before = GetLastUndo(*panes[1]);
+    ASSERT_TRUE(Run(40133));
+    const NAction* entry = GetLastUndo(*panes[0]);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetCommand(), NCommandManager::Instance().FindCommand(40133));
+    EXPECT_FALSE(entry->IsUndoable());
+    EXPECT_EQ(GetLastUndo(*panes[1]), before);
 }

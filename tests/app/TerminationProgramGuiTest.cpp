@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 #include "ProgramSteps.h"
+#include "RunXmllint.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,27 @@
 namespace
 {
 using namespace std::chrono_literals;
+
+std::filesystem::path FindWorkspace(const std::filesystem::path& home)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".mws")
+            return entry.path();
+    return {};
+}
 } // namespace
 
-// Asked to end while a dialog runs or a pop-up menu shows, the program cancels them and ends
-// through its exit sequence: the close no longer destroys the windows under the running loop
-// (a crash in the dialog's case, a loop that never ended in the menu's).
-TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen)
+// Asked to end, the program ends through its exit sequence without a question, whether the
+// main window is all that shows (it asked "Do you really want to exit?" and waited) or a
+// dialog runs or a pop-up menu shows, which it cancels: the close no longer destroys the
+// windows under the running loop (a crash in the dialog's case, a loop that never ended in the
+// menu's).
+TEST(TerminationProgram, EndsThroughItsExitSequenceWithoutAQuestion)
 {
     ASSERT_EQ(std::system("which xdotool >/dev/null"), 0) << "scripts/setup.sh installs xdotool";
     enum class Open
     {
+        Nothing,
         OptionsDialog,
         FileChooser,
         TreePopUpMenu,
@@ -37,6 +49,7 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
         const char* name;
         Open open;
     } cases[] = {
+        {"nothing but the main window", Open::Nothing},
         {"the Options dialog", Open::OptionsDialog},
         // The toolkit's own dialog, which is no top-level window of the library's.
         {"the file chooser of File > Import > MS-Data...", Open::FileChooser},
@@ -66,7 +79,7 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
             ASSERT_FALSE(WaitForWindow("Open Files", 30s).empty())
                 << ReadFile(program.ErrorPath(1));
         }
-        else
+        else if (c.open == Open::TreePopUpMenu)
         {
             // Once the splash picture has gone, a right click on "Image Pool" (the fonts and
             // sizes are fixed), until the menu's window shows.
@@ -77,11 +90,15 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
             ASSERT_TRUE(Xdotool("mousemove --window " + frame + " 90 147 click 3"));
             EXPECT_TRUE(WaitUntil([shown] { return ViewableTopWindows() > shown; }, 30s));
         }
-        // The exit writes the preference files again.
+        // The exit writes the preference files and the workspace file with the desktop state
+        // again.
         const std::filesystem::path config =
             std::filesystem::path(home.Path()) / "config" / "Spexia";
         for (const char* name : {"Spexia3.xml", "UserSpexia30.xml"})
             std::filesystem::remove(config / name);
+        const std::filesystem::path workspace = FindWorkspace(home.Path());
+        ASSERT_FALSE(workspace.empty());
+        std::filesystem::remove(workspace);
         const std::size_t before = program.HookLines().size();
         ASSERT_EQ(kill(pid, SIGTERM), 0);
         EXPECT_EQ(ProgramRun::WaitForExit(pid, 30s), 0) << ReadFile(program.ErrorPath(1));
@@ -95,5 +112,7 @@ TEST(TerminationProgram, EndsThroughItsExitSequenceWhileADialogOrPopUpMenuIsOpen
                   std::string::npos);
         for (const char* name : {"Spexia3.xml", "UserSpexia30.xml"})
             EXPECT_TRUE(std::filesystem::exists(config / name)) << name;
+        EXPECT_EQ(RunXmllintXPath(workspace, "count(/Workspace/ApplicationWindow/Width)"),
+                  std::optional<std::string>("1"));
     }
 }

@@ -1,8 +1,14 @@
 #include "base/SystemHelpers.h"
 
+#include "base/NBigString.h"
+#include "base/NExceptionManager.h"
+#include "base/NFile.h"
 #include "base/NFilePath.h"
+#include "base/NTagName.h"
+#include "base/XMLTree.h"
 
 #include "ChildProcess.h"
+#include "NamedPipe.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -78,4 +84,41 @@ TEST(SystemHelpers, TemporaryFilesAreNewAndGoAtExit)
     EXPECT_EQ(first.parent_path(), second.parent_path());
     // The private folder went with its files.
     EXPECT_FALSE(std::filesystem::exists(first.parent_path()));
+}
+
+// Readers of the user's files (tables, scripts, settings, parameter sets) open them through
+// these: a named pipe or a device is refused without waiting for a writer.
+TEST(SystemHelpers, OpeningAnExistingFileNeverWaitsOnAPipe)
+{
+    TempFolder folder;
+    NamedPipe pipe(folder / "pipe.xml");
+    ASSERT_TRUE(pipe.Made());
+    int error = 0;
+    int descriptor = 0;
+    EXPECT_TRUE(pipe.Returns([&] { descriptor = OpenExistingFile(P(pipe.Path()), O_RDONLY, error); }));
+    EXPECT_EQ(descriptor, -1);
+    EXPECT_EQ(error, kNotRegularFile);
+    NBigString text;
+    bool read = true;
+    EXPECT_TRUE(pipe.Returns(
+        [&]
+        {
+            const NExceptionManager quiet(false);
+            read = NFile::ReadAll(P(pipe.Path()), text);
+        }));
+    EXPECT_FALSE(read);
+    XMLTree tree;
+    EXPECT_TRUE(pipe.Returns([&] { read = tree.ReadFile(P(pipe.Path()), NTagName(), false, false); }));
+    EXPECT_FALSE(read);
+
+    // A device, a folder; a regular file opens blocking as asked.
+    EXPECT_EQ(OpenExistingFile(P("/dev/null"), O_RDONLY, error), -1);
+    EXPECT_EQ(error, kNotRegularFile);
+    EXPECT_EQ(OpenExistingFile(P(folder.Path()), O_RDONLY, error), -1);
+    EXPECT_EQ(error, EISDIR);
+    TempFolder::WriteBytes(folder / "a.txt", "text");
+    descriptor = OpenExistingFile(P(folder / "a.txt"), O_RDONLY, error);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_EQ(fcntl(descriptor, F_GETFL) & O_NONBLOCK, 0);
+    close(descriptor);
 }

@@ -1,5 +1,6 @@
 #include "command/NParameterList.h"
 
+#include "AssertionRecorder.h"
 #include "base/NException.h"
 #include "base/NStringArray.h"
 #include "command/BaseWindowParam.h"
@@ -92,7 +93,11 @@ TEST_F(NParameterListTest, FindsChildrenByKeyIgnoringCase)
 
 TEST_F(NParameterListTest, GetOfAnUnknownNameRaisesTheAssertion)
 {
+    const AssertionRecorder assertions;
     EXPECT_THROW((void)m_list->Get(NStr("Image X")), QAssertException);
+    EXPECT_EQ(AssertionRecorder::Last().count, 1);
+    EXPECT_EQ(AssertionRecorder::Last().expression, "NParameterList::Get");
+    EXPECT_EQ(AssertionRecorder::Last().file, "Vexo/BaseCommand/NParameter");
 }
 
 TEST_F(NParameterListTest, ScalarSettersDeleteTheChildrenAndResetRebuildsThem)

@@ -310,17 +310,17 @@ TEST_F(AlignCmdTest, ImportsAtTwoMassStepsShowThePointAlike)
 
 namespace
 {
-/// The progress window as the scopes drive it: whether it was shown, with which texts.
-class ProgressWindowLog : public ProgressDisplayer
+/// The progress display as the scopes drive it: whether it was shown, with which texts.
+class ProgressLog : public ProgressDisplayer
 {
 public:
-    ProgressWindowLog()
-        : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+    ProgressLog()
+        : m_previous(ShowProgress::InstallDisplay(ShowProgress::kStatusBar, this))
     {
     }
-    ~ProgressWindowLog() override
+    ~ProgressLog() override
     {
-        ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previous);
+        ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_previous);
     }
     void Show() override { ++shown; }
     void Hide() override {}
@@ -341,9 +341,9 @@ private:
 };
 } // namespace
 
-// Synchronising panes shows its progress window only once the work has lasted 0.1 s, then with
+// Synchronising panes shows its progress only once the work has lasted 0.1 s, then with
 // its title and message; quicker work shows none.
-TEST_F(AlignCmdTest, TheSynchronizeWindowShowsOnlyForWorkPastATenthOfASecond)
+TEST_F(AlignCmdTest, TheSynchronizeProgressShowsOnlyForWorkPastATenthOfASecond)
 {
     Ptr<Gel> gel = Run("run", 1, kAxisMz, 0.01);
     auto source = Show(*gel, ZoomScale{2, 2}, QPoint(-30, -30));
@@ -357,14 +357,14 @@ TEST_F(AlignCmdTest, TheSynchronizeWindowShowsOnlyForWorkPastATenthOfASecond)
     EscAt noEsc(-1);
     {
         ManualClock still;
-        ProgressWindowLog window;
+        ProgressLog window;
         MapPointCmd(*source, QPoint(10, 10), QPoint(50, 60)).ApplyToPanes(panes, source.get());
         EXPECT_EQ(window.shown, 0);
         EXPECT_EQ(targets[2]->GetPaneZoom().x, 2.0f) << "the work was done";
     }
     {
         RunningClock slow; // a second passes at every look
-        ProgressWindowLog window;
+        ProgressLog window;
         MapPointCmd(*source, QPoint(12, 12), QPoint(50, 60)).ApplyToPanes(panes, source.get());
         EXPECT_GE(window.shown, 1);
         EXPECT_EQ(window.title, "Synchronize images");

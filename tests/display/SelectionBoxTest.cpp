@@ -10,6 +10,7 @@
 #include "display/WarpZoomPane.h"
 #include "msrun/Gel.h"
 
+#include "NamedPipe.h"
 #include "GelPaneWorld.h"
 #include "MessageRecorder.h"
 #include "PaneWorld.h"
@@ -444,6 +445,17 @@ TEST_F(SelectionBoxTest, ARefusedCropAreaFileIsToldWithWhatIsWrong)
         EXPECT_EQ(messages.Messages()[0].detail, c.why);
         EXPECT_EQ(pane->GetSelectionBox().GetRect(), QRect(10, 10, 30, 20));
     }
+    // A named pipe is refused at once, not waited on.
+    NamedPipe pipe(m_folder / "pipe.cpt");
+    ASSERT_TRUE(pipe.Made());
+    QRect rect;
+    QPoint anchor;
+    NString why;
+    bool read = true;
+    EXPECT_TRUE(pipe.Returns(
+        [&] { read = SelectionBox::ReadFile(Path(pipe.Path().c_str()), rect, anchor, why); }));
+    EXPECT_FALSE(read);
+    EXPECT_STREQ(why.GetText(), "Not a regular file (a pipe, a device or a socket)");
 }
 
 TEST_F(SelectionBoxTest, CropAreasGoOutLastPaneFirstAndComeBackClippedToEachImage)

@@ -284,6 +284,60 @@ TEST(ParsingListDialogNewGuiTest, ImportsASampleRegistersItAndShowsTheRowFinishe
     ReleasePalettesAndColours();
 }
 
+// A crash part way through a batch loses no finished run: the workspace lists each run as it is
+// handed to the pool, not once at the end.
+TEST(ParsingListDialogNewGuiTest, SavesTheWorkspaceAsEachRunIsHandedToThePool)
+{
+    ASSERT_TRUE(std::filesystem::exists(kSample)) << "scripts/setup.sh fetches the samples";
+    ShownApplication shown;
+    BuildColourTable();
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "imported");
+    NFilePathArray paths;
+    for (const char* name : {"first.mzXML", "second.mzXML", "third.mzXML"})
+    {
+        std::filesystem::copy_file(kSample, folder / name);
+        (void)paths.Add(PathOf(folder / name));
+    }
+    static ImportFileManager* s_imports = nullptr;
+    ImportFileManager imports(NFolder(NFilePath::Empty(), NString((folder / "imported").c_str())));
+    s_imports = &imports;
+    // What each save would write: the runs registered by then.
+    static std::vector<std::size_t> s_saved;
+    s_saved.clear();
+    ParsingListDialogNew::SetWorkspaceSave(
+        []
+        {
+            std::vector<FileWithState*> files;
+            s_imports->GetAllFiles(files);
+            s_saved.push_back(files.size());
+        });
+    ParsingListDialogNew::SetOpenInImagePool([](const NFilePath&) {});
+    NLCMSPreferences preferences;
+    preferences.endImportMessage = false;
+    ParsingListDialogNew::SetPreferences(&preferences);
+    ParsingListDialogNew* window = ParsingListDialogNew::GetInstance();
+    window->SetImportFileManager(&imports);
+    ASSERT_TRUE(window->AddFilesAndShow(paths, 49));
+    QMessage start(ParsingListDialogNew::kStartCommand);
+    EXPECT_TRUE(window->DoCommand(start));
+    ASSERT_TRUE(RunLoopUntil(
+        []
+        {
+            RunDelayedCallbacks();
+            return !ParsingListDialogNew::IsImportRunning();
+        },
+        60s));
+    EXPECT_EQ(s_saved, (std::vector<std::size_t>{1, 2, 3}));
+
+    window->CloseWindow();
+    delete window;
+    ParsingListDialogNew::SetWorkspaceSave(nullptr);
+    ParsingListDialogNew::SetOpenInImagePool(nullptr);
+    ParsingListDialogNew::SetPreferences(nullptr);
+    ReleasePalettesAndColours();
+}
+
 TEST(ParsingListDialogNewGuiTest, AsksTheVoyagerImageRangeAndImportsOnlyTheChosenImages)
 {
     ShownWindow shown;

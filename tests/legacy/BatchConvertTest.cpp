@@ -77,18 +77,18 @@ private:
     ShowProgress::Input* m_previous;
 };
 
-/// The title and message of every scope the progress window shows while it lives.
+/// The title and message of every progress scope shown while it lives.
 class ShownWindows : public ProgressDisplayer
 {
 public:
-    ShownWindows() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+    ShownWindows() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kStatusBar, this))
     {
     }
     ShownWindows(const ShownWindows&) = delete;
     ShownWindows& operator=(const ShownWindows&) = delete;
     ~ShownWindows() override
     {
-        (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previous);
+        (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_previous);
     }
     void Show() override
     {
@@ -152,13 +152,13 @@ TEST(BatchConvert, EscDuringTheSearchKeepsWhatWasFound)
     EscAtPoll again(2);
     std::vector<NFilePath> found;
     CyclicShowProgress progress(NStr("Search"), NStr("Searching..."), true, 0.5, false, false, -1,
-                                ShowProgress::kProgressWindow);
+                                ShowProgress::kStatusBar);
     EXPECT_FALSE(FindProjectFiles("prj", temp.Path(), found, &progress));
     EXPECT_EQ(Names(found, temp.Path()), (std::vector<std::string>{"a.prj"}));
 }
 
 // Both scopes start once their delay has passed: each look at the clock here is a second later.
-TEST(BatchConvert, TheSearchAndTheConversionShowTheirProgressWindows)
+TEST(BatchConvert, TheSearchAndTheConversionShowTheirProgress)
 {
     ConversionWorld w;
     const OldRun a = WriteOldRun(w.Old() + "/Runs/a.ims", 1, 2);

@@ -134,8 +134,26 @@ TEST(ConversionSafety, TheNewProjectKeepsTheOldName)
         EXPECT_EQ(RunXmllintXPath(Str(created.GetString()), "string(/Project/Properties/Name)"),
                   name + suffix)
             << TempFolder::ReadBytes(Str(created.GetString()));
-        EXPECT_NE(w.ws.projects.OpenProject(created, true, true, nullptr, nullptr, NFilePath()),
-                  nullptr);
+        // Opened, closed and opened again, it keeps the name that its folder could not take.
+        for (int open = 0; open < 2; ++open)
+        {
+            NProject* project =
+                w.ws.projects.OpenProject(created, true, true, nullptr, nullptr, NFilePath());
+            ASSERT_NE(project, nullptr);
+            EXPECT_EQ(Str(project->GetName()), name + suffix) << "open " << open;
+            EXPECT_EQ(Str(project->GetFileIdentity().GetPath().GetString()),
+                      Str(created.GetString()));
+            ASSERT_TRUE(w.ws.projects.RemoveAndDelete(project));
+        }
+        // Folder and file renamed by hand: the project takes the new name.
+        const std::string renamed = w.Dest() + "/Drei" + suffix;
+        const std::string renamedFile = renamed + "/Drei" + suffix + ".prj";
+        fs::rename(fs::path(Str(created.GetString())).parent_path(), renamed);
+        fs::rename(renamed + "/" + folderName + suffix + ".prj", renamedFile);
+        NProject* moved = w.ws.projects.OpenProject(PathOf(renamedFile), true, true, nullptr,
+                                                    nullptr, NFilePath());
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(Str(moved->GetName()), "Drei" + suffix);
     }
 }
 

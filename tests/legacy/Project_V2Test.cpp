@@ -22,16 +22,16 @@
 namespace
 {
 
-/// The progress-window scopes shown while it lives: title, message, bar range, Esc hint.
+/// The progress scopes shown while it lives: title, message, bar range, Esc hint.
 class ScopeRecorder : public ProgressDisplayer
 {
 public:
-    ScopeRecorder() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+    ScopeRecorder() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kStatusBar, this))
     {
     }
     ~ScopeRecorder() override
     {
-        (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previous);
+        (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_previous);
     }
     void Show() override {}
     void Hide() override {}

@@ -612,6 +612,38 @@ TEST(GelParts, ContrastAndSelectionBoxEdges)
     }
 }
 
+// A run made in memory, its image opened from its file or handed to it, has no selection box
+// before it is ever saved, as a run read from its file.
+TEST(GelParts, ANewRunHasNoSelectionBoxInMemory)
+{
+    TestCommandHost commands;
+    TempFolder folder;
+    const Ptr<Gel> opened = MakeSavedRun(folder / "opened.ims");
+    EXPECT_EQ(opened->GetSelectionBox(), QRect(0, 0, 59, 39));
+    EXPECT_FALSE(opened->HasSelectionBox());
+
+    const std::string path = folder / "given.ims";
+    ASSERT_TRUE(WriteImage(path, RandomImage(30, 20, 5, false)));
+    Ptr<Gel> given;
+    CreateGelForNewFile(PathOf(path), given);
+    auto access = std::make_unique<MSDataAccess>();
+    ASSERT_TRUE(access->Open(PathOf(path)));
+    auto holder = std::make_unique<GelImage_big>();
+    (void)holder->SetDataAccess(std::move(access));
+    const MappingImageToPixmap mapping(0, 100);
+    given->SetImage(std::move(holder), &mapping);
+    EXPECT_EQ(given->GetSelectionBox(), QRect(0, 0, 29, 19));
+    EXPECT_FALSE(given->HasSelectionBox());
+    // A box drawn stays when the image is handed over again.
+    given->SetSelectionBox(QRect(2, 3, 9, 8));
+    auto again = std::make_unique<MSDataAccess>();
+    ASSERT_TRUE(again->Open(PathOf(path)));
+    holder = std::make_unique<GelImage_big>();
+    (void)holder->SetDataAccess(std::move(again));
+    given->SetImage(std::move(holder), &mapping);
+    EXPECT_EQ(given->GetSelectionBox(), QRect(2, 3, 9, 8));
+}
+
 // A run that never had a box (as a new run is made), or whose box covers the image or nothing,
 // opens without one.
 TEST(GelParts, NoSelectionBoxSurvivesASaveAndARead)

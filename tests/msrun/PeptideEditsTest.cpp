@@ -1,5 +1,6 @@
 #include "msrun/PeptideEdits.h"
 
+#include "AssertionRecorder.h"
 #include "GelWorld.h"
 #include "command/NUndoList.h"
 #include "msrun/Charge.h"
@@ -293,4 +294,18 @@ TEST(Charge, IsConsistentOnlyWithTwoIsotopesAtItsSpacingAndAPositiveCharge)
     }
     Peptides one("consistent-one", {1}, 0);
     EXPECT_FALSE(one.peptides[0]->IsConsistent());
+}
+
+// A peptide that belongs to no MS-Run breaks the callers' contract: the assertion is reported.
+TEST(PeptideEdits, APeptideOfNoMSRunIsReported)
+{
+    TestCommandHost commands;
+    TestClickCmd remove{"Remove Isotopes"};
+    Charge peptide;
+    peptide.SetCharge(2);
+    const AssertionRecorder assertions;
+    EXPECT_THROW((void)CutPeptide(nullptr, peptide, PeptideCut::AtIsotope(0, 3), remove),
+                 QAssertException);
+    EXPECT_EQ(AssertionRecorder::Last().count, 1);
+    EXPECT_EQ(AssertionRecorder::Last().file, "msrun/PeptideEdits.cpp");
 }

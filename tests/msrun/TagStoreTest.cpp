@@ -5,6 +5,7 @@
 #include "base/NFile.h"
 #include "msrun/TiffStream.h"
 
+#include "AssertionRecorder.h"
 #include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -1160,4 +1161,19 @@ TEST(TagStore, TiffTypeSizeCountsTheBytesOfEachFieldType)
     }
     EXPECT_EQ(TiffTypeSize(0, 3), 0);
     EXPECT_EQ(TiffTypeSize(13, 3), 0);
+}
+
+// A slot outside the table is a broken caller contract: reported, and the text is not kept.
+TEST(TagParts, ASlotOutsideTheTableIsReported)
+{
+    const AssertionRecorder assertions;
+    TagParts parts;
+    for (const int slot : {-1, TagParts::kSlotCount})
+    {
+        SCOPED_TRACE(slot);
+        EXPECT_THROW((void)parts.Set(slot, new char[1]{}), QAssertException);
+        EXPECT_EQ(AssertionRecorder::Last().file, "msrun/TagParts.cpp");
+    }
+    EXPECT_EQ(AssertionRecorder::Last().count, 2);
+    EXPECT_EQ(parts.Count(), 0);
 }

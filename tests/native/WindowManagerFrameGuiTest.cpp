@@ -1,6 +1,7 @@
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 #include "ShellRun.h"
+#include "WindowManager.h"
 #include "native/XWindowPeer.h"
 #include "resources/ResourceRegistry.h"
 #include "ui/QControl.h"
@@ -14,14 +15,8 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 
@@ -53,34 +48,6 @@ public:
     }
 };
 
-/// openbox on the test's display while the object lives.
-class WindowManager
-{
-public:
-    WindowManager()
-    {
-        char name[] = "openbox";
-        char* arguments[] = {name, nullptr};
-        if (posix_spawnp(&m_pid, name, nullptr, nullptr, arguments, environ) != 0)
-            m_pid = 0;
-    }
-    ~WindowManager()
-    {
-        if (m_pid <= 0)
-            return;
-        (void)kill(m_pid, SIGTERM);
-        int status = 0;
-        (void)waitpid(m_pid, &status, 0);
-    }
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
-    [[nodiscard]] bool Started() const { return m_pid > 0; }
-
-private:
-    pid_t m_pid = 0;
-};
-
 class DISABLED_FramedByAWindowManager : public ::testing::Test
 {
 protected:
@@ -90,10 +57,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(manager.Started()) << "scripts/setup.sh installs openbox";
-        // The manager is up once it has named its check window on the root window.
-        ASSERT_TRUE(RunLoopUntil(
-            []
-            { return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window") == 0; }))
+        ASSERT_TRUE(RunLoopUntil([] { return WindowManager::IsRunning(); }))
             << "openbox did not start";
     }
 

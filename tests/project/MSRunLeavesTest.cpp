@@ -1,5 +1,7 @@
 #include "MSRunFixtures.h"
+#include "ManualClock.h"
 #include "MessageRecorder.h"
+#include "ProgressRecorder.h"
 #include "RunXmllint.h"
 #include "base/NFilePathArray.h"
 #include "msrun/FileIDManager.h"
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +183,53 @@ GelID SavedMSRunAt(const std::string& path, int width, std::uint32_t seed)
     return gel->GetId();
 }
 } // namespace
+
+// Copying MS-Run files into a project steps a progress scope: its own, titled by the caller and
+// saying "Creating images. Please wait...", or the caller's.
+TEST(MSRunLeaves, CopyingImagesInStepsAProgress)
+{
+    TestCommandHost commands;
+    MessageRecorder messages;
+    ProjectInFolder p;
+    (void)p.AddRoot("A");
+    NFilePathArray sources;
+    for (const char* name : {"a", "b"})
+    {
+        const std::string path = p.temp / ("elsewhere/" + std::string(name) + ".ims");
+        (void)SavedMSRunAt(path, 10, 7);
+        (void)sources.Add(PathOf(path));
+    }
+    const std::string creating = "Creating images. Please wait...";
+    for (const bool callers : {false, true})
+    {
+        SCOPED_TRACE(callers ? "the caller's scope" : "its own scope");
+        RunningClock clock; // every delayed start is due
+        RangeRecorder shown;
+        std::optional<ShowProgress> outer;
+        if (callers)
+            outer.emplace(NStr("Drag and Drop"), NStr("Performing action. Please wait..."), 2,
+                          false, 0.1, true, false, -1, ShowProgress::kStatusBar);
+        NFilePathArray copied;
+        NFilePathArray made;
+        ASSERT_TRUE(p.project->CopyImagesIn(NStr("Drop MS-Runs"), sources, copied, made, false,
+                                            callers ? &*outer : nullptr));
+        EXPECT_EQ(made.GetCount(), 2);
+        const bool own = std::find(shown.messages.begin(), shown.messages.end(), creating) !=
+                         shown.messages.end();
+        EXPECT_EQ(own, !callers);
+        if (callers)
+            EXPECT_EQ(outer->GetCurrentStep(), 2);
+        else
+        {
+            EXPECT_NE(std::find(shown.titles.begin(), shown.titles.end(), "Drop MS-Runs"),
+                      shown.titles.end());
+            EXPECT_NE(std::find(shown.ranges.begin(), shown.ranges.end(), std::make_pair(0, 2)),
+                      shown.ranges.end());
+            ASSERT_FALSE(shown.steps.empty());
+            EXPECT_EQ(shown.steps.back(), 2);
+        }
+    }
+}
 
 TEST(MSRunLeaves, AnImageOutsideTheProjectIsCopiedIn)
 {

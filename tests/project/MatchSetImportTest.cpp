@@ -12,6 +12,7 @@
 #include "project/ProjectPaths.h"
 #include "project/SelectionPresenter.h"
 
+#include "HostileZip.h"
 #include "WorkspaceFixture.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,24 @@ TEST_F(MatchSetImportTest, ProjectArchivesOfferTheirMatchSetsAndUnreadableOnesAr
     ImportMatchSetArchive(NStr("Import MatchSet"), PathOf(w.temp / "mixed.mex"), *p2);
     EXPECT_EQ(rows.offered, (std::vector<std::string>{"M1", "N"}));
     EXPECT_EQ(host.added, (std::vector<std::string>{"M1 -> P2 2/2", "N -> P2 1/1"}));
+    EXPECT_TRUE(WorkFoldersGone());
+}
+
+// An entry that climbs with "..<NUL>" components (the file system reads them as "..") writes
+// nothing outside the work folder, however deep that lies.
+TEST_F(MatchSetImportTest, NamesThatClimbThroughANulWriteNothingOutside)
+{
+    const std::string archive = Export({n}, "N.mex");
+    const std::string target = w.temp / "home/.config/autostart/x.desktop";
+    ASSERT_TRUE(HostileZip::AppendEntry(archive, HostileZip::NulClimb("M/", 40, target), "evil"));
+    MessageRecorder messages;
+    ImportMatchSetArchive(NStr("Import MatchSet"), PathOf(archive), *p2);
+    EXPECT_FALSE(std::filesystem::exists(w.temp / "home"));
+    bool refused = false;
+    for (const MessageRecorder::Message& message : messages.Messages())
+        refused = refused || (message.title == "Restore Files" &&
+                              message.detail.find("M/..?/..?/") != std::string::npos);
+    EXPECT_TRUE(refused);
     EXPECT_TRUE(WorkFoldersGone());
 }
 

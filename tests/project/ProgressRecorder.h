@@ -8,16 +8,16 @@
 #include <utility>
 #include <vector>
 
-/// Keeps the bar ranges of the progress-window scopes shown while it lives.
+/// Keeps the bar ranges of the progress scopes shown while it lives.
 class RangeRecorder : public ProgressDisplayer
 {
 public:
-    RangeRecorder() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+    RangeRecorder() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kStatusBar, this))
     {
     }
     ~RangeRecorder() override
     {
-        (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previous);
+        (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_previous);
     }
     void Show() override {}
     void Hide() override {}

@@ -100,7 +100,7 @@ TEST_F(ProjectExportTest, ProjectArchiveHoldsItsFilesInOrderAndOpensWithTheCommo
 {
     const std::string archive = w.temp / "P1.pex";
     MessageRecorder messages;
-    RunningClock clock; // the delayed progress window shows
+    RunningClock clock; // the delayed progress shows
     RangeRecorder progress;
     ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {p1}, PathOf(archive)));
     EXPECT_TRUE(messages.Messages().empty());
@@ -185,7 +185,7 @@ TEST_F(ProjectExportTest, ThreeProjectsAreNumberedInTheProgressTitle)
     ASSERT_TRUE(p2->Save());
     ASSERT_TRUE(p3->Save());
     MessageRecorder messages;
-    RunningClock clock; // the delayed progress window shows
+    RunningClock clock; // the delayed progress shows
     RangeRecorder progress;
     ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {p1, p2, p3}, PathOf(w.temp / "all.pex")));
     std::vector<std::string> numbered;

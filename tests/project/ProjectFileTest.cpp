@@ -238,6 +238,43 @@ TEST(ProjectFile, FileNamedOtherThanItsFolderTakesTheFolderName)
     EXPECT_FALSE(Exists(w.ProjectsFolder() + "/B"));
 }
 
+// The project takes its file's name, unless the file bears the folder-safe form of the
+// project's own name.
+TEST(ProjectFile, TheFileNameRenamesAProjectUnlessItIsTheFolderSafeFormOfItsName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+        const char* file;
+        const char* kept;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"Zwei \xc3\x9f & <x>", "Zwei \xc3\x9f & _x_", "Zwei \xc3\x9f & _x_",
+         "Zwei \xc3\x9f & <x>", false},
+        {"a/b: c?", "a_b_ c_", "a_b_ c_", "a/b: c?", false},
+        {"liver", "Liver", "Liver", "liver", false},
+        {"P", "Q", "Q", "Q", false},
+        {"Zwei <x>", "Drei", "Zwei _x_", "Drei", true},
+        {"a/b", "x", "a_b", "x", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFolder temp;
+        const std::string path = temp / (std::string(c.folder) + "/" + c.file + ".prj");
+        TempFolder::WriteBytes(path, "<Project/>");
+        NProject project(NStr(c.name), NStr(""));
+        NFilePath file = PathOf(path);
+        bool renamed = false;
+        SyncProjectFileName(file, renamed, project);
+        EXPECT_EQ(renamed, c.renamed);
+        EXPECT_EQ(Str(project.GetName()), c.kept);
+        EXPECT_TRUE(Exists(Str(file.GetString())));
+    }
+}
+
 TEST(ProjectFile, UnreadableMatchSetKeepsItsEntryAndBlocksTheCleanUp)
 {
     WorkspaceFixture w;

@@ -8,6 +8,7 @@
 #include "project/NPopulationLeaf.h"
 #include "project/ProjectExport.h"
 
+#include "HostileZip.h"
 #include "ShellRun.h"
 #include "WorkspaceFixture.h"
 
@@ -772,6 +773,32 @@ TEST_F(ProjectImportTest, ClimbingPathsInAProjectArchiveAreRefusedAndNothingIsRe
         reported = reported || (message.title == "Restore Files" &&
                                 message.detail.find("evil.ims") != std::string::npos);
     EXPECT_TRUE(reported);
+    EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
+    EXPECT_TRUE(WorkFoldersGone());
+}
+} // namespace
+
+namespace
+{
+// "..<NUL>" reads as ".." to the file system: such an entry in an old project's archive, which
+// is restored whole into a work folder, would land above it.
+TEST_F(ProjectImportTest, NamesThatClimbThroughANulWriteNothingOutside)
+{
+    std::string text = TempFolder::ReadBytes(w.ProjectFile("P1"));
+    const std::size_t at = text.find("<Version>");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find("</Version>") - at, "<Version>16");
+    TempFolder::WriteBytes(w.ProjectFile("P1"), text);
+    MessageRecorder messages;
+    const std::string old = w.temp / "old.pex";
+    ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {p1}, PathOf(old)));
+    ASSERT_TRUE(HostileZip::AppendEntry(old, Folder() + "/..\x7f/evil.txt", "evil"));
+    ASSERT_TRUE(
+        HostileZip::AppendEntry(old, Folder() + "/Raw Images/..\x7f/..\x7f/evil.txt", "evil"));
+    Forget();
+    EXPECT_FALSE(ImportProjectArchive(PathOf(old)));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(w.temp.Path()))
+        EXPECT_NE(entry.path().filename(), "evil.txt") << entry.path();
     EXPECT_TRUE(Leftovers(w.temp.Path()).empty());
     EXPECT_TRUE(WorkFoldersGone());
 }

@@ -4,13 +4,16 @@
 #include "base/NFilePath.h"
 #include "platform/NSettingsStore.h"
 
+#include "HostileZip.h"
 #include "MessageRecorder.h"
+#include "NamedPipe.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -334,6 +337,14 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
         {"empty component", "z.writestr(zipfile.ZipInfo('a//b'), 'x')\n", 1, {"a//b"}},
         {"link", link, 1, {"a/link"}},
         {"dotdot flat", "z.writestr(zipfile.ZipInfo('../../x'), 'x')\n", 0, {"../../x"}},
+        // The file system reads a name up to its NUL: "..<NUL>" is "..".
+        {"nul dotdot",
+         "z.writestr(zipfile.ZipInfo('a/ok'), 'ok')\n"
+         "z.writestr(zipfile.ZipInfo('a/..\\x7f/..\\x7f/x'), 'x')\n",
+         1,
+         {"a/..?/..?/x"}},
+        {"nul dotdot flat", "z.writestr(zipfile.ZipInfo('a/..\\x7f'), 'x')\n", 0, {"a/..?"}},
+        {"control byte", "z.writestr(zipfile.ZipInfo('a/b\\x01c'), 'x')\n", 1, {"a/b?c"}},
     };
     for (const Case& c : cases)
     {
@@ -343,6 +354,7 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
         TempFolder::WriteBytes(folder / "x", "keep");
         const std::string archive = folder / "a.zip";
         PythonArchive(archive, c.body);
+        HostileZip::DotDotDelToNul(archive);
         const std::string before = TreeFingerprint(folder.Path());
         MessageRecorder messages;
         std::vector<std::string> names;
@@ -374,6 +386,62 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideTheDestination)
         EXPECT_NE(lstat((folder / "deep/dest/a/link").c_str(), &st) == 0 && S_ISLNK(st.st_mode),
                   true);
     }
+}
+
+// Whatever the names become, no component that is empty, ".", ".." or holds '/' or NUL ever
+// reaches the file system.
+TEST_F(ZipArchiveTest, ExtractionTakesOnlyPlainComponents)
+{
+    const std::string archive = m_folder / "a.zip";
+    PythonArchive(archive, "z.writestr('/p/r.ims', 'data')\n");
+    TempFolder::WriteBytes(m_folder / "x", "keep");
+    std::filesystem::create_directories(m_folder / "d/e");
+    CUnzipper reader;
+    ASSERT_TRUE(reader.OpenZip(archive, ""));
+    const int folder = open((m_folder / "d/e").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::string before = TreeFingerprint(m_folder.Path());
+    const std::vector<std::vector<std::string>> refused = {
+        {"..", "..", "x"},  {std::string("..\0", 3), std::string("..\0", 3), "x"},
+        {".", "x"},         {"", "x"},
+        {"s/../../..", "x"}, {"x", std::string("r\0.ims", 6)},
+    };
+    for (const std::vector<std::string>& components : refused)
+    {
+        SCOPED_TRACE(components.front() + "|" + components.back());
+        std::vector<std::string> created;
+        EXPECT_FALSE(reader.ExtractEntry(0, folder, components, &created));
+        EXPECT_TRUE(created.empty());
+    }
+    EXPECT_EQ(TreeFingerprint(m_folder.Path()), before);
+    EXPECT_TRUE(reader.ExtractEntry(0, folder, {"s", "r.ims"}, nullptr));
+    EXPECT_EQ(TempFolder::ReadBytes(m_folder / "d/e/s/r.ims"), "data");
+    close(folder);
+}
+
+// Entries that share their data restore it once each: a small archive would fill the disk.
+TEST_F(ZipArchiveTest, OverlappingEntriesRefuseTheArchiveBeforeAnythingIsWritten)
+{
+    const std::string archive = m_folder / "bomb.zip";
+    ASSERT_TRUE(HostileZip::WriteOverlapping(archive, 200, 1024 * 1024));
+    ASSERT_LT(std::filesystem::file_size(archive), 20u * 1024);
+    MessageRecorder messages;
+    std::vector<std::string> names;
+    std::vector<std::string> targets;
+    EXPECT_FALSE(RestoreArchiveFiles(archive, m_folder / "d", nullptr, names, targets, 1));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "d"));
+    EXPECT_TRUE(targets.empty());
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_NE(messages.Messages()[0].detail.find("overlap"), std::string::npos)
+        << messages.Messages()[0].detail;
+    bool opened = true;
+    EXPECT_FALSE(ListArchiveEntries(archive, names, opened));
+    EXPECT_FALSE(opened);
+
+    // One entry alone is a sound archive.
+    ASSERT_TRUE(HostileZip::WriteOverlapping(archive, 1, 1024 * 1024));
+    EXPECT_TRUE(RestoreArchiveFiles(archive, m_folder / "d", nullptr, names, targets, 1));
+    EXPECT_EQ(std::filesystem::file_size(m_folder / "d/r0.ims"), 1024u * 1024);
 }
 
 TEST_F(ZipArchiveTest, UnflaggedNamesThatAreNotUtf8AreReadAsWindows1252)
@@ -474,6 +542,10 @@ TEST_F(ZipArchiveTest, OversizeEntriesAndFullDisksAreRefusedBeforeDamage)
     EXPECT_FALSE(std::filesystem::exists(m_folder / "e"));
     ASSERT_EQ(messages.Messages().size(), 2u);
     EXPECT_NE(messages.Messages()[1].detail.find(m_folder / "e/a.ims"), std::string::npos);
+    // The refusal names what the files need and what is free.
+    EXPECT_NE(messages.Messages()[1].detail.find("its files take 5 MB; 20 MB are free in"),
+              std::string::npos)
+        << messages.Messages()[1].detail;
 }
 
 TEST_F(ZipArchiveTest, DamagedDataLeavesTheExistingFileAsItWas)
@@ -499,6 +571,12 @@ TEST_F(ZipArchiveTest, NotAZipOpensNothing)
     bool opened = true;
     std::vector<std::string> entries;
     EXPECT_FALSE(ListArchiveEntries(m_folder / "x.pex", entries, opened));
+    EXPECT_FALSE(opened);
+    // A named pipe is no archive, and nothing waits for a writer.
+    NamedPipe pipe(m_folder / "pipe.pex");
+    ASSERT_TRUE(pipe.Made());
+    opened = true;
+    EXPECT_TRUE(pipe.Returns([&] { (void)ListArchiveEntries(pipe.Path(), entries, opened); }));
     EXPECT_FALSE(opened);
 }
 

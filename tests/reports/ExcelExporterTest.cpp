@@ -115,17 +115,17 @@ private:
     QFileDialog::Presenter* m_previous;
 };
 
-/// Keeps the messages shown in progress windows while it lives.
+/// Keeps the messages of the progress scopes shown while it lives.
 class ProgressMessages : public ProgressDisplayer
 {
 public:
     ProgressMessages()
-        : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+        : m_previous(ShowProgress::InstallDisplay(ShowProgress::kStatusBar, this))
     {
     }
     ~ProgressMessages() override
     {
-        (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previous);
+        (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_previous);
     }
     void Show() override {}
     void Hide() override {}

@@ -280,18 +280,18 @@ TEST_F(FactorAnalysisReports, DisplayChoiceKeysAndPaneButtons)
     EXPECT_FALSE(pane->ShowsMatches());
     EXPECT_EQ(pane->GetVisibleCount(), 2);
 
-    // Down steps through every point and wraps; Up goes back.
+    // Up (previous selection) steps forward through every point and wraps; Down goes back.
     NSelectableObjectsContainer& points = pane->GetPoints();
     points.GetObject(0)->ChangeState(NVisualObject::kSetSelected);
     points.SetCurrent(0);
     std::vector<int> visited;
     for (int i = 0; i < 3; ++i)
     {
-        plot->GoToSelection(false);
+        plot->GoToSelection(true);
         visited.push_back(points.GetCurrent());
     }
     EXPECT_EQ(visited, (std::vector<int>{1, 2, 0}));
-    plot->GoToSelection(true);
+    plot->GoToSelection(false);
     EXPECT_EQ(points.GetCurrent(), 2);
 
     // Each button hides its pane while both show, and shows both again.

@@ -10,9 +10,12 @@
 #include "statistics/ScatterData.h"
 #include "statistics/ScatterDatas.h"
 #include "ui/QOutputServices.h"
+#include "view/NSelectableObject.h"
+#include "view/NSelectableObjectsContainer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,5 +202,60 @@ TEST_F(ScatterPlots, ThePointersBandSelectsEveryPointAndAClickBesideClearsThem)
     bool taken = false;
     EXPECT_EQ(BandThenClickInTheCorner(*plot, taken), std::make_pair(points, 0));
     EXPECT_TRUE(taken);
+    report->CloseWindow();
+}
+
+// Up and "Previous Selection" move the current point to the next higher index, Down and "Next
+// Selection" to the next lower one, wrapping: through every point with one point selected,
+// through the selection with several.
+TEST_F(ScatterPlots, UpAndPreviousSelectionStepToTheHigherPoint)
+{
+    Flat().PairPeaks(Peaks("r1:3 r2:3")); // a third point on the page of r2
+    Pump();
+    GroupsScatterPlot* report = OpenReport();
+    ScatterPlot* plot = report->GetScatterPane().GetCurrentPlot();
+    ASSERT_NE(plot, nullptr);
+    NSelectableObjectsContainer& points = plot->GetPoints();
+    ASSERT_EQ(points.GetCount(), 3);
+    const auto up = [&] { EXPECT_TRUE(report->GetScatterPane().OnKeyDown(38)); };
+    const auto down = [&] { EXPECT_TRUE(report->GetScatterPane().OnKeyDown(40)); };
+    const auto previous = [&]
+    { EXPECT_TRUE(Command(*report, NBaseReport::kPreviousSelectionCommand)); };
+    const auto next = [&] { EXPECT_TRUE(Command(*report, NBaseReport::kNextSelectionCommand)); };
+    const struct
+    {
+        const char* name;
+        std::vector<int> selected;
+        int current;
+        std::function<void()> step;
+        int expected;
+        std::vector<int> selectedAfter;
+    } cases[] = {
+        {"UpFromTheFirst", {0}, 0, up, 1, {1}},
+        {"PreviousFromTheFirst", {0}, 0, previous, 1, {1}},
+        {"UpWrapsToTheFirst", {2}, 2, up, 0, {0}},
+        {"DownFromTheSecond", {1}, 1, down, 0, {0}},
+        {"NextWrapsToTheLast", {0}, 0, next, 2, {2}},
+        {"UpThroughTheSelection", {0, 1, 2}, 0, up, 1, {0, 1, 2}},
+        {"PreviousWrapsInTheSelection", {0, 1, 2}, 2, previous, 0, {0, 1, 2}},
+        {"DownWrapsInTheSelection", {0, 1, 2}, 0, down, 2, {0, 1, 2}},
+        {"NextThroughTheSelection", {0, 1, 2}, 2, next, 1, {0, 1, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 3; ++i)
+            points.GetObject(i)->ChangeState(NVisualObject::kClearSelected);
+        for (const int i : c.selected)
+            points.GetObject(i)->ChangeState(NVisualObject::kSetSelected);
+        points.SetCurrent(c.current);
+        c.step();
+        EXPECT_EQ(points.GetCurrent(), c.expected);
+        std::vector<int> selected;
+        for (int i = 0; i < 3; ++i)
+            if (points.GetObject(i)->IsSelected())
+                selected.push_back(i);
+        EXPECT_EQ(selected, c.selectedAfter);
+    }
     report->CloseWindow();
 }

@@ -387,9 +387,12 @@ TEST(DesktopState, ReadsTheWindowPlace)
         {"OffEveryScreenComesInside",
          "<Left>5000</Left><Top>3000</Top><Width>500</Width><Height>400</Height>",
          "place 524,368 500x400;"},
-        {"LargerThanTheScreenKeepsTheCorner",
+        {"LargerThanTheScreenShrinksToIt",
          "<Left>100</Left><Top>100</Top><Width>2000</Width><Height>1000</Height>",
-         "place 0,0 2000x1000;"},
+         "place 0,0 1024x768;"},
+        {"OnlyWiderShrinksOnlyItsWidth",
+         "<Left>100</Left><Top>100</Top><Width>2000</Width><Height>500</Height>",
+         "place 0,100 1024x500;"},
     };
     DesktopWorld world;
     FixedDesktop desktop;
@@ -409,7 +412,8 @@ TEST(DesktopState, ReadsTheWindowPlace)
     EXPECT_FALSE(world.ReadBack("<Workspace><Other/></Workspace>"));
 }
 
-// A window left on the second monitor comes back there, not on the first.
+// A window left on the second monitor comes back there, not on the first; one reaching past
+// its monitor comes back wholly on it.
 TEST(DesktopState, ReadsTheWindowPlaceOnEveryMonitor)
 {
     class TwoMonitors : public FixedDesktop
@@ -427,6 +431,12 @@ TEST(DesktopState, ReadsTheWindowPlaceOnEveryMonitor)
                                "</Top><Width>800</Width><Height>600</Height></ApplicationWindow>"
                                "</Workspace>"));
     EXPECT_EQ(window.actions, "place 1200,300 800x600;");
+    // Left reaching below the first, shorter monitor, where no monitor is: back on the first.
+    window.actions.clear();
+    EXPECT_TRUE(world.ReadBack("<Workspace><Sheets/><ApplicationWindow><Left>100</Left><Top>500"
+                               "</Top><Width>800</Width><Height>600</Height></ApplicationWindow>"
+                               "</Workspace>"));
+    EXPECT_EQ(window.actions, "place 100,168 800x600;");
 }
 
 TEST(DesktopState, ReadsDamagedStatesSafely)
@@ -575,41 +585,58 @@ TEST(DesktopState, ReadingLeavesOtherRegistryEntriesAlone)
         EXPECT_EQ(registry.GetElem(i).kind, kinds[std::size_t(i)]) << "entry " << i;
 }
 
-// Two monitors side by side, the second lower and smaller, and a third far to the right.
-TEST(DesktopState, ClampsIntoTheMonitorsWorkAreas)
+// Monitors of different heights: a restored window lies wholly inside the work area it overlaps
+// most, else the nearest one, shrunk only in a direction where it is larger than that area.
+TEST(DesktopState, FitsWhollyIntoOneMonitorsWorkArea)
 {
     struct Case
     {
         const char* name;
         QPoint position;
         QPoint size;
-        QPoint expected;
+        QPoint expectedPosition;
+        QPoint expectedSize;
     };
-    const std::vector<QRect> areas = {QRect(0, 0, 1919, 1039), QRect(1920, 200, 3199, 1223),
-                                      QRect(0, 0, -1, -1)};
+    // A 1920 x 1040 area, a shorter one beside it, a third lower at the right, and an empty one.
+    const std::vector<QRect> areas = {QRect(0, 0, 1919, 1039), QRect(1920, 0, 3199, 719),
+                                      QRect(3200, 300, 4223, 1067), QRect(0, 0, -1, -1)};
     const Case cases[] = {
-        {"OnTheSecond", QPoint(2000, 300), QPoint(800, 600), QPoint(2000, 300)},
-        {"SpanningBoth", QPoint(1500, 100), QPoint(800, 600), QPoint(1500, 100)},
-        {"PastTheRightOfTheSecond", QPoint(3000, 300), QPoint(800, 600), QPoint(2400, 300)},
-        {"PastTheBottomOfTheFirst", QPoint(100, 1000), QPoint(800, 600), QPoint(100, 624)},
-        // The bounds would put the corner below the first monitor, on neither.
-        {"BoundsLeaveNoMonitor", QPoint(3000, 1100), QPoint(1500, 100), QPoint(1920, 1100)},
-        {"RightOfEverything", QPoint(5000, 400), QPoint(800, 600), QPoint(2400, 400)},
-        {"AboveTheSecond", QPoint(2500, 50), QPoint(800, 600), QPoint(2400, 200)},
-        {"LeftOfEverything", QPoint(-3000, 500), QPoint(800, 600), QPoint(0, 440)},
+        {"Inside", QPoint(100, 100), QPoint(800, 600), QPoint(100, 100), QPoint(800, 600)},
+        {"ReachingBelowTheShorterOne", QPoint(2100, 300), QPoint(900, 600), QPoint(2100, 120),
+         QPoint(900, 600)},
+        {"MostlyOnTheFirst", QPoint(1500, 100), QPoint(800, 600), QPoint(1120, 100),
+         QPoint(800, 600)},
+        {"MostlyOnTheSecond", QPoint(1800, 100), QPoint(800, 600), QPoint(1920, 100),
+         QPoint(800, 600)},
+        {"TallerThanItsMonitor", QPoint(2000, 100), QPoint(800, 1000), QPoint(2000, 0),
+         QPoint(800, 720)},
+        {"WiderThanEveryMonitor", QPoint(-100, 200), QPoint(3000, 500), QPoint(0, 200),
+         QPoint(1920, 500)},
+        {"BelowTheShorterOne", QPoint(2500, 800), QPoint(400, 300), QPoint(2500, 420),
+         QPoint(400, 300)},
+        {"RightOfEverything", QPoint(5000, 400), QPoint(800, 600), QPoint(3424, 400),
+         QPoint(800, 600)},
+        {"FarBeyond", QPoint(2147483647, 2147483647), QPoint(300, 200), QPoint(3924, 868),
+         QPoint(300, 200)},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const QPoint got = ClampIntoWorkAreas(c.position, c.size, areas);
-        EXPECT_EQ(got.x, c.expected.x);
-        EXPECT_EQ(got.y, c.expected.y);
+        QPoint position = c.position;
+        QPoint size = c.size;
+        FitIntoWorkAreas(position, size, areas);
+        EXPECT_EQ(position, c.expectedPosition);
+        EXPECT_EQ(size, c.expectedSize);
     }
-    // One monitor: as its own work area.
-    const QRect one(100, 50, 1123, 817);
-    for (const QPoint position : {QPoint(200, 100), QPoint(-5000, 100), QPoint(200, 5000)})
-        EXPECT_EQ(ClampIntoWorkAreas(position, QPoint(300, 200), {one}),
-                  ClampIntoWorkArea(position, QPoint(300, 200), one));
+    // Without a monitor that counts the window stays as it is.
+    for (const std::vector<QRect>& none : {std::vector<QRect>{}, {QRect(0, 0, -1, -1)}})
+    {
+        QPoint position(-5000, 7000);
+        QPoint size(300, 200);
+        FitIntoWorkAreas(position, size, none);
+        EXPECT_EQ(position, QPoint(-5000, 7000));
+        EXPECT_EQ(size, QPoint(300, 200));
+    }
 }
 
 TEST(DesktopState, ClampsIntoTheWorkArea)

@@ -30,18 +30,18 @@
 // at the end, a failing leaf ending the load with the earlier panes kept.
 namespace
 {
-/// Counts the progress-window scopes shown while it lives.
+/// Counts the progress scopes shown while it lives.
 class ShownCounter : public ProgressDisplayer
 {
 public:
-    ShownCounter() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, this))
+    ShownCounter() : m_previous(ShowProgress::InstallDisplay(ShowProgress::kStatusBar, this))
     {
     }
     ShownCounter(const ShownCounter&) = delete;
     ShownCounter& operator=(const ShownCounter&) = delete;
     ~ShownCounter() override
     {
-        (void)ShowProgress::InstallDisplay(ShowProgress::kProgressWindow, m_previous);
+        (void)ShowProgress::InstallDisplay(ShowProgress::kStatusBar, m_previous);
     }
     void Show() override { ++shown; }
     void Hide() override {}
@@ -216,7 +216,7 @@ TEST_F(LoadWorld, LoadsEachEntryKindIntoTheSheet)
                 ++uncompleted;
         EXPECT_EQ(uncompleted, c.uncompleted) << notices.Describe();
         EXPECT_EQ(loader.GetQueuedCount(), c.queuedAfter);
-        // No progress window for an empty queue; "Load MS-Runs" otherwise.
+        // No progress for an empty queue; "Load MS-Runs" otherwise.
         EXPECT_EQ(progress.shown > 0, !c.queue.empty());
         if (!c.queue.empty())
         {

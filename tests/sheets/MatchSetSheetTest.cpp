@@ -414,12 +414,12 @@ TEST_F(MatchSetSheets, OverlappingClassesLoadEachEntryOnceIntoTheNearestShownCla
         std::vector<const char*> classes;
         const char* panes;
     } cases[] = {
-        // F's s1 joins the s1 already in C's stack.
-        {{"C", "D"}, "C/s1 D/s2 D/t1"},
-        {{"D", "C"}, "D/s2 D/t1 C/s1"},
-        {{"C"}, "C/s1 C/s2 C/t1"},
+        // F's s1 gets a pane of its own in C's stack, beside C's own s1.
+        {{"C", "D"}, "C/s1 C/s1 D/s2 D/t1"},
+        {{"D", "C"}, "D/s2 D/t1 C/s1 C/s1"},
+        {{"C"}, "C/s1 C/s2 C/t1 C/s1"},
         // The same MS-Run in two listed classes is shown in both.
-        {{"C", "E"}, "C/s1 C/s2 C/t1 E/s1"},
+        {{"C", "E"}, "C/s1 C/s2 C/t1 C/s1 E/s1"},
     };
     for (const auto& c : cases)
     {
@@ -856,7 +856,7 @@ TEST_F(MatchSetSheets, StoredStacksReopenTheNearestMatchSetOrTheNamedClasses)
         {"classes by name ignoring case, the last stack first",
          Sheet::kAnalysisSetSheet,
          {{"d", {{"s2", true}}}, {"C", {{"s1", true}}}},
-         "C/s1 D/s2 D/t1"},
+         "C/s1 C/s1 D/s2 D/t1"},
         {"a class that does not hold the run itself",
          Sheet::kAnalysisSetSheet,
          {{"C", {{"t1", true}}}},
@@ -909,7 +909,7 @@ TEST_F(MatchSetSheets, TheDesktopStateBringsMatchSetAndAnalysisSheetsBack)
     matchSet->SetShowOnlyEnabledPeaks(true);
     AnalysisSetSheet* analysis = OpenAnalysisSetSheet(NStr("Classes"), ClassList({"C", "E"}));
     ASSERT_NE(analysis, nullptr);
-    ASSERT_EQ(Describe(*analysis), "C/s1 C/s2 C/t1 E/s1");
+    ASSERT_EQ(Describe(*analysis), "C/s1 C/s2 C/t1 C/s1 E/s1");
     ASSERT_TRUE(manager->SetCurrentSheet(matchSet));
     NOutputXML writer{NTagName(NStr("Workspace"))};
     WriteDesktopState(manager.get(), writer);
@@ -941,7 +941,7 @@ TEST_F(MatchSetSheets, TheDesktopStateBringsMatchSetAndAnalysisSheetsBack)
         bool onlyEnabled;
     } expected[] = {
         {"S", Sheet::kMatchSetSheet, "S/s1 S/s2", true},
-        {"Classes", Sheet::kAnalysisSetSheet, "C/s1 C/s2 C/t1 E/s1", false},
+        {"Classes", Sheet::kAnalysisSetSheet, "C/s1 C/s2 C/t1 C/s1 E/s1", false},
     };
     for (int i = 0; i < 2; ++i)
     {

@@ -8,6 +8,7 @@
 #include "display/GelPane.h"
 #include "display/PaneGelHost.h"
 #include "display/SpotOverlayManager.h"
+#include "display/WarpingManager.h"
 #include "msrun/GelObjects.h"
 #include "msrun/Isotope.h"
 #include "msrun/SelectableAnnotation.h"
@@ -26,6 +27,7 @@
 #include "view/NSelectableObject.h"
 #include "view/NSelectableObjectsContainer.h"
 
+#include "LinearWarp.h"
 #include "PaneWorld.h"
 #include "TempFolder.h"
 
@@ -922,4 +924,58 @@ TEST_F(SheetWorld, AMassStepChangeSchedulesOnePlotRefreshForTheNextIdlePass)
     EXPECT_TRUE(sheet->SetDisplayMassStep(step, used));
     QDelayedCallbackManager::Get().FireDue();
     EXPECT_EQ(refreshes, 1) << "none without an installed refresh";
+}
+
+namespace
+{
+/// Every warp a shift by 2 rows onto its reference.
+std::unique_ptr<WarpingManager> MakeShiftWarp(WarpZoomPane&, WarpZoomPane& pane)
+{
+    const QRect image = static_cast<GelPane&>(pane).GetGel().GetImageRect();
+    return std::make_unique<LinearWarp>(1, 0, 1, 2, image);
+}
+
+/// The reference each pane is warped onto (empty: not warped), in pane order.
+std::vector<std::string> WarpsOf(const Sheet& sheet, std::map<const GelPane*, std::string>& names)
+{
+    NDynamicArray<GelPane*> panes;
+    sheet.GetAllPanes(panes);
+    std::vector<std::string> out;
+    for (GelPane* pane : panes)
+    {
+        const auto* reference = static_cast<const GelPane*>(pane->GetWarpReference());
+        out.push_back(pane->GetWarp() != nullptr && reference != nullptr ? names[reference] : "");
+    }
+    return out;
+}
+} // namespace
+
+// A run opened into an aligned sheet is warped onto the reference at once, as the panes that
+// were there when the sheet was aligned; into an unaligned sheet it comes unwarped.
+TEST_F(SheetWorld, APaneAddedToAnAlignedSheetIsAlignedOnTheReference)
+{
+    const WarpingManager::Maker previous = WarpingManager::InstallMaker(&MakeShiftWarp);
+    std::unique_ptr<Sheet> all(MakeSheet({"A:a", "A:b", "B:c"}, "All"));
+    all->SetReference(Pane(*all, "A0"));
+    all->SetAligned(true);
+    const std::vector<std::string> expected = {"", "A0", "A0"};
+    ASSERT_EQ(WarpsOf(*all, m_names), expected);
+
+    m_count.clear();
+    std::unique_ptr<Sheet> later(MakeSheet({"A:a", "A:b"}, "Later"));
+    later->SetReference(Pane(*later, "A0"));
+    later->SetAligned(true);
+    GelPane* added = later->AddPane(*m_gels["c"], NStr("B"), 0);
+    ASSERT_NE(added, nullptr);
+    m_names[added] = "B0";
+    EXPECT_EQ(WarpsOf(*later, m_names), expected);
+    EXPECT_TRUE(added->IsAlignedToReference());
+
+    m_count.clear();
+    std::unique_ptr<Sheet> plain(MakeSheet({"A:a", "A:b"}, "Plain"));
+    plain->SetReference(Pane(*plain, "A0"));
+    added = plain->AddPane(*m_gels["c"], NStr("B"), 0);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetWarp(), nullptr);
+    (void)WarpingManager::InstallMaker(previous);
 }

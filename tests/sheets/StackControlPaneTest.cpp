@@ -1,5 +1,6 @@
 #include "sheets/StackControlPane.h"
 
+#include "command/CommandIcons.h"
 #include "display/GelPane.h"
 #include "display/GelPaneMS.h"
 #include "native/XBufferDrawContext.h"
@@ -588,6 +589,80 @@ TEST_F(StripWorld, TheLayoutMenuOfTheOwnNameRestoresTheOrderAndSetsTheLayout)
         for (const std::string& entry : menus.log)
             tracks += entry.rfind("track", 0) == 0 ? 1 : 0;
         EXPECT_EQ(tracks, c.menus);
+    }
+}
+
+namespace
+{
+/// Pop-up menus that keep, when tracked, their entries as "number text icon" ("-" for a
+/// separator, "(grey)" after a greyed entry) with the icon the menus show for the number.
+class EntriesSeenAtTrack : public PopUpMenu::Factory
+{
+public:
+    EntriesSeenAtTrack() : m_previous(PopUpMenu::Install(this)) {}
+    ~EntriesSeenAtTrack() override { PopUpMenu::Install(m_previous); }
+    EntriesSeenAtTrack(const EntriesSeenAtTrack&) = delete;
+    EntriesSeenAtTrack& operator=(const EntriesSeenAtTrack&) = delete;
+
+    std::unique_ptr<PopUpMenu::Native> Create() override { return std::make_unique<Seen>(*this); }
+    bool LoadMenu(int, Menu&) override { return false; }
+
+    std::vector<std::string> entries;
+
+private:
+    class Seen : public FakeNativeMenu
+    {
+    public:
+        explicit Seen(EntriesSeenAtTrack& owner) : FakeNativeMenu(0), m_owner(owner) {}
+        int Track(const QPoint& point, bool bottomAligned) override
+        {
+            m_owner.entries.clear();
+            for (const Entry& entry : entries)
+                m_owner.entries.push_back(
+                    entry.kind != "item" ? std::string("-")
+                                         : std::to_string(entry.number) + " " + entry.text + " " +
+                                               std::to_string(CommandIcons::Find(entry.number)) +
+                                               (entry.enabled ? "" : " (grey)"));
+            return FakeNativeMenu::Track(point, bottomAligned);
+        }
+
+    private:
+        EntriesSeenAtTrack& m_owner;
+    };
+
+    PopUpMenu::Factory* m_previous;
+};
+} // namespace
+
+// The layout box of a stack's own name shows the shared layout menu with the picture of each
+// layout; a stack of one pane greys every entry.
+TEST_F(StripWorld, TheLayoutMenuShowsEachLayoutWithItsPicture)
+{
+    EntriesSeenAtTrack menus;
+    const std::vector<std::string> layouts = {"40602 Stacked 458", "40603 Tiled 459",
+                                              "40605 One Row 461", "40609 One Column 462",
+                                              "40604 Free... 460"};
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> panes;
+        const char* grey;
+    } cases[] = {{"FourPanes", {"S:a", "S:b", "S:c", "S:d"}, ""}, {"OnePane", {"S:a"}, " (grey)"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeSheet(Sheet::kRawDataSheet, c.panes, QPoint(1, 1), QPoint(1, 1));
+        StackControlPane& strip = Strip("a", false, 200);
+        menus.entries.clear();
+        const NMouseEvent press(strip.MapPointTo(QPoint(185, 5), nullptr), 0, &strip,
+                                NMouseEvent::kLeft, false);
+        ScriptedDragDriver driver;
+        driver.gestures = {{DragAndDrop::Driver::Gesture::ButtonChanged, QPoint()}};
+        EXPECT_TRUE(strip.OnMouseDown(press));
+        std::vector<std::string> expected;
+        for (const std::string& layout : layouts)
+            expected.push_back(layout + c.grey);
+        EXPECT_EQ(menus.entries, expected);
     }
 }
 

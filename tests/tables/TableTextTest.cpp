@@ -1,9 +1,12 @@
 #include "tables/TableText.h"
 
+#include "base/NBigString.h"
+#include "base/NFilePath.h"
 #include "base/NString.h"
 #include "tables/TableFileReader.h"
 
 #include "MessageRecorder.h"
+#include "NamedPipe.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CarriageReturnsOnly", "Real X\tNote\r1\tcaf\xC3\xA9\r2\t\xF0\x9F\x98\x80\r"},
         ReadCase{"MixedLineEnds", "Real X\tNote\r\n1\tcaf\xC3\xA9\r2\t\xF0\x9F\x98\x80\n"},
         ReadCase{"Utf16CarriageReturnsOnly",
-                 Utf16(Units(u"\uFEFFReal X\tNote\r1\tcaf\u00E9\r2\t\U0001F600"), false)}),
+                 Utf16(Units(u"\uFEFFReal X\tNote\r1\tcaf\u00E9\r2\t\U0001F600"), false)},
+        // Old files end with Ctrl-Z, line ends around it.
+        ReadCase{"EndedByCtrlZ",
+                 "Real X\tNote\r\n1\tcaf\xC3\xA9\r\n2\t\xF0\x9F\x98\x80\r\n\x1A\r\n\x1A"},
+        ReadCase{"Utf16EndedByCtrlZ", Utf16(Units(kUtf16Table + u"\x1A\r\n"), true)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusedCase
@@ -164,8 +171,33 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Utf16LoneSurrogate", Utf16WithLoneSurrogate(),
                     "line 2 is not UTF-16 text (unpaired surrogate 0xD800 at column 3); save the "
                     "table as UTF-8"},
+        // A Ctrl-Z inside the table would end it without a word.
+        RefusedCase{"CtrlZBeforeTheLastRows", "Real X\tNote\n1\tcaf\xC3\xA9\n\x1A" "2\tx\n",
+                    "line 3 is not UTF-8 text (byte 0x1A at column 1); save the table as UTF-8"},
+        RefusedCase{"Utf16CtrlZBeforeTheLastRows",
+                    Utf16(Units(u"\uFEFFReal X\tNote\n1\tx\x1A\n2\ty\n"), false),
+                    "line 2 is not UTF-16 text (character 0x001A at column 4); save the table as "
+                    "UTF-8"},
         RefusedCase{"Utf16OddByteCount", Utf16(Units(u"\uFEFFReal X\tNote\n1\tx\n"), true) + "A",
                     "line 3 is not UTF-16 text (byte 0x41 alone at column 1); save the table as "
                     "UTF-8"}),
     [](const auto& info) { return std::string(info.param.name); });
+// A named pipe given as a table never holds the reader: it is no file.
+TEST(TableTextFile, APipeIsRefusedWithoutWaitingForAWriter)
+{
+    TempFolder folder;
+    NamedPipe pipe(folder / "table.txt");
+    ASSERT_TRUE(pipe.Made());
+    NBigString text;
+    NString why;
+    bool read = true;
+    EXPECT_TRUE(pipe.Returns(
+        [&]
+        {
+            read = TableText::ReadFile(NFilePath(NFilePath::Empty(), NStr(pipe.Path().c_str())),
+                                       text, why);
+        }));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(Std(why), "Not a regular file (a pipe, a device or a socket)");
+}
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/NException.h"
 #include "base/NRuntimeInfo.h"
 #include "base/ReportAssertion.h"
+#include "command/NParameterList.h"
 #include "ui/QApplication.h"
 
 #include "MessageRecorder.h"
@@ -152,6 +153,26 @@ TEST_F(QAssertionAfterStart, CheckedCastNamesDeclaredAndRequestedClass)
     EXPECT_THAT(m_boxes.Messages()[0].detail,
                 ::testing::StartsWith("INTERNAL ERROR\nAssert : Can not convert 'QControl' in "
                                       "'QEditField'.\nin : base/NRuntimeInfo.cpp ("));
+}
+
+// An unknown name asked of a parameter list ends the command through the report, with "Quit"
+// and "Continue"; continuing throws the assertion exception that the message loop drops.
+TEST_F(QAssertionAfterStart, AnUnknownParameterNameIsReported)
+{
+    class Definition : public NParameterList::Def
+    {
+    public:
+        Definition() { (void)AddInt(NStr("Count"), 0, 0, 10); }
+    } definition;
+    NParameterList list(definition);
+    m_boxes.Answer(kContinue);
+    EXPECT_THROW((void)list.Get(NStr("Unknown")), QAssertException);
+    ASSERT_EQ(m_boxes.Messages().size(), 1u);
+    EXPECT_EQ(m_boxes.Messages()[0].text, "Do you want to continue?");
+    EXPECT_THAT(m_boxes.Messages()[0].detail,
+                ::testing::StartsWith("INTERNAL ERROR\nAssert : NParameterList::Get\nin : "
+                                      "Vexo/BaseCommand/NParameter ("));
+    EXPECT_EQ(m_boxes.Messages()[0].buttons, (std::vector<std::string>{"Quit", "Continue"}));
 }
 
 class QAssertionDeathTest : public ::testing::Test

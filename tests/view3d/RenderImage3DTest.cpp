@@ -13,6 +13,7 @@
 #include "numeric/DisplayColorTables.h"
 #include "ui/DesktopText.h"
 #include "view/GlobalColorTable.h"
+#include "view3d/Image3D.h"
 #include "view3d/RenderImage3D_Image.h"
 
 #include <GL/gl.h>
@@ -376,3 +377,76 @@ TEST_F(SceneTest, AnOpenGLErrorInAFrameIsShownAndAbandonsTheFrame)
     EXPECT_EQ(messages.Messages()[0].text, "OpenGL: invalid enumerant");
 }
 } // namespace
+
+// The translucent surface of transparent mode: every vertex the surface sends, the first row's
+// too, carries the scene's transparency as its alpha, and with a tint a colour no brighter than
+// the tint's.
+TEST(TransparentSurface, EveryVertexTakesTheTransparency)
+{
+    TestCommandHost commands;
+    EglSurface surface(64, 64);
+    RenderImage3D scene(&surface);
+    ASSERT_TRUE(scene.MakeCurrent());
+    NImage<std::uint16_t> image;
+    ASSERT_TRUE(image.Allocate(QPoint(4, 3), 0, false));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            image.At(x, y) = std::uint16_t(1000 * (x + y));
+    const MappingImageToPixmap mapping(0, 5000);
+    Image3D field;
+    field.ComputeRange(image);
+    field.SetScale(4, 3, int(field.GetMaximum() - field.GetMinimum()));
+    field.Build(image);
+    // Unlit, so that the colours fed back are the colours given; both faces kept.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1.0, 2.0, -1.0, 2.0, -3.0, 3.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    const struct
+    {
+        const char* name;
+        int colour; // 5: no tint
+        bool pixels;
+    } cases[] = {{"Tinted", 1, false}, {"Untinted", 5, false}, {"TintedPixels", 2, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scene.transparencyColour = c.colour;
+        scene.transparency = 0.4f;
+        scene.pixels = c.pixels;
+        float tint[4];
+        scene.GetTint(tint);
+        std::vector<GLfloat> fed(65536);
+        glFeedbackBuffer(GLsizei(fed.size()), GL_3D_COLOR, fed.data());
+        (void)glRenderMode(GL_FEEDBACK);
+        field.DrawSurface(scene, image, mapping, true, false);
+        const GLint count = glRenderMode(GL_RENDER);
+        ASSERT_GT(count, 0);
+        int vertices = 0;
+        int opaque = 0;
+        int brighter = 0;
+        for (GLint at = 0; at < count;)
+        {
+            ASSERT_EQ(GLint(fed[std::size_t(at)]), GL_POLYGON_TOKEN);
+            const int corners = int(fed[std::size_t(at) + 1]);
+            at += 2;
+            for (int v = 0; v < corners; ++v, at += 7)
+            {
+                const GLfloat* p = &fed[std::size_t(at)];
+                ++vertices;
+                opaque += std::fabs(p[6] - 0.4f) > 1e-3f ? 1 : 0;
+                if (c.colour != 5)
+                    for (int k = 0; k < 3; ++k)
+                        brighter += p[3 + k] > tint[k] + 1e-3f ? 1 : 0;
+            }
+        }
+        // Three rows of four pixels: 6 x 4 cells of two triangles.
+        EXPECT_EQ(vertices, 6 * 4 * 2 * 3);
+        EXPECT_EQ(opaque, 0);
+        EXPECT_EQ(brighter, 0);
+    }
+}
