@@ -823,7 +823,8 @@ private:
 ///                           point of the running mouse task's last step once it took one
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
 ///   status                  "status <index> <text>" per field of the status bar
-///   tool CAPTION            "tool x y w h": the screen rectangle of a toolbar button
+///   tool CAPTION            "tool x y w h checked <0|1>": the screen rectangle of a toolbar
+///                           button and whether it shows pressed
 ///   cursorinfo              "cursorinfo <shown> <docked>" and "row <property>\t<value>" per
 ///                           row of the cursor information window
 ///   views3d                 "view3d <title>\t<mode> combo <0|1> runs <count> <command>:<e|d>[c]
@@ -1735,8 +1736,11 @@ private:
                 if (tip == caption || tip.StartsWith(caption + " ("))
                 {
                     const wxRect rect = bar->GetToolRect(tool->GetId());
-                    Answer(token, "tool " + RectText(wxRect(bar->ClientToScreen(rect.GetPosition()),
-                                                            rect.GetSize())));
+                    const bool checked = (tool->GetState() & wxAUI_BUTTON_STATE_CHECKED) != 0;
+                    Answer(token, "tool " +
+                                      RectText(wxRect(bar->ClientToScreen(rect.GetPosition()),
+                                                      rect.GetSize())) +
+                                      " checked " + (checked ? "1" : "0"));
                     return true;
                 }
             }
