@@ -2318,7 +2318,8 @@ void SpexiaApp::CreateFrame()
     // The docking layer, with the image area as its centre pane, before any toolbar.
     (void)m_frame->GetImageArea();
     m_frame->DragAcceptFiles(true);
-    (void)m_frame->LoadMenu(104);
+    // No menu bar yet: the sheet mode, set before the frame shows, loads the one it needs, and a
+    // bar built here would be built, replaced and destroyed in vain.
     m_adapter = std::make_unique<FrameAdapter>(*m_frame);
     m_shell = std::make_unique<MainFrameGalvora>(*m_adapter, statusBar);
     (void)m_shell->CreateToolBars();
