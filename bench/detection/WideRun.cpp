@@ -1,6 +1,6 @@
 // A wide run imported and detected as a user does it, the console import then detect_run (one
-// processor, bench/detection/parameters.xml), against the peer finder (FeatureFinderCentroided, where it is
-// installed) on the same run's mzML, written once by the peer's FileConverter. The run is the
+// processor, bench/detection/parameters.xml), against the peer finder (FeatureFinderCentroided,
+// where it is installed) on the same run's mzML, written once by the peer's FileConverter. The run is the
 // synthetic wide run (279 scans over 200-2400 m/z: about 44,000 x 279 bins at the mass step
 // 0.05), or the mzXML given. The two alternate; each prints its wall time, processor time and
 // peak memory (the larger of import and detection for ours), and the ratios with the load. Every
