@@ -277,32 +277,52 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
         for (int last = first + m_highLengths[level] - 1; last >= first; last -= kBlock)
         {
             const int n = std::min(kBlock, last - first + 1);
-            int made = 0;
-            const auto make = [&](int at) {
-                // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
-                // coded: the value. Taken as one code, without a branch on the state.
+            // Where no group of the block is silent, its codes are made in one straight pass.
+            bool silent = false;
+            for (int i = 0; i + kGroup <= n && !silent; i += kGroup)
+            {
+                std::uint64_t group = 0;
+                std::memcpy(&group, state + (last - i - kGroup + 1), kGroup);
+                silent = (group & kWrittenBits) == 0;
+            }
+            // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
+            // coded: the value. Taken as one code, without a branch on the state.
+            const auto make = [&](int at, int slot) {
                 const std::uint32_t s = state[at];
                 const ValueCode value(coefficient[at], k);
                 const int flagBits = int(s & 1);
                 const std::uint64_t flag = s & 1 & ~(s >> 7); // a zero tree root
                 const std::uint64_t valueMask = 0 - std::uint64_t(s >> 7);
-                counts[std::size_t(made)] = flagBits + (value.count & int(valueMask));
-                codes[std::size_t(made)] = flag | (value.code & valueMask) << flagBits;
-                positions[std::size_t(made)] = at;
-                ++made;
+                counts[std::size_t(slot)] = flagBits + (value.count & int(valueMask));
+                codes[std::size_t(slot)] = flag | (value.code & valueMask) << flagBits;
             };
-            int i = 0;
-            for (; i + kGroup <= n; i += kGroup)
+            int made = 0;
+            if (!silent)
             {
-                std::uint64_t group = 0;
-                std::memcpy(&group, state + (last - i - kGroup + 1), kGroup);
-                if ((group & kWrittenBits) == 0)
-                    continue;
-                for (int j = i; j < i + kGroup; ++j)
-                    make(last - j);
+                for (; made < n; ++made)
+                    make(last - made, made);
             }
-            for (; i < n; ++i)
-                make(last - i);
+            else
+            {
+                int i = 0;
+                for (; i + kGroup <= n; i += kGroup)
+                {
+                    std::uint64_t group = 0;
+                    std::memcpy(&group, state + (last - i - kGroup + 1), kGroup);
+                    if ((group & kWrittenBits) == 0)
+                        continue;
+                    for (int j = i; j < i + kGroup; ++j, ++made)
+                    {
+                        make(last - j, made);
+                        positions[std::size_t(made)] = last - j;
+                    }
+                }
+                for (; i < n; ++i, ++made)
+                {
+                    make(last - i, made);
+                    positions[std::size_t(made)] = last - i;
+                }
+            }
             // A code too long for one put is made again, in two.
             const auto putOne = [&](int i) {
                 if (counts[std::size_t(i)] <= BitSink::kMaxPut) [[likely]]
@@ -310,13 +330,13 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
                     sink.Put(codes[std::size_t(i)], counts[std::size_t(i)]);
                     return;
                 }
-                const int at = positions[std::size_t(i)];
+                const int at = silent ? positions[std::size_t(i)] : last - i;
                 const ValueCode value(coefficient[at], k);
                 const int flagBits = int(state[at] & 1);
                 sink.Put(0, flagBits);
                 sink.PutLong(value.m, value.b, value.sign, k);
             };
-            i = 0;
+            int i = 0;
             for (; i + 1 < made; i += 2)
             {
                 const int both = counts[std::size_t(i)] + counts[std::size_t(i) + 1];
@@ -492,13 +512,14 @@ int VectorCoder::Writer::MarkZeroTreesAndChooseParameter()
                 counts[0][0] += 8;
                 continue;
             }
-            for (int half = j; half < j + 8; half += 4)
-            {
-                mark(half, parent[half >> 1], counts[0]);
-                mark(half + 1, parent[half >> 1], counts[1]);
-                mark(half + 2, parent[(half >> 1) + 1], counts[2]);
-                mark(half + 3, parent[(half >> 1) + 1], counts[3]);
-            }
+            mark(j, parent[j >> 1], counts[0]);
+            mark(j + 1, parent[j >> 1], counts[1]);
+            mark(j + 2, parent[(j >> 1) + 1], counts[2]);
+            mark(j + 3, parent[(j >> 1) + 1], counts[3]);
+            mark(j + 4, parent[(j >> 1) + 2], counts[0]);
+            mark(j + 5, parent[(j >> 1) + 2], counts[1]);
+            mark(j + 6, parent[(j >> 1) + 3], counts[2]);
+            mark(j + 7, parent[(j >> 1) + 3], counts[3]);
         }
         for (; j + 4 <= parented; j += 4)
         {
