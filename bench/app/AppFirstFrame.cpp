@@ -4,7 +4,8 @@
 // 0.05. Each start is ended through the exit path.
 // Baseline, where the peer viewer is installed (TOPPView, with FileConverter to write the run's
 // mzML once): the peer started on the same run, alternated with the program, its time to the
-// picture being the last change of the screen before it stays still for two seconds.
+// picture being the last change of the screen before it stays still for two seconds. The screen
+// is watched through the program's starts too, so that both sides share the watch's cost.
 // Usage: app_frame_bench [PAIRS]
 #include "ProgramStarts.h"
 #include "ScreenWatch.h"

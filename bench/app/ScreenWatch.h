@@ -102,15 +102,20 @@ private:
         (void)XShmAttach(display, &segment);
         (void)XSync(display, False);
         (void)shmctl(segment.shmid, IPC_RMID, nullptr); // goes once both have let go
-        const std::size_t bytes = std::size_t(image->bytes_per_line) * std::size_t(image->height);
         std::size_t previous = 0;
         bool first = true;
         while (!m_stop)
         {
             if (XShmGetImage(display, root, image, 0, 0, AllPlanes))
             {
-                const std::size_t hash =
-                    std::hash<std::string_view>()(std::string_view(image->data, bytes));
+                // Every fourth row: a change to the picture spans many, and the watch takes
+                // less of the processors that both timed sides share with it.
+                std::size_t hash = 0;
+                for (int y = 0; y < image->height; y += 4)
+                    hash = hash * 31 +
+                           std::hash<std::string_view>()(std::string_view(
+                               image->data + std::size_t(y) * std::size_t(image->bytes_per_line),
+                               std::size_t(image->bytes_per_line)));
                 if (!first && hash != previous)
                 {
                     const std::scoped_lock lock(m_lock);
