@@ -7,6 +7,7 @@
 // picture being the last change of the screen before it stays still for two seconds. The screen
 // is watched through the program's starts too, so that both sides share the watch's cost.
 // Usage: app_frame_bench [PAIRS]
+#include "BenchFigures.h"
 #include "ProgramStarts.h"
 #include "ScreenWatch.h"
 #include "SyntheticLcms.h"
@@ -35,50 +36,13 @@ constexpr double kTargetRatio = 0.3;
 constexpr const char* kPeerViewer = "/usr/bin/TOPPView";
 constexpr const char* kPeerConverter = "/usr/bin/FileConverter";
 
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 /// Runs a command line to its end with its output thrown away; its exit status, or -1.
 int RunQuietly(const std::vector<std::string>& arguments, const std::string& home = "")
 {
-    std::vector<std::string> words = arguments;
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (home.empty() || std::string(*entry).rfind("HOME=", 0) != 0)
-            environment.emplace_back(*entry);
-    if (!home.empty())
-        environment.push_back("HOME=" + home);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const bool started =
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnWithHome(arguments, home);
     int status = 0;
-    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
-                                                                         : -1;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status)
+                                                                          : -1;
 }
 
 /// The process's user and system time so far (from /proc), seconds.
@@ -145,27 +109,9 @@ bool TimePeer(const ScreenWatch& screen, const std::string& mzml, int start, Sta
     const std::string home = NewStartHome();
     if (home.empty())
         return false;
-    std::string viewer = kPeerViewer;
-    std::string input = mzml;
-    std::vector<char*> argv = {viewer.data(), input.data(), nullptr};
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::string(*entry).rfind("HOME=", 0) != 0)
-            environment.emplace_back(*entry);
-    environment.push_back("HOME=" + home);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::uint64_t begin = ScreenWatch::Now();
-    pid_t pid = -1;
-    const bool started =
-        posix_spawn(&pid, viewer.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnWithHome({kPeerViewer, mzml}, home);
+    const bool started = pid > 0;
     const std::uint64_t still =
         started ? screen.WaitForStill(begin, std::chrono::seconds(2), std::chrono::seconds(90))
                 : 0;

@@ -3,6 +3,7 @@
 // toolkit frame with a menu bar started the same way (app_toolkit_frame); the two alternate, a
 // fresh home each, and each start is ended through its exit path. Prints both, their ratio and
 // the load. Usage: app_bench [PAIRS]
+#include "BenchFigures.h"
 #include "ProgramStarts.h"
 
 #include <algorithm>
@@ -24,21 +25,6 @@ struct Start
     double seconds = 0;
     double cpuSeconds = 0;
 };
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 /// One start of program up to its "ready" line; false (with a message) when it failed.
 bool TimeStart(const char* program, int start, Start& result)

@@ -5,6 +5,7 @@
 // 0.05), or the mzXML given. The two alternate; each prints its wall time, processor time and
 // peak memory (the larger of import and detection for ours), and the ratios with the load. Every
 // pass must find the same peaks. Usage: wide_run_bench [PAIRS [INPUT.mzXML]]
+#include "BenchFigures.h"
 #include "SyntheticLcms.h"
 
 #include <algorithm>
@@ -42,31 +43,9 @@ struct Child
 bool Run(const std::vector<std::string>& arguments, Child& child, const std::string& log = "",
          const std::string& home = "")
 {
-    std::vector<std::string> words = arguments;
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (home.empty() || std::string(*entry).rfind("HOME=", 0) != 0)
-            environment.emplace_back(*entry);
-    if (!home.empty())
-        environment.push_back("HOME=" + home);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.empty() ? "/dev/null" : log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    const bool started =
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = SpawnWithHome(arguments, home, log.empty() ? "/dev/null" : log);
+    const bool started = pid > 0;
     int status = 0;
     rusage usage{};
     if (!started || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
@@ -80,21 +59,6 @@ bool Run(const std::vector<std::string>& arguments, Child& child, const std::str
                        1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     child.peakMegabytes = double(usage.ru_maxrss) / 1024;
     return true;
-}
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 std::string ReadAll(const std::string& path)

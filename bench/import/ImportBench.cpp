@@ -1,5 +1,6 @@
 // The console import over a synthetic LC-MS mzXML of about 100 MB, run as a child process, with
 // two baselines over the same file: reading it, and inflating plus base64-decoding its peak lists.
+#include "BenchFigures.h"
 #include "SyntheticLcms.h"
 
 #include <benchmark/benchmark.h>
@@ -210,14 +211,6 @@ void BM_Import_InflateAndDecodeOnly(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * input.GetSize());
 }
 BENCHMARK(BM_Import_InflateAndDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 // The import against its decode-only baseline, alternated in each iteration so that a change of
 // the machine's load falls on both: the ratios of wall and processor time, the import's over the
