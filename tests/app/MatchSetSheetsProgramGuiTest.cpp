@@ -270,6 +270,19 @@ constexpr std::uint32_t kUnselectedFill = 0xD2D2D7;
 constexpr std::uint32_t kReferenceSelectedFill = 0x00C800;
 constexpr std::uint32_t kReferenceFill = 0xAAAAAF;
 
+/// Builds the workspace in home and leaves it with match set "M" open as a sheet, so that the
+/// program's next start shows it.
+void LeaveTheMatchSetSheetOpen(const TempFolder& home)
+{
+    ASSERT_TRUE(BuildWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NPopulation* root = FindRoot("M");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(OpenMatchSetSheet(root), nullptr) << ::testing::PrintToString(answers.boxes);
+    ASSERT_TRUE(shell.shell->Close());
+}
+
 std::string Hex(std::uint32_t colour)
 {
     char text[16];
@@ -283,15 +296,7 @@ std::string Hex(std::uint32_t colour)
 TEST(MatchSetSheetsProgram, LabelsShowTheSelectionOfTheirPanesAfterEachPress)
 {
     TempFolder home;
-    ASSERT_TRUE(BuildWorkspace(home));
-    {
-        FirstButton answers;
-        ShellWindow shell(home.Path());
-        NPopulation* root = FindRoot("M");
-        ASSERT_NE(root, nullptr);
-        ASSERT_NE(OpenMatchSetSheet(root), nullptr) << ::testing::PrintToString(answers.boxes);
-        ASSERT_TRUE(shell.shell->Close());
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveTheMatchSetSheetOpen(home));
     ProgramRun program(SPX_PROGRAM, home.Path());
     const pid_t pid = program.Start({}, 1);
     ASSERT_GT(pid, 0);
@@ -364,15 +369,7 @@ TEST(MatchSetSheetsProgram, LabelsShowTheSelectionOfTheirPanesAfterEachPress)
 TEST(MatchSetSheetsProgram, ShowVectorsIsOnAgainAfterARestart)
 {
     TempFolder home;
-    ASSERT_TRUE(BuildWorkspace(home));
-    {
-        FirstButton answers;
-        ShellWindow shell(home.Path());
-        NPopulation* root = FindRoot("M");
-        ASSERT_NE(root, nullptr);
-        ASSERT_NE(OpenMatchSetSheet(root), nullptr) << ::testing::PrintToString(answers.boxes);
-        ASSERT_TRUE(shell.shell->Close());
-    }
+    ASSERT_NO_FATAL_FAILURE(LeaveTheMatchSetSheetOpen(home));
     ProgramRun program(SPX_PROGRAM, home.Path());
     const auto pressed = [](const std::optional<std::vector<std::string>>& answer)
     { return ProgramRun::Find(answer, "tool ").find(" checked 1") != std::string::npos; };
