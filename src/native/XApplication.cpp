@@ -110,6 +110,9 @@ struct XApplication::Services
         previousPanes = QRootPane::InstallPeerFactory(&panes);
         previousFocus = RootPaneFocus::Install(&TakeRootPaneFocus);
         previousWaiter = NMouseEvent::InstallDoubleClickWaiter(&waiter);
+        // Dialog runs fall idle without the toolkit's idle event, which ends the dropping of
+        // the clicks made during an operation.
+        modalLoop.SetIdleListener([this] { input.OnLoopIdle(); });
         previousLoop = QModalLoop::Install(&modalLoop);
         previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
         previousFolderDialogs = QSetFolderDialog::Install(&folderDialogs);
