@@ -2,9 +2,9 @@
 
 #include <dlfcn.h>
 
-/// The pointer moved and its left button clicked through the X test extension, and nothing
-/// more: unlike the toolkit's action simulator, no call runs or yields an event loop, so a step
-/// acting from inside a dialog's own loop leaves every event to that loop.
+/// The pointer moved, its left button clicked and its wheel turned through the X test
+/// extension, and nothing more: unlike the toolkit's action simulator, no call runs or yields an
+/// event loop, so a step acting from inside a dialog's own loop leaves every event to that loop.
 class RawPointer
 {
 public:
@@ -47,14 +47,20 @@ public:
     }
 
     /// The left button pressed and let go where the pointer is.
-    void Click()
+    void Click() { PressAndRelease(1); }
+
+    /// One wheel notch at the pointer, away from the user (button 4) or toward (5): the
+    /// toolkit's action simulator has no call for it.
+    void Notch(bool away) { PressAndRelease(away ? 4 : 5); }
+
+private:
+    void PressAndRelease(unsigned button)
     {
-        (void)m_button(m_display, 1, 1, 0);
-        (void)m_button(m_display, 1, 0, 0);
+        (void)m_button(m_display, button, 1, 0);
+        (void)m_button(m_display, button, 0, 0);
         (void)m_flush(m_display);
     }
 
-private:
     using OpenDisplay = void* (*)(const char*);
     using CloseDisplay = int (*)(void*);
     using Flush = int (*)(void*);
