@@ -273,7 +273,7 @@ private:
 };
 
 /// With $SPEXIA_TEST_HOOK naming a file, tests and the benchmark follow the program: it writes
-/// "ready <monotonic ns>" at its first idle pass with the main frame shown, followed by the sheets
+/// "ready <monotonic ns> <process CPU ns>" at its first idle pass with the main frame shown, followed by the sheets
 /// then open (DescribeSheets, with each sheet's table reports as "{name rows}", 1D plots as
 /// "{title dock <kind> curves <count>}" and its other reports as "{name}", also written when the
 /// frame is asked to close), and every message or question box as "box <main text>" (then
@@ -521,11 +521,22 @@ private:
     std::thread m_thread;
 };
 
-std::uint64_t MonotonicNanoseconds()
+std::uint64_t Nanoseconds(clockid_t clock)
 {
     timespec now{};
-    (void)clock_gettime(CLOCK_MONOTONIC, &now);
+    (void)clock_gettime(clock, &now);
     return std::uint64_t(now.tv_sec) * 1000000000u + std::uint64_t(now.tv_nsec);
+}
+
+std::uint64_t MonotonicNanoseconds()
+{
+    return Nanoseconds(CLOCK_MONOTONIC);
+}
+
+/// The processor time of the process so far, all its threads.
+std::uint64_t ProcessCpuNanoseconds()
+{
+    return Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 /// True while an MS-Run pane of the current sheet has no frame to show yet.
@@ -829,8 +840,9 @@ private:
 ///                           reached a window that takes drops, and the last one's screen point
 ///   undo                    "undo <file> <records> <last command>" per pane of the sheet
 ///   status                  "status <index> <text>" per field of the status bar
-///   tool CAPTION            "tool x y w h <enabled 0|1>": the screen rectangle of a toolbar
-///                           button and whether it is enabled
+///   tool CAPTION            "tool x y w h checked <0|1> enabled <0|1>": the screen rectangle
+///                           of a toolbar button, whether it shows pressed and whether it is
+///                           enabled
 ///   cursorinfo              "cursorinfo <shown> <docked>" and "row <property>\t<value>" per
 ///                           row of the cursor information window
 ///   views3d                 "view3d <title>\t<mode> combo <0|1> runs <count> <command>:<e|d>[c]
@@ -1750,10 +1762,13 @@ private:
                 if (tip == caption || tip.StartsWith(caption + " ("))
                 {
                     const wxRect rect = bar->GetToolRect(tool->GetId());
+                    const bool checked = (tool->GetState() & wxAUI_BUTTON_STATE_CHECKED) != 0;
+                    const bool enabled = bar->GetToolEnabled(tool->GetId());
                     Answer(token, "tool " +
                                       RectText(wxRect(bar->ClientToScreen(rect.GetPosition()),
                                                       rect.GetSize())) +
-                                      (bar->GetToolEnabled(tool->GetId()) ? " 1" : " 0"));
+                                      " checked " + (checked ? "1" : "0") + " enabled " +
+                                      (enabled ? "1" : "0"));
                     return true;
                 }
             }
@@ -2188,11 +2203,8 @@ bool SpexiaApp::OnInit()
                 if (told || !ShowsRunFrame(painted))
                     return;
                 told = true;
-                timespec cpu{};
-                (void)clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
                 hook->Write("drawn " + std::to_string(MonotonicNanoseconds()) + " " +
-                            std::to_string(std::uint64_t(cpu.tv_sec) * 1000000000u +
-                                           std::uint64_t(cpu.tv_nsec)));
+                            std::to_string(ProcessCpuNanoseconds()));
             });
         m_progressWindow.SetTeller([hook = m_testHook](const std::string& line)
                                    { hook->Write(line); });
@@ -2328,7 +2340,8 @@ void SpexiaApp::CreateFrame()
     // The docking layer, with the image area as its centre pane, before any toolbar.
     (void)m_frame->GetImageArea();
     m_frame->DragAcceptFiles(true);
-    (void)m_frame->LoadMenu(104);
+    // No menu bar yet: the sheet mode, set before the frame shows, loads the one it needs, and a
+    // bar built here would be built, replaced and destroyed in vain.
     m_adapter = std::make_unique<FrameAdapter>(*m_frame);
     m_shell = std::make_unique<MainFrameGalvora>(*m_adapter, statusBar);
     (void)m_shell->CreateToolBars();
@@ -2385,7 +2398,8 @@ void SpexiaApp::OnFrameIdle()
     {
         m_readyTold = true;
         // One write, so a reader that saw "ready" also sees the sheets.
-        const std::string ready = "ready " + std::to_string(MonotonicNanoseconds());
+        const std::string ready = "ready " + std::to_string(MonotonicNanoseconds()) + " " +
+                                  std::to_string(ProcessCpuNanoseconds());
         m_testHook->Write(ready + "\n" + DescribeSheets());
         const std::string dump = m_testHook->GetPath() + ".tree.tsv";
         if (WriteWorkspaceTree(dump))

@@ -88,7 +88,7 @@ void SyntheticLcms::Write()
     std::mt19937_64 random(20240613);
     std::mt19937_64 twinRandom(m_twin ? m_twin->seed : 0);
     std::mt19937_64& noiseRandom = m_twin ? twinRandom : random;
-    std::uniform_real_distribution<double> mass(300, 1800);
+    std::uniform_real_distribution<double> mass(m_run.lowMz, m_run.highMz);
     std::uniform_real_distribution<double> time(kFirstTime, kLastTime);
     std::uniform_real_distribution<double> exponent(3, 6);
     std::uniform_real_distribution<double> width(5, 40);

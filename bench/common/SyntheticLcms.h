@@ -6,8 +6,9 @@
 #include <vector>
 
 /// A synthetic LC-MS run as mzXML with its truth table, written once per machine (fixed seed)
-/// into a folder under $TMPDIR: scans over 60-3600 s, noise peaks at uniform m/z over 300-1800
-/// with exponential intensities of mean 200, and isotope features of three peaks of charge 1-3.
+/// into a folder under $TMPDIR: scans over 60-3600 s, noise peaks at uniform m/z over the size's
+/// range (300-1800) with exponential intensities of mean 200, and isotope features of three peaks
+/// of charge 1-3.
 /// Beside the mzXML, "features-truth.tsv": mz, rt, width, height, charge of each feature.
 class SyntheticLcms
 {
@@ -17,9 +18,14 @@ public:
         int scans;
         int noisePeaks;
         int features;
+        double lowMz;
+        double highMz;
     };
-    static constexpr Size kFull{2000, 5000, 3000};
-    static constexpr Size kSmall{600, 1000, 300};
+    static constexpr Size kFull{2000, 5000, 3000, 300, 1800};
+    static constexpr Size kSmall{600, 1000, 300, 300, 1800};
+    /// Few scans of few peaks over a wide mass range: about 44,000 x 279 bins at the mass step
+    /// 0.05, where fixed costs weigh most.
+    static constexpr Size kWide{279, 300, 150, 200, 2399.2};
 
     /// A twin of the run: the same features eluting at Warp(t) instead of t, with noise drawn
     /// afresh from seed.

@@ -14,8 +14,10 @@
 #include "detection/PeakDetector2.h"
 #include "detection/RowExtractManager.h"
 #include "msrun/Charge.h"
+#include "msrun/DecodedRowCache.h"
 #include "msrun/Gel.h"
 #include "msrun/GelID.h"
+#include "msrun/MSImageFile.h"
 #include "prefs/DeisotopeParameters.h"
 #include "prefs/MSDetectionParameters.h"
 #include "prefs/UserParameterInformation.h"
@@ -203,6 +205,9 @@ int main(int argc, char** argv)
         !ReadParameters(parameters, firstDetector, first, detection, deisotopeValues))
         return 1;
 
+    // One pass over the run: a decoded row is never read twice, and no window pans over it.
+    DecodedRowCache::Get().SetBudget(0);
+    MSImageFile::SetRowIndexEnabled(false);
     const Clock::time_point openStart = Clock::now();
     GelID id;
     Ptr<Gel> gel;

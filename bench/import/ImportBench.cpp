@@ -1,5 +1,6 @@
 // The console import over a synthetic LC-MS mzXML of about 100 MB, run as a child process, with
 // two baselines over the same file: reading it, and inflating plus base64-decoding its peak lists.
+#include "BenchFigures.h"
 #include "SyntheticLcms.h"
 
 #include <benchmark/benchmark.h>
@@ -137,61 +138,127 @@ void BM_Import_ReadFileOnly(benchmark::State& state)
 }
 BENCHMARK(BM_Import_ReadFileOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// Every peak list of text base64-decoded and inflated; the count of 32-bit values.
+std::uint64_t InflateAndDecode(const std::string& text)
+{
+    static const std::array<std::int8_t, 256> codes = []
+    {
+        std::array<std::int8_t, 256> table;
+        table.fill(-1);
+        const char* alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            table[std::uint8_t(alphabet[i])] = std::int8_t(i);
+        return table;
+    }();
+    std::vector<std::uint8_t> compressed;
+    std::vector<std::uint8_t> inflated(1 << 22);
+    std::size_t at = 0;
+    std::uint64_t values = 0;
+    while ((at = text.find("<peaks", at)) != std::string::npos)
+    {
+        const std::size_t begin = text.find('>', at) + 1;
+        const std::size_t end = text.find('<', begin);
+        compressed.clear();
+        std::uint32_t group = 0;
+        int filled = 0;
+        for (std::size_t i = begin; i < end; ++i)
+        {
+            const std::int8_t code = codes[std::uint8_t(text[i])];
+            if (code < 0)
+                continue;
+            group = group << 6 | std::uint32_t(code);
+            if (++filled == 4)
+            {
+                compressed.push_back(std::uint8_t(group >> 16));
+                compressed.push_back(std::uint8_t(group >> 8));
+                compressed.push_back(std::uint8_t(group));
+                filled = 0;
+                group = 0;
+            }
+        }
+        if (filled == 3)
+        {
+            compressed.push_back(std::uint8_t(group >> 10));
+            compressed.push_back(std::uint8_t(group >> 2));
+        }
+        else if (filled == 2)
+            compressed.push_back(std::uint8_t(group >> 4));
+        uLongf size = uLongf(inflated.size());
+        if (uncompress(inflated.data(), &size, compressed.data(), uLong(compressed.size())) !=
+            Z_OK)
+            throw std::runtime_error("damaged peak list");
+        values += size / 4;
+        at = end;
+    }
+    return values;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    (void)clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
 // Baseline: every peak list base64-decoded and inflated, the text already in memory.
 void BM_Import_InflateAndDecodeOnly(benchmark::State& state)
 {
     const SyntheticLcms& input = Input();
     const std::string text = ReadAll(input.GetPath());
-    std::array<std::int8_t, 256> codes;
-    codes.fill(-1);
-    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (int i = 0; i < 64; ++i)
-        codes[std::uint8_t(alphabet[i])] = std::int8_t(i);
-    std::vector<std::uint8_t> compressed;
-    std::vector<std::uint8_t> inflated(1 << 22);
     for (auto _ : state)
-    {
-        std::size_t at = 0;
-        std::uint64_t values = 0;
-        while ((at = text.find("<peaks", at)) != std::string::npos)
-        {
-            const std::size_t begin = text.find('>', at) + 1;
-            const std::size_t end = text.find('<', begin);
-            compressed.clear();
-            std::uint32_t group = 0;
-            int filled = 0;
-            for (std::size_t i = begin; i < end; ++i)
-            {
-                const std::int8_t code = codes[std::uint8_t(text[i])];
-                if (code < 0)
-                    continue;
-                group = group << 6 | std::uint32_t(code);
-                if (++filled == 4)
-                {
-                    compressed.push_back(std::uint8_t(group >> 16));
-                    compressed.push_back(std::uint8_t(group >> 8));
-                    compressed.push_back(std::uint8_t(group));
-                    filled = 0;
-                    group = 0;
-                }
-            }
-            if (filled == 3)
-            {
-                compressed.push_back(std::uint8_t(group >> 10));
-                compressed.push_back(std::uint8_t(group >> 2));
-            }
-            else if (filled == 2)
-                compressed.push_back(std::uint8_t(group >> 4));
-            uLongf size = uLongf(inflated.size());
-            if (uncompress(inflated.data(), &size, compressed.data(), uLong(compressed.size())) !=
-                Z_OK)
-                throw std::runtime_error("damaged peak list");
-            values += size / 4;
-            at = end;
-        }
-        benchmark::DoNotOptimize(values);
-    }
+        benchmark::DoNotOptimize(InflateAndDecode(text));
     state.SetBytesProcessed(state.iterations() * input.GetSize());
 }
 BENCHMARK(BM_Import_InflateAndDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The import against its decode-only baseline, alternated in each iteration so that a change of
+// the machine's load falls on both: the ratios of wall and processor time, the import's over the
+// baseline's (the goal is 2x wall on two cores).
+void BM_Import_AgainstDecodeOnly(benchmark::State& state)
+{
+    const SyntheticLcms& input = Input();
+    const std::string text = ReadAll(input.GetPath());
+    const std::string output = input.GetFolder() + "/synthetic-lcms-paired.ims";
+    std::vector<double> importWall, importCpu, decodeWall, decodeCpu;
+    int iteration = 0;
+    for (auto _ : state)
+    {
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            if ((turn == 0) == (iteration % 2 == 0))
+            {
+                const ChildRun run = RunImport(input.GetPath(), output);
+                importWall.push_back(run.seconds);
+                importCpu.push_back(run.cpuSeconds);
+            }
+            else
+            {
+                const auto start = std::chrono::steady_clock::now();
+                const double cpu = ThreadCpuSeconds();
+                benchmark::DoNotOptimize(InflateAndDecode(text));
+                decodeCpu.push_back(ThreadCpuSeconds() - cpu);
+                decodeWall.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
+        }
+        ++iteration;
+    }
+    const auto median = [](std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["import_s"] = median(importWall);
+    state.counters["import_cpu_s"] = median(importCpu);
+    state.counters["decode_only_s"] = median(decodeWall);
+    state.counters["decode_only_cpu_s"] = median(decodeCpu);
+    state.counters["wall_ratio"] = median(importWall) / median(decodeWall);
+    state.counters["cpu_ratio"] = median(importCpu) / median(decodeCpu);
+    state.SetLabel("load " + LoadAverage());
+    std::filesystem::remove(output);
+    std::filesystem::remove(output + ".log");
+}
+BENCHMARK(BM_Import_AgainstDecodeOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

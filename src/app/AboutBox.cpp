@@ -8,14 +8,18 @@
 #include "ui/DialogLook.h"
 #include "ui/QApplication.h"
 #include "ui/QControl.h"
+#include "ui/QGroupingCaption.h"
 #include "ui/QPushText.h"
 #include "ui/QResource.h"
 #include "ui/QStaticText.h"
+#include "ui/QWindowPeer.h"
 #include "ui/ShellServices.h"
 
+#include <algorithm>
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -86,6 +90,62 @@ void ShowLink(QDialog& dialog, int id, const char* label, const NBaseString& tex
             caption->SetState(1);
     }
 }
+
+bool Contains(const QRect& outer, const QRect& inner)
+{
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+/// With both links hidden their frame goes too, and what lies below it moves up into its room,
+/// which the box gives back.
+void CloseLinkFrame(QDialog& dialog, int linkId)
+{
+    const QControl* link = dialog.FindControl(linkId);
+    if (link == nullptr)
+        return;
+    const QRect linkRect = link->GetRect();
+    QControl* frame = nullptr;
+    for (int i = 0; i < dialog.GetControlCount() && frame == nullptr; ++i)
+    {
+        QControl* control = dialog.GetControlAt(i);
+        if (dynamic_cast<QGroupingCaption*>(control) != nullptr &&
+            Contains(control->GetRect(), linkRect))
+            frame = control;
+    }
+    if (frame == nullptr)
+        return;
+    frame->SetState(1);
+    const QRect room = frame->GetRect();
+    // Up to the bottom of what is shown above the frame.
+    int above = 0;
+    for (int i = 0; i < dialog.GetControlCount(); ++i)
+    {
+        const QControl* control = dialog.GetControlAt(i);
+        const QRect rect = control->GetRect();
+        if (control->IsVisible() && rect.bottom < room.top)
+            above = std::max(above, rect.bottom);
+    }
+    const int shift = room.bottom - above;
+    if (shift <= 0)
+        return;
+    QWindowPeer* peer = dialog.GetPeer();
+    if (peer == nullptr)
+        return;
+    std::vector<std::pair<QControl*, QRect>> below;
+    for (int i = 0; i < dialog.GetControlCount(); ++i)
+    {
+        QControl* control = dialog.GetControlAt(i);
+        if (control->GetRect().top > room.bottom)
+            below.emplace_back(control, control->GetRect());
+    }
+    peer->GrowClientArea(QPoint(0, -shift));
+    dialog.SetSize(peer->GetRect(true).GetSize());
+    // Those tied to the bottom edge came up with it; the others follow.
+    for (const auto& [control, rect] : below)
+        if (control->GetRect() == rect)
+            control->MoveTo(QPoint(rect.left, rect.top - shift));
+}
 } // namespace
 
 void MakeVersionLine(const char* buildDate, const NBaseString& programVersion, NString& out)
@@ -122,6 +182,8 @@ AboutBox::AboutBox()
         text->SetText(line);
     ShowLink(*this, kWebLinkId, "Website:", GetProductWebPage());
     ShowLink(*this, kSupportLinkId, "Support:", GetSupportAddress());
+    if (GetProductWebPage().IsEmpty() && GetSupportAddress().IsEmpty())
+        CloseLinkFrame(*this, kWebLinkId);
     // No system information program exists here to start.
     if (QControl* button = FindControl(kSystemInfoId))
         button->SetState(1);

@@ -195,7 +195,7 @@ bool DetectionRun::SelectRunsToProcess(const NDynamicArray<GelPane*>& panes,
     if (text.IsEmpty())
         return true;
     return AskQuestion(parent, QuestionKey::NoKey, title, NStr("MS-Runs are already detected"),
-                       text, NString(), true, NStr("Ok"), NStr("Cancel"), false, true);
+                       text, NString(), true, NStr("Ok"), NStr("Cancel"), false, false);
 }
 
 bool DetectionRun::Detect(NCmd* command, Sheet* currentSheet,

@@ -260,27 +260,68 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
             sink.PutLong(value.m, value.b, value.sign, k);
     }
     // The codes of a block of details are made first, then put two at a time where they fit in
-    // one: the putting is a chain from each code to the next, which that halves.
+    // one: the putting is a chain from each code to the next, which that halves. A group of
+    // eight details that are all known zeros writes nothing and is left out: in a sparse row
+    // most of the finer details lie under zero trees. Codes are the same however they are
+    // grouped into puts.
     constexpr int kBlock = 256;
+    constexpr int kGroup = 8;
+    // The flag and value bits of eight states.
+    constexpr std::uint64_t kWrittenBits = 0x8181818181818181ull;
     std::array<std::uint64_t, kBlock> codes;
     std::array<int, kBlock> counts;
+    std::array<int, kBlock> positions;
     for (int level = m_levelCount - 1; level >= 0; --level)
     {
         const int first = m_lowLengths[level];
         for (int last = first + m_highLengths[level] - 1; last >= first; last -= kBlock)
         {
             const int n = std::min(kBlock, last - first + 1);
-            for (int i = 0; i < n; ++i)
+            // Where no group of the block is silent, its codes are made in one straight pass.
+            bool silent = false;
+            for (int i = 0; i + kGroup <= n && !silent; i += kGroup)
             {
-                // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
-                // coded: the value. Taken as one code, without a branch on the state.
-                const std::uint32_t s = state[last - i];
-                const ValueCode value(coefficient[last - i], k);
+                std::uint64_t group = 0;
+                std::memcpy(&group, state + (last - i - kGroup + 1), kGroup);
+                silent = (group & kWrittenBits) == 0;
+            }
+            // Known zero: nothing; zero tree root: a 1 bit; flagged: a 0 bit and the value;
+            // coded: the value. Taken as one code, without a branch on the state.
+            const auto make = [&](int at, int slot) {
+                const std::uint32_t s = state[at];
+                const ValueCode value(coefficient[at], k);
                 const int flagBits = int(s & 1);
                 const std::uint64_t flag = s & 1 & ~(s >> 7); // a zero tree root
                 const std::uint64_t valueMask = 0 - std::uint64_t(s >> 7);
-                counts[std::size_t(i)] = flagBits + (value.count & int(valueMask));
-                codes[std::size_t(i)] = flag | (value.code & valueMask) << flagBits;
+                counts[std::size_t(slot)] = flagBits + (value.count & int(valueMask));
+                codes[std::size_t(slot)] = flag | (value.code & valueMask) << flagBits;
+            };
+            int made = 0;
+            if (!silent)
+            {
+                for (; made < n; ++made)
+                    make(last - made, made);
+            }
+            else
+            {
+                int i = 0;
+                for (; i + kGroup <= n; i += kGroup)
+                {
+                    std::uint64_t group = 0;
+                    std::memcpy(&group, state + (last - i - kGroup + 1), kGroup);
+                    if ((group & kWrittenBits) == 0)
+                        continue;
+                    for (int j = i; j < i + kGroup; ++j, ++made)
+                    {
+                        make(last - j, made);
+                        positions[std::size_t(made)] = last - j;
+                    }
+                }
+                for (; i < n; ++i, ++made)
+                {
+                    make(last - i, made);
+                    positions[std::size_t(made)] = last - i;
+                }
             }
             // A code too long for one put is made again, in two.
             const auto putOne = [&](int i) {
@@ -289,13 +330,14 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
                     sink.Put(codes[std::size_t(i)], counts[std::size_t(i)]);
                     return;
                 }
-                const ValueCode value(coefficient[last - i], k);
-                const int flagBits = int(state[last - i] & 1);
+                const int at = silent ? positions[std::size_t(i)] : last - i;
+                const ValueCode value(coefficient[at], k);
+                const int flagBits = int(state[at] & 1);
                 sink.Put(0, flagBits);
                 sink.PutLong(value.m, value.b, value.sign, k);
             };
             int i = 0;
-            for (; i + 1 < n; i += 2)
+            for (; i + 1 < made; i += 2)
             {
                 const int both = counts[std::size_t(i)] + counts[std::size_t(i) + 1];
                 if (both <= BitSink::kMaxPut) [[likely]]
@@ -308,7 +350,7 @@ void VectorCoder::Writer::Encode(std::span<const std::int32_t> row,
                     putOne(i + 1);
                 }
             }
-            if (i < n)
+            if (i < made)
                 putOne(i);
         }
     }
@@ -458,6 +500,27 @@ int VectorCoder::Writer::MarkZeroTreesAndChooseParameter()
             ++bins[std::size_t(BitLength(Magnitude(value[j]) & (0u - (s >> 7))))];
         };
         int j = 0;
+        // Eight details whose four parents are not written are all known zeros: in a sparse row,
+        // most of the finer ones.
+        for (; j + 8 <= parented; j += 8)
+        {
+            std::uint32_t parents = 0;
+            std::memcpy(&parents, parent + (j >> 1), 4);
+            if ((parents & 0x80808080u) == 0)
+            {
+                std::memset(child + j, kKnownZero, 8);
+                counts[0][0] += 8;
+                continue;
+            }
+            mark(j, parent[j >> 1], counts[0]);
+            mark(j + 1, parent[j >> 1], counts[1]);
+            mark(j + 2, parent[(j >> 1) + 1], counts[2]);
+            mark(j + 3, parent[(j >> 1) + 1], counts[3]);
+            mark(j + 4, parent[(j >> 1) + 2], counts[0]);
+            mark(j + 5, parent[(j >> 1) + 2], counts[1]);
+            mark(j + 6, parent[(j >> 1) + 3], counts[2]);
+            mark(j + 7, parent[(j >> 1) + 3], counts[3]);
+        }
         for (; j + 4 <= parented; j += 4)
         {
             mark(j, parent[j >> 1], counts[0]);

@@ -27,6 +27,7 @@
 #include "native/XTaskDialog.h"
 #include "native/XTaskDialogPresenter.h"
 #include "native/XTimerSource.h"
+#include "native/XToolkitFunction.h"
 #include "native/XUpdatePopup.h"
 #include "native/XWindowPeer.h"
 #include "ui/DelayedCallback.h"
@@ -54,6 +55,20 @@ namespace
 {
 /// The event by which a worker's post wakes the loop; its arrival is enough.
 wxDEFINE_EVENT(EVT_WORKER_POSTED, wxThreadEvent);
+
+/// Menu entries show their command's picture whatever the desktop's default: GTK hides the
+/// pictures of menus unless its setting asks for them.
+void ShowMenuPictures()
+{
+    using GetDefault = void* (*)();
+    using SetProperties = void (*)(void* object, const char* first, ...);
+    static const auto settings = ToolkitFunction<GetDefault>("gtk_settings_get_default");
+    static const auto set = ToolkitFunction<SetProperties>("g_object_set");
+    if (settings == nullptr || set == nullptr)
+        return;
+    if (void* all = settings(); all != nullptr)
+        set(all, "gtk-menu-images", 1, nullptr);
+}
 
 void TakeRootPaneFocus(QRootPane& pane)
 {
@@ -95,6 +110,9 @@ struct XApplication::Services
         previousPanes = QRootPane::InstallPeerFactory(&panes);
         previousFocus = RootPaneFocus::Install(&TakeRootPaneFocus);
         previousWaiter = NMouseEvent::InstallDoubleClickWaiter(&waiter);
+        // Dialog runs fall idle without the toolkit's idle event, which ends the dropping of
+        // the clicks made during an operation.
+        modalLoop.SetIdleListener([this] { input.OnLoopIdle(); });
         previousLoop = QModalLoop::Install(&modalLoop);
         previousSaveDialogs = QSaveFileDialog::Install(&saveDialogs);
         previousFolderDialogs = QSetFolderDialog::Install(&folderDialogs);
@@ -257,6 +275,7 @@ bool XApplication::Initialize(int& argc, wxChar** argv)
         return false;
     // The toolkit took the user's locale; numbers are written and read with a decimal point.
     (void)std::setlocale(LC_NUMERIC, "C");
+    ShowMenuPictures();
 #ifdef NDEBUG
     // The toolkit's own debug messages (focus changes and the like) stay out of a release
     // build's error stream.

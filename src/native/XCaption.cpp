@@ -3,8 +3,10 @@
 #include "native/QPixmap.h"
 #include "native/QResourcePixmap.h"
 #include "native/XBindContext.h"
+#include "native/XLabelWidth.h"
 #include "native/XWxBitmap.h"
 #include "ui/QCaption.h"
+#include "ui/QControl.h"
 #include "ui/QResource.h"
 
 #include <wx/panel.h>
@@ -60,6 +62,14 @@ QControl* XCaption::Bind(XBindContext& context, const ControlTemplate& control)
 }
 
 XCaption::XCaption(wxWindow* window) : XWidgetPeer<QCaptionPeer, wxWindow>(window) {}
+
+void XCaption::SetText(const NBaseString& text)
+{
+    XWidgetPeer<QCaptionPeer, wxWindow>::SetText(text);
+    const QControl* control = GetControl();
+    if (wxWindow* widget = GetWidget(); widget != nullptr && control != nullptr)
+        FitLabelWidth(*widget, control->GetAnchors().right);
+}
 
 void XCaption::ShowPixmap(const QPixmap& pixmap)
 {

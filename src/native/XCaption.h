@@ -18,6 +18,9 @@ public:
 
     explicit XCaption(wxWindow* window);
 
+    /// A one-line text widens a caption made too narrow for it before its window shows
+    /// (FitLabelWidth).
+    void SetText(const NBaseString& text) override;
     void UpdateNow() override { Repaint(); }
     void ShowPixmap(const QPixmap& pixmap) override;
 };

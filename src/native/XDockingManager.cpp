@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 #include <wx/aui/auibook.h>
+#include <wx/aui/dockart.h>
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -18,6 +19,8 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 
 namespace
 {
@@ -28,6 +31,9 @@ constexpr int kEdgeLayer = 1;
 constexpr int kStripLayer = 3;
 /// What a tab group keeps of its dock unless a window asks for more.
 const wxSize kGroupMinimum(60, 40);
+/// The least drawing extent of a docked window, below its tool bar, while its tab group shares
+/// its dock with others.
+constexpr int kDrawingMinimum = 120;
 /// A new pane's extent across its side, and the slid-out window's, in pixels.
 constexpr int kMinimumExtent = 120;
 constexpr int kMaximumExtent = 400;
@@ -35,6 +41,22 @@ constexpr int kSlideOutExtent = 260;
 
 constexpr long kNotebookStyle =
     wxAUI_NB_TOP | wxAUI_NB_TAB_MOVE | wxAUI_NB_TAB_EXTERNAL_MOVE | wxAUI_NB_SCROLL_BUTTONS;
+
+/// The manager's rows of docked panes, laid out at its last update; the manager keeps them to
+/// itself.
+struct DockRows : wxAuiManager
+{
+    static const wxAuiDockInfoArray& Of(const wxAuiManager& manager)
+    {
+        return manager.*(&DockRows::m_docks);
+    }
+};
+
+/// A dock at the left or right stacks its panes from top to bottom.
+bool StacksVertically(int direction)
+{
+    return direction == wxAUI_DOCK_LEFT || direction == wxAUI_DOCK_RIGHT;
+}
 
 QRect ToQRect(const wxRect& rect)
 {
@@ -108,6 +130,7 @@ struct XDockingGroup
     bool maximized = false;            // its floating frame or slid-out window
     wxAuiPaneInfo known;               // its place as last reported or set by the layer
     int returning = 0;                 // hidden panes that come back to it
+    int shared = 0; // its least extent along its dock while it shares it with others; 0: none
 };
 
 // The pane.
@@ -568,7 +591,9 @@ void XDockingManager::RefreshGroup(Group& group)
         QDockingManager::GetCaptionButtonState(*selected, QDockingManager::kMenuButton);
 
     const wxAuiPaneInfo before = info;
-    const wxSize minimum = DockedMinimum(group);
+    wxSize minimum = DockedMinimum(group);
+    if (group.shared > 0)
+        (StacksVertically(info.dock_direction) ? minimum.y : minimum.x) = group.shared;
     const bool minimumChanged = info.min_size != minimum;
     (void)info.MinSize(minimum);
     (void)info.Caption(selected->m_caption)
@@ -632,6 +657,83 @@ wxSize XDockingManager::DockedMinimum(Group& group)
         minimum.IncTo(wxSize(size.x + 2, size.y + group.notebook->GetTabCtrlHeight() + 2));
     }
     return minimum;
+}
+
+int XDockingManager::SharingMinimum(Group& group, bool vertical)
+{
+    const wxSize own = DockedMinimum(group);
+    int minimum = vertical ? own.y : own.x;
+    // The tabs and the notebook's borders around the page.
+    const int around = vertical ? group.notebook->GetTabCtrlHeight() + 2 : 2;
+    for (const Window* pane : PanesOf(group))
+    {
+        QBaseWindow* window = pane->GetWindow();
+        QBaseWindow::ToolBar* bar = window != nullptr ? window->GetToolBar() : nullptr;
+        const int toolBar = vertical && bar != nullptr ? bar->GetHeight() : 0;
+        minimum = std::max(minimum, toolBar + kDrawingMinimum + around);
+    }
+    return minimum;
+}
+
+void XDockingManager::BalanceDocks()
+{
+    wxAuiManager& aui = Aui();
+    wxAuiDockArt* art = aui.GetArtProvider();
+    const int caption = art->GetMetric(wxAUI_DOCKART_CAPTION_SIZE);
+    const int border = art->GetMetric(wxAUI_DOCKART_PANE_BORDER_SIZE);
+    const int sash = art->GetMetric(wxAUI_DOCKART_SASH_SIZE);
+    std::map<Group*, int> shared;
+    const wxAuiDockInfoArray& rows = DockRows::Of(aui);
+    for (std::size_t r = 0; r < rows.GetCount(); ++r)
+    {
+        const wxAuiDockInfo& row = rows.Item(r);
+        if (row.fixed || row.toolbar || row.dock_direction == wxAUI_DOCK_CENTER)
+            continue;
+        const bool vertical = StacksVertically(row.dock_direction);
+        std::vector<Group*> mates;
+        int room = vertical ? row.rect.height : row.rect.width;
+        for (std::size_t p = 0; p < row.panes.GetCount(); ++p)
+        {
+            const wxAuiPaneInfo& info = *row.panes.Item(p);
+            Group* group = FindGroup(info.window);
+            if (group == nullptr || group->dock != info.window || group->autoHidden ||
+                !info.IsShown() || !info.IsDocked())
+                continue;
+            mates.push_back(group);
+            room -= (vertical && info.HasCaption() ? caption : 0) +
+                    (info.HasBorder() ? 2 * border : 0);
+        }
+        if (mates.size() < 2)
+            continue;
+        room -= sash * int(mates.size() - 1);
+        std::vector<int> least;
+        int total = 0;
+        for (Group* group : mates)
+        {
+            least.push_back(SharingMinimum(*group, vertical));
+            total += least.back();
+        }
+        // Too little room for every group's least: each gets its share of the room, so that
+        // none has less than it needs while another has more.
+        const int floor = vertical ? kGroupMinimum.y : kGroupMinimum.x;
+        for (std::size_t i = 0; i < mates.size(); ++i)
+            shared[mates[i]] =
+                total <= room ? least[i]
+                              : std::max(floor, int(std::int64_t(least[i]) * room / total));
+    }
+    std::vector<Group*> changed;
+    for (const std::unique_ptr<Group>& group : m_groups)
+    {
+        const auto found = shared.find(group.get());
+        const int now = found != shared.end() ? found->second : 0;
+        if (group->shared != now)
+        {
+            group->shared = now;
+            changed.push_back(group.get());
+        }
+    }
+    for (Group* group : changed)
+        RefreshGroup(*group);
 }
 
 wxSize XDockingManager::NeededBodySize(Group& group)
@@ -746,6 +848,7 @@ void XDockingManager::DockPane(QDockingManager::Pane& pane, int side,
     RefreshGroup(group);
     UpdateLayout();
     FitGroup(group);
+    BalanceDocks();
     Known(group);
 }
 
@@ -762,6 +865,7 @@ void XDockingManager::AttachPane(QDockingManager::Pane& pane, QDockingManager::P
     AddToGroup(window, *group, true);
     UpdateLayout();
     FitGroup(*group);
+    BalanceDocks();
     Known(*group);
 }
 
@@ -1075,6 +1179,7 @@ void XDockingManager::ShowPane(Window& pane)
             UpdateLayout();
         }
         FitGroup(*group);
+        BalanceDocks();
         Known(*group);
         RefreshGroup(*group);
         if (pane.m_closed && pane.wasAutoHidden && !group->autoHidden)
@@ -1275,6 +1380,7 @@ void XDockingManager::OnIdle(wxIdleEvent& event)
         ReadBackLayout();
         for (const std::unique_ptr<Group>& group : m_groups)
             RefreshGroup(*group);
+        BalanceDocks();
     }
     catch (...)
     {
@@ -1355,8 +1461,14 @@ void XDockingManager::OnChildFocus(wxChildFocusEvent& event)
 void XDockingManager::OnFrameSize(wxSizeEvent& event)
 {
     event.Skip();
-    if (m_slidOut != nullptr)
-        Later(nullptr, [this] { PlaceSlideOut(); });
+    // Once AUI has laid the frame out at its new size: the docks' room changed.
+    Later(nullptr,
+          [this]
+          {
+              BalanceDocks();
+              if (m_slidOut != nullptr)
+                  PlaceSlideOut();
+          });
 }
 
 void XDockingManager::OnAllowDrop(wxAuiNotebookEvent& event, Group& target)

@@ -136,6 +136,13 @@ private:
     void AddToGroup(Window& pane, Group& group, bool select);
     /// The group's pane, dockable flags, caption and buttons after a change of its panes.
     void RefreshGroup(Group& group);
+    /// The group's least extent along its dock (its height in a dock at the left or right,
+    /// else its width) while it shares the dock: its docked minimum, and at least the tool bar
+    /// of each of its windows over a drawing area, with the tabs.
+    [[nodiscard]] int SharingMinimum(Group& group, bool vertical);
+    /// The groups that share a dock keep their least extents along it, or, where the dock has
+    /// too little room for them all, shares of the room in their proportion.
+    void BalanceDocks();
     /// What the group's notebook needs so that every page holds its window's layout: the
     /// largest layout extent plus the notebook around the pages; (0, 0) when none is known.
     [[nodiscard]] wxSize NeededBodySize(Group& group);

@@ -29,6 +29,8 @@ void XModalLoop::Run(Client& client)
                 handled = true;
                 continue;
             }
+            if (m_idleListener)
+                m_idleListener();
             client.OnIdle();
             continue; // the idle work may have ended the run or queued events
         }

@@ -6,6 +6,7 @@
 #include <wx/print.h>
 
 #include <cairo-pdf.h>
+#include <cairo-ps.h>
 #include <cairo.h>
 
 #include <algorithm>
@@ -17,11 +18,20 @@ namespace
 constexpr double kPointsPerInch = 72.0;
 constexpr double kMM10PerInch = 254.0;
 
+cairo_surface_t* CreateSurface(XPdfPrinter::Format format, const wxString& path,
+                               double widthPoints, double heightPoints)
+{
+    if (format == XPdfPrinter::Format::PostScript)
+        return cairo_ps_surface_create(path.utf8_str(), widthPoints, heightPoints);
+    return cairo_pdf_surface_create(path.utf8_str(), widthPoints, heightPoints);
+}
+
 /// Owns the surface and its context; a surface whose file cannot be made is in error.
 struct PdfSurface
 {
-    PdfSurface(const wxString& path, double widthPoints, double heightPoints)
-        : surface(cairo_pdf_surface_create(path.utf8_str(), widthPoints, heightPoints)),
+    PdfSurface(XPdfPrinter::Format format, const wxString& path, double widthPoints,
+               double heightPoints)
+        : surface(CreateSurface(format, path, widthPoints, heightPoints)),
           cairo(cairo_create(surface))
     {
     }
@@ -44,7 +54,8 @@ struct PdfSurface
 };
 } // namespace
 
-XPdfPrinter::XPdfPrinter(const wxPrintData& data) : m_paperMM10(2100, 2970)
+XPdfPrinter::XPdfPrinter(const wxPrintData& data, Format format)
+    : m_paperMM10(2100, 2970), m_format(format)
 {
     if (const wxPrintPaperType* paper =
             wxThePrintPaperDatabase != nullptr
@@ -65,7 +76,7 @@ bool XPdfPrinter::Print(wxPrintout& printout, const wxString& path)
     const wxString part = path + ".part";
     bool ok = false;
     {
-        PdfSurface pdf(part, m_paperMM10.x * kPointsPerInch / kMM10PerInch,
+        PdfSurface pdf(m_format, part, m_paperMM10.x * kPointsPerInch / kMM10PerInch,
                        m_paperMM10.y * kPointsPerInch / kMM10PerInch);
         if (pdf.IsOk())
         {

@@ -22,12 +22,16 @@
 
 #include <wx/app.h>
 #include <wx/cmndata.h>
+#include <wx/checkbox.h>
 #include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/generic/prntdlgg.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -82,8 +86,105 @@ QPoint GetPageSize(const wxPrintout& printout)
     return size;
 }
 
-/// Prints the job on the current printer: into a PDF file when its data is in file mode, else
-/// through the toolkit's printer without showing its dialog again.
+/// The kinds of file a print to file writes, in the order its chooser offers them.
+struct PrintFileType
+{
+    const char* description;
+    const char* extension;
+    XPdfPrinter::Format format;
+};
+constexpr PrintFileType kPrintFileTypes[] = {
+    {"PDF file (*.pdf)", "pdf", XPdfPrinter::Format::Pdf},
+    {"PostScript file (*.ps)", "ps", XPdfPrinter::Format::PostScript},
+};
+
+/// The entry of kPrintFileTypes whose extension the path's name ends in; -1 for none.
+int PrintFileTypeOf(const wxString& path)
+{
+    const wxString extension = wxFileName(path).GetExt();
+    for (std::size_t i = 0; i < std::size(kPrintFileTypes); ++i)
+        if (extension.IsSameAs(kPrintFileTypes[i].extension, false))
+            return int(i);
+    return -1;
+}
+
+/// The format chosen with the file of the last print dialog.
+XPdfPrinter::Format& ChosenFileFormat()
+{
+    static XPdfPrinter::Format s_format = XPdfPrinter::Format::Pdf;
+    return s_format;
+}
+
+/// The format of a print into path: the one its extension names, else the chosen one.
+XPdfPrinter::Format FileFormatOf(const wxString& path)
+{
+    const int type = PrintFileTypeOf(path);
+    return type >= 0 ? kPrintFileTypes[type].format : ChosenFileFormat();
+}
+
+/// The file of a print to file, chosen as every save chooser chooses: a name typed without an
+/// extension gets the chosen type's, and a name that ends in one of the types' extensions is of
+/// that type. False when the user cancels.
+bool ChoosePrintFile(wxWindow& parent, const wxString& former, wxString& path,
+                     XPdfPrinter::Format& format)
+{
+    wxString wildcard;
+    for (const PrintFileType& type : kPrintFileTypes)
+        wildcard += wxString(wildcard.empty() ? "" : "|") + type.description + "|*." +
+                    type.extension;
+    const wxFileName was(former);
+    wxFileDialog chooser(&parent, "Print to File", was.GetPath(), was.GetFullName(), wildcard,
+                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    chooser.SetFilterIndex(std::max(PrintFileTypeOf(former), 0));
+    if (chooser.ShowModal() != wxID_OK)
+        return false;
+    const wxString typed = chooser.GetPath();
+    if (typed.empty())
+        return false;
+    const int named = PrintFileTypeOf(typed);
+    const int index =
+        named >= 0 ? named
+                   : std::clamp(chooser.GetFilterIndex(), 0, int(std::size(kPrintFileTypes)) - 1);
+    path = wxFileName(typed).HasExt() ? typed
+                                      : typed + "." + kPrintFileTypes[index].extension;
+    // The chooser asked about the name as typed, not about the completed one.
+    if (path != typed && wxFileName::FileExists(path) &&
+        !AskQuestion(nullptr, QuestionKey::NoKey, NStr("Print to File"),
+                     NString(FromWxString(wxFileName(path).GetFullName()),
+                             NStr(" already exists.\nDo you want to replace it?")),
+                     NString::Empty(), NString::Empty(), false, NStr("Yes"), NStr("No"), false,
+                     false))
+        return false;
+    format = kPrintFileTypes[index].format;
+    return true;
+}
+
+/// OK in the print dialog: with "Print to File" ticked, the file is chosen here, in place of
+/// the dialog's own chooser, which offers PostScript only and takes the name as typed.
+void OnPrintDialogOk(wxGenericPrintDialog& dialog, wxCommandEvent& event)
+{
+    if (dialog.m_printToFileCheckBox == nullptr || !dialog.m_printToFileCheckBox->GetValue())
+    {
+        event.Skip();
+        return;
+    }
+    (void)dialog.TransferDataFromWindow();
+    wxPrintDialogData& data = dialog.GetPrintDialogData();
+    // An empty "To" prints the "From" page alone, as the dialog has it.
+    if (data.GetToPage() < 1)
+        data.SetToPage(data.GetFromPage());
+    wxString path;
+    XPdfPrinter::Format format = XPdfPrinter::Format::Pdf;
+    if (!ChoosePrintFile(dialog, data.GetPrintData().GetFilename(), path, format))
+        return;
+    data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);
+    data.GetPrintData().SetFilename(path);
+    ChosenFileFormat() = format;
+    dialog.EndModal(wxID_OK);
+}
+
+/// Prints the job on the current printer: into a PDF or PostScript file when its data is in
+/// file mode, else through the toolkit's printer without showing its dialog again.
 bool RunPrintJob(wxPrintout& printout)
 {
     wxPrintDialogData* current = CurrentPrinter().get();
@@ -91,7 +192,8 @@ bool RunPrintJob(wxPrintout& printout)
         return false;
     const wxPrintData& data = current->GetPrintData();
     if (data.GetPrintMode() == wxPRINT_MODE_FILE && !data.GetFilename().empty())
-        return XPdfPrinter(data).Print(printout, data.GetFilename());
+        return XPdfPrinter(data, FileFormatOf(data.GetFilename())).Print(printout,
+                                                                          data.GetFilename());
     wxPrinter printer(current);
     return printer.Print(MainWindow(), &printout, false);
 }
@@ -306,8 +408,12 @@ bool RunPrintDialog(QBaseWindow* owner, int* firstPage, int* lastPage)
         data.SetSelection(true);
     }
     CurrentPrinter().reset();
+    ChosenFileFormat() = XPdfPrinter::Format::Pdf;
     // wx's own dialog: the native one runs a whole print operation of its own on GTK.
     wxGenericPrintDialog dialog(parent, &data);
+    dialog.Bind(
+        wxEVT_BUTTON, [&dialog](wxCommandEvent& event) { OnPrintDialogOk(dialog, event); },
+        wxID_OK);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     wxPrintDialogData& chosen = dialog.GetPrintDialogData();

@@ -65,13 +65,18 @@ void XProgressInput::DropMouseClicks()
     m_dropClicks = true;
 }
 
+void XProgressInput::OnLoopIdle()
+{
+    m_dropClicks = false;
+}
+
 int XProgressInput::FilterEvent(wxEvent& event)
 {
     const wxEventType type = event.GetEventType();
     if (m_dropClicks)
     {
         if (type == wxEVT_IDLE)
-            m_dropClicks = false;
+            OnLoopIdle();
         else if (IsMouseClick(type))
             return Event_Processed;
     }

@@ -9,8 +9,9 @@
 /// lets only input through (a yield) while the filter takes it: key presses (Esc noted, the
 /// others dropped), mouse events and the commands they would trigger never reach their windows.
 /// After the outermost scope the mouse clicks still waiting are dropped when they arrive, until
-/// the loop next falls idle. The filter lets everything else pass, so dialogs shown during an
-/// operation work as usual. User-interface thread only.
+/// the loop next falls idle: the toolkit's idle event, or OnLoopIdle from a loop that has none
+/// (a dialog run's). The filter lets everything else pass, so dialogs shown during an operation
+/// work as usual. User-interface thread only.
 class XProgressInput : public ShowProgress::Input, public wxEventFilter
 {
 public:
@@ -22,6 +23,8 @@ public:
 
     bool TakeEscape() override;
     void DropMouseClicks() override;
+    /// The loop has handled everything that waited: later clicks are the user's new ones.
+    void OnLoopIdle();
 
     int FilterEvent(wxEvent& event) override;
 

@@ -499,9 +499,30 @@ void XToolBar::Relayout()
     m_bar->Realize();
     if (m_frame != nullptr)
     {
+        wxAuiManager& aui = m_frame->GetAuiManager();
+        wxAuiPaneInfo& pane = aui.GetPane(m_bar);
         // A pane keeps the size it was given: it takes the bar's new one.
-        m_frame->GetAuiManager().GetPane(m_bar).BestSize(m_bar->GetBestSize());
-        m_frame->GetAuiManager().Update();
+        const wxSize size = m_bar->GetBestSize();
+        const bool across = pane.dock_direction == wxAUI_DOCK_TOP ||
+                            pane.dock_direction == wxAUI_DOCK_BOTTOM;
+        const int shrunk = across ? pane.rect.width - size.x : pane.rect.height - size.y;
+        pane.BestSize(size);
+        // Once laid out, a row's bars stand at pixel offsets: those after a shrunk bar move
+        // up by what it gave back; a bar that grew pushes them on by itself.
+        if (shrunk > 0 && !pane.rect.IsEmpty() && pane.IsShown())
+        {
+            wxAuiPaneInfoArray& panes = aui.GetAllPanes();
+            for (std::size_t i = 0; i < panes.GetCount(); ++i)
+            {
+                wxAuiPaneInfo& next = panes.Item(i);
+                if (next.window != m_bar && next.IsToolbar() &&
+                    next.dock_direction == pane.dock_direction &&
+                    next.dock_layer == pane.dock_layer && next.dock_row == pane.dock_row &&
+                    next.dock_pos > pane.dock_pos)
+                    next.dock_pos = std::max(pane.dock_pos + 1, next.dock_pos - shrunk);
+            }
+        }
+        aui.Update();
     }
     else
         m_bar->SetSize(m_bar->GetSize().x, Height());

@@ -2,9 +2,11 @@
 
 #include "native/XApplication.h"
 #include "native/XBufferDrawContext.h"
+#include "native/XLabelWidth.h"
 #include "native/XPixelBuffer.h"
 #include "native/XToolkitFunction.h"
 #include "native/XWxBitmap.h"
+#include "ui/QControl.h"
 
 #include <wx/checkbox.h>
 #include <wx/control.h>
@@ -320,6 +322,16 @@ void XToolTipButton::SetDrawCallback(ButtonDrawCallback callback)
     m_drawn = drawn;
     Attach(drawn);
     BindClicks(drawn);
+}
+
+void XToolTipButton::SetText(const NBaseString& text)
+{
+    XWidgetPeer<QButtonPeer, wxWindow>::SetText(text);
+    // A drawn button keeps the size it was given.
+    const QControl* control = GetControl();
+    if (m_style != Style::Push && m_drawn == nullptr && control != nullptr)
+        if (wxWindow* widget = GetWidget())
+            FitLabelWidth(*widget, control->GetAnchors().right);
 }
 
 void XToolTipButton::SetToolTip(const NBaseString& text)

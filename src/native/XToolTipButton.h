@@ -28,6 +28,9 @@ public:
     void SetChecked(bool checked) override;
     /// A callback turns the button into one of our own drawing, for good.
     void SetDrawCallback(ButtonDrawCallback callback) override;
+    /// A check box or radio button made too narrow for its new text widens before its window
+    /// shows (FitLabelWidth).
+    void SetText(const NBaseString& text) override;
 
     /// The tip shown while the pointer rests on the button; empty: none.
     void SetToolTip(const NBaseString& text);

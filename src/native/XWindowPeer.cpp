@@ -7,6 +7,7 @@
 #include "native/XCaption.h"
 #include "native/XCommandIds.h"
 #include "native/XDialogPeer.h"
+#include "native/XLabelWidth.h"
 #include "native/XMainFrame.h"
 #include "native/XRects.h"
 #include "native/XSlider.h"
@@ -454,7 +455,44 @@ void XWindowPeer::Build(const DialogTemplate& dialog)
     context.baseX = m_units.x;
     context.baseY = m_units.y;
     XResourceBinding::BindControls(context, dialog, m_bound);
+    FitLabels();
     SetDefaultId(TemplateDefaultId(dialog));
+}
+
+void XWindowPeer::FitLabels()
+{
+    const int width = m_native->GetPanel()->GetClientSize().x;
+    std::vector<QRect> before;
+    for (int i = 0; i < m_window.GetControlCount(); ++i)
+        before.push_back(m_window.GetControlAt(i)->GetRect());
+    for (int i = 0; i < m_window.GetControlCount(); ++i)
+    {
+        const QControl* control = m_window.GetControlAt(i);
+        QControlPeer* peer = control->GetPeer();
+        if (auto* native = peer != nullptr ? static_cast<wxWindow*>(peer->GetNativeWindow())
+                                           : nullptr)
+            FitLabelWidth(*native, control->GetAnchors().right);
+    }
+    // A client area grown for a label: what follows the right edge follows it, as it will
+    // follow the window's resizes (the window learns its sizes only later); a control tied to
+    // the edge by its window later on catches up then.
+    const int grown = m_native->GetPanel()->GetClientSize().x - width;
+    if (grown <= 0)
+        return;
+    for (int i = 0; i < m_window.GetControlCount(); ++i)
+    {
+        QControl* control = m_window.GetControlAt(i);
+        const QControl::Anchors& anchors = control->GetAnchors();
+        const QRect rect = control->GetRect();
+        if (rect != before[std::size_t(i)])
+            continue;
+        if (!anchors.right)
+            control->NoteClientChange(grown, 0);
+        else if (anchors.left)
+            control->SetSize(rect.GetSize() + QPoint(grown, 0));
+        else
+            control->MoveTo(QPoint(rect.left + grown, rect.top));
+    }
 }
 
 void XWindowPeer::ShowAndActivate()
@@ -591,6 +629,10 @@ void XWindowPeer::GrowClientArea(const QPoint& delta)
     if (top == nullptr)
         return;
     top->SetClientSize(top->GetClientSize() + wxSize(delta.x, delta.y));
+    // Before the window shows, the panel follows no size event, and a panel larger than the
+    // client area would hold a window that does not resize at its former size.
+    if (wxPanel* panel = GetClientPanel(); panel != nullptr && panel->GetParent() == top)
+        panel->SetSize(top->GetClientSize());
 }
 
 void XWindowPeer::Redraw()

@@ -127,6 +127,9 @@ private:
     template <class Base> class NativeWindow;
 
     void Build(const DialogTemplate& dialog);
+    /// Gives the labels made too narrow by the dialog units the width of their texts
+    /// (FitLabelWidth); the controls tied to the right edge follow a client area grown for them.
+    void FitLabels();
     /// Enter and Esc: the command of the default button (else 1) or of 2; false when the key
     /// is not one of them or stays with the focused control.
     bool HandleDialogKey(const wxKeyEvent& event);

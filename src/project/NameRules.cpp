@@ -176,13 +176,19 @@ NString FolderNameOf(const NBaseString& name)
         if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos ||
             static_cast<unsigned char>(c) < 32)
             c = '_';
+    if (text.size() > std::size_t(kMaxNameBytes))
+    {
+        // A character the limit cuts through goes whole.
+        std::size_t end = std::size_t(kMaxNameBytes);
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+    }
     while (!text.empty() && text.front() == ' ')
         text.erase(text.begin());
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     if (text.empty() || text == "." || text == "..")
         text = "Project";
-    if (text.size() > std::size_t(kMaxNameBytes))
-        text.resize(std::size_t(kMaxNameBytes));
     return NString(text.c_str());
 }

@@ -147,6 +147,12 @@ void LabelControl::Draw(QDrawContext& context)
         context.SetView(*formerView, formerClip);
 }
 
+void LabelControl::Invalidate()
+{
+    if (!m_bounds.IsEmpty())
+        m_cell.InvalidateRect(m_bounds);
+}
+
 NString LabelControl::GetHoverText() const
 {
     GelPane* pane = m_cell.GetPane();

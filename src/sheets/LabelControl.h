@@ -39,6 +39,8 @@ public:
 
     /// Only while the cell shows a pane; the context is set to the cell and back afterwards.
     void Draw(QDrawContext& context);
+    /// Has the label drawn again, as when its pane's selection changed its colour.
+    void Invalidate();
     /// Inside the bounds: the default cursor, handled, and the title tip of GetHoverText.
     void OnMouseMove(const NMouseEvent& event, bool& handled);
     /// Whether the press (inside the bounds) was taken: the right button opens the pool item

@@ -121,6 +121,9 @@ void SheetPaneHost::RemoveFromStack(GelPane& pane)
 
 void SheetPaneHost::OnPaneSelectionChanged(GelPane& pane)
 {
+    // The label is filled in the colour of its pane's state.
+    if (GelGridCell* cell = pane.GetGridCell())
+        cell->GetLabel().Invalidate();
     if (Sheet* sheet = SheetOf(pane))
         sheet->NotifySelectionChanged();
 }

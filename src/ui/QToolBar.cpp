@@ -327,8 +327,13 @@ void QToolBar::UpdateCommandStates()
                 if (command == nullptr)
                     return;
                 entry.enabled = command->CanRun();
-                entry.checked = application != nullptr &&
-                                application->GetMenuBar().IsChecked(entry.number);
+                // A toggle answers for itself: the menu bar's checks are brought up to date
+                // only when a menu opens, and a state restored or switched by a key would not
+                // show until then.
+                entry.checked = command->IsToggle()
+                                    ? command->IsChecked()
+                                    : application != nullptr &&
+                                          application->GetMenuBar().IsChecked(entry.number);
             });
     for (const auto& entry : m_entries)
         m_peer->UpdateTool(*entry);

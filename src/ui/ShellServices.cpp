@@ -187,31 +187,41 @@ NShellOpener::Result GetLastOpenResult()
 void OpenUserManual(const NFilePath& path)
 {
     if (!ShellOpenAndWait(path))
-        ShowOpenError(NStr("Open User manual"), NStr("User manual"), NStr("Please install it."));
+        ShowOpenError(NStr("Open User manual"), NStr("User manual"), NStr("Please install it."),
+                      GetLastOpenResult(), path);
 }
 
 void ShowOpenError(const NBaseString& title, const NBaseString& name, const NBaseString& detail,
-                   NShellOpener::Result result)
+                   NShellOpener::Result result, const NFilePath& path)
 {
+    // The path on a line of its own, so that the user can open the file by hand.
+    const auto withPath = [&path](const NBaseString& text)
+    {
+        if (path.IsEmpty())
+            return NString(text);
+        if (text.IsEmpty())
+            return NString(path.GetString());
+        return NString(text, NStr("\n"), path.GetString());
+    };
     switch (result)
     {
     case NShellOpener::Result::SharingViolation:
-        ShowError(title, NStr("Sharing violation error"), NStr(""));
+        ShowError(title, NStr("Sharing violation error"), withPath(NStr("")));
         break;
     case NShellOpener::Result::NoAssociation:
-        ShowError(title, NString(NStr("No file association with "), name), NStr(""));
+        ShowError(title, NString(NStr("No file association with "), name), withPath(NStr("")));
         break;
     case NShellOpener::Result::NotEnoughMemory:
-        ShowError(title, NString(NStr("Not enough memory to open "), name), NStr(""));
+        ShowError(title, NString(NStr("Not enough memory to open "), name), withPath(NStr("")));
         break;
     case NShellOpener::Result::NotFound:
-        ShowError(title, NString(name, NStr(" not found")), detail);
+        ShowError(title, NString(name, NStr(" not found")), withPath(detail));
         break;
     case NShellOpener::Result::AccessDenied:
-        ShowError(title, NString(NStr("Access denied to "), name), NStr(""));
+        ShowError(title, NString(NStr("Access denied to "), name), withPath(NStr("")));
         break;
     default:
-        ShowError(title, NString(NStr("Impossible to open "), name), NStr(""));
+        ShowError(title, NString(NStr("Impossible to open "), name), withPath(NStr("")));
         break;
     }
 }

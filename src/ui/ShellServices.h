@@ -28,15 +28,16 @@ bool ShellOpenAndWait(const NFilePath& path);
 [[nodiscard]] NShellOpener::Result GetLastOpenResult();
 
 /// ShellOpenAndWait; on failure ShowOpenError("Open User manual", "User manual",
-/// "Please install it.").
+/// "Please install it.") naming path.
 void OpenUserManual(const NFilePath& path);
 
 /// The error box titled title for a failed opening of name, chosen by result: "Sharing
 /// violation error", "No file association with " + name, "Not enough memory to open " + name,
 /// name + " not found" (with detail), "Access denied to " + name, else "Impossible to open " +
-/// name.
+/// name. A path given ends the box's detail text on a line of its own.
 void ShowOpenError(const NBaseString& title, const NBaseString& name, const NBaseString& detail,
-                   NShellOpener::Result result = GetLastOpenResult());
+                   NShellOpener::Result result = GetLastOpenResult(),
+                   const NFilePath& path = NFilePath());
 
 /// Starts the application (its registered path, GetApplicationPath, else the name as given,
 /// looked up in $PATH) with arguments, each passed as it is, never through a shell. When it

@@ -26,12 +26,14 @@
 #include "sheets/Sheet.h"
 #include "sheets/SheetsManager.h"
 #include "ui/QEditField.h"
+#include "ui/QGroupingCaption.h"
 #include "ui/QMessage.h"
 #include "ui/QPopUpList.h"
 #include "ui/QPushText.h"
 #include "ui/QScrollList.h"
 #include "ui/QStaticText.h"
 #include "ui/QTreeCtrl.h"
+#include "ui/QWindowPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -223,10 +225,40 @@ TEST_F(ActionWindowsGui, AboutBoxShowsTheVersionAndHidesWhatIsNotThere)
     std::string version;
     bool systemInfoShown = true;
     std::vector<std::string> shownLabels;
+    int emptyFrames = 0;
+    double unitsBelowFrames = 0.0;
+    double unitsUnderButtons = 0.0;
     bool shot = false;
     DialogSteps steps({
         [&](QDialog& dialog)
         {
+            // Every frame shown holds something, and the buttons follow the last one at the
+            // distances of the resource, in dialog units (within the rounding of their pixels):
+            // the notice frame is 52 units high.
+            QRect lowest;
+            for (int i = 0; i < dialog.GetControlCount(); ++i)
+            {
+                auto* frame = dynamic_cast<QGroupingCaption*>(dialog.GetControlAt(i));
+                if (frame == nullptr || !frame->IsVisible())
+                    continue;
+                const QRect box = frame->GetRect();
+                bool holds = false;
+                for (int j = 0; j < dialog.GetControlCount(); ++j)
+                {
+                    const QControl* inner = dialog.GetControlAt(j);
+                    const QRect r = inner->GetRect();
+                    holds = holds || (inner != frame && inner->IsVisible() && r.left > box.left &&
+                                      r.right < box.right && r.top > box.top &&
+                                      r.bottom < box.bottom);
+                }
+                emptyFrames += holds ? 0 : 1;
+                if (box.bottom > lowest.bottom)
+                    lowest = box;
+            }
+            const double unit = (lowest.bottom - lowest.top) / 52.0;
+            const QRect ok = dialog.FindControl(1)->GetRect();
+            unitsBelowFrames = (ok.top - lowest.bottom) / unit;
+            unitsUnderButtons = (dialog.GetPeer()->GetClientSize().y - ok.bottom) / unit;
             NString text;
             dialog.GetTitle(text);
             title = text.GetText();
@@ -251,8 +283,12 @@ TEST_F(ActionWindowsGui, AboutBoxShowsTheVersionAndHidesWhatIsNotThere)
     EXPECT_EQ(title, "About Spexia");
     EXPECT_EQ(version.rfind("Version 3.00 (", 0), 0u) << version;
     EXPECT_FALSE(systemInfoShown);
-    // The build names no web page and no support address: their labels go with them.
+    // The build names no web page and no support address: their labels go with them, and so
+    // does their frame, whose room the box gives back.
     EXPECT_EQ(shownLabels, std::vector<std::string>{});
+    EXPECT_EQ(emptyFrames, 0);
+    EXPECT_NEAR(unitsBelowFrames, 23.0, 2.0);
+    EXPECT_NEAR(unitsUnderButtons, 7.0, 2.0);
     EXPECT_TRUE(shot);
     EXPECT_EQ(steps.GetDone(), 1u);
 }

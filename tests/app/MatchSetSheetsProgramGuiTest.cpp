@@ -1,3 +1,4 @@
+#include "ConvertListing.h"
 #include "GuiLoop.h"
 #include "LabWorkspace.h"
 #include "MSImageReference.h"
@@ -26,6 +27,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -235,4 +237,166 @@ TEST(MatchSetSheetsProgram, BothSheetsComeBackAndACropFromTheMenuJoinsTheMatchSe
            "assert len(paths) == 4 and paths[-1].endswith('/r2(1).ims'), paths\n";
     EXPECT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + mda + "'").c_str()), 0)
         << ReadFile(mda);
+}
+
+namespace
+{
+/// The colour of most pixels inside rect on the screen (the fill of a label, which its text
+/// does not cover); 0xFFFFFFFF when the screen cannot be read.
+std::uint32_t FillColour(const ScreenRect& rect)
+{
+    const std::string listing =
+        CommandOutput("import -window root -crop " + std::to_string(rect.w) + "x" +
+                      std::to_string(rect.h) + "+" + std::to_string(rect.x) + "+" +
+                      std::to_string(rect.y) + " -depth 8 txt:- 2>/dev/null");
+    std::map<std::uint32_t, int> counts;
+    for (const auto& [point, colour] : ParseConvertListing(listing))
+        ++counts[colour];
+    std::uint32_t fill = 0xFFFFFFFFu;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most)
+        {
+            fill = colour;
+            most = count;
+        }
+    return fill;
+}
+
+/// The colour-table entries of a label's fill: selected 35 (0, 255, 0), not selected 38
+/// (210, 210, 215); on the sheet's display reference 61 (0, 200, 0) and 62 (170, 170, 175).
+constexpr std::uint32_t kSelectedFill = 0x00FF00;
+constexpr std::uint32_t kUnselectedFill = 0xD2D2D7;
+constexpr std::uint32_t kReferenceSelectedFill = 0x00C800;
+constexpr std::uint32_t kReferenceFill = 0xAAAAAF;
+
+/// Builds the workspace in home and leaves it with match set "M" open as a sheet, so that the
+/// program's next start shows it.
+void LeaveTheMatchSetSheetOpen(const TempFolder& home)
+{
+    ASSERT_TRUE(BuildWorkspace(home));
+    FirstButton answers;
+    ShellWindow shell(home.Path());
+    NPopulation* root = FindRoot("M");
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(OpenMatchSetSheet(root), nullptr) << ::testing::PrintToString(answers.boxes);
+    ASSERT_TRUE(shell.shell->Close());
+}
+
+std::string Hex(std::uint32_t colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06x", unsigned(colour));
+    return text;
+}
+} // namespace
+
+// A press on a label toggles its pane's selection; the label is filled in the colour of the
+// state at once, as the screen shows it.
+TEST(MatchSetSheetsProgram, LabelsShowTheSelectionOfTheirPanesAfterEachPress)
+{
+    TempFolder home;
+    ASSERT_NO_FATAL_FAILURE(LeaveTheMatchSetSheetOpen(home));
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const pid_t pid = program.Start({}, 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(1));
+    ASSERT_TRUE(WaitForPanesRead(program, 60s));
+    ASSERT_TRUE(WaitForSplashGone(program, 30s));
+    const auto layout = program.Request({"layout"}, 10s);
+    std::map<std::string, ScreenRect> inside;
+    for (const char* run : {"r1", "r2"})
+    {
+        ScreenRect label = ScreenRect::After(ProgramRun::Find(layout, std::string("pane ") + run + " "),
+                                             "label");
+        ASSERT_FALSE(label.IsEmpty()) << run;
+        // Within the label's frame, right of the reference's mark, which takes the label's
+        // height from its left edge.
+        inside[run] = ScreenRect{label.x + label.w - 5, label.y + 2, 3, label.h - 4};
+    }
+    const auto selectedOf = [&program](const std::string& run)
+    {
+        const std::string state =
+            ProgramRun::Find(program.Request({"layout"}, 10s), "panestate " + run + " ");
+        return state.substr(state.find(" selected ") + 10);
+    };
+    const auto expectFills = [&inside](std::uint32_t r1, std::uint32_t r2)
+    {
+        std::uint32_t shown1 = 0;
+        std::uint32_t shown2 = 0;
+        (void)WaitUntil(
+            [&]
+            {
+                shown1 = FillColour(inside["r1"]);
+                shown2 = FillColour(inside["r2"]);
+                return shown1 == r1 && shown2 == r2;
+            },
+            30s);
+        EXPECT_EQ(Hex(shown1), Hex(r1)) << "r1, the display reference";
+        EXPECT_EQ(Hex(shown2), Hex(r2)) << "r2";
+    };
+    // The sheet opens with its panes selected; a press on a selected pane's label deselects
+    // it, on another's selects that pane alone.
+    ASSERT_TRUE(WaitForPanesSelected(program, 30s));
+    expectFills(kReferenceSelectedFill, kSelectedFill);
+    const struct
+    {
+        const char* run;
+        const char* selected;
+        std::uint32_t r1;
+        std::uint32_t r2;
+    } presses[] = {
+        {"r2", "0", kReferenceSelectedFill, kUnselectedFill},
+        {"r1", "0", kReferenceFill, kUnselectedFill},
+        {"r2", "1", kReferenceFill, kSelectedFill},
+        {"r1", "1", kReferenceSelectedFill, kUnselectedFill},
+    };
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE(std::string("press on ") + press.run);
+        const ScreenRect& label = inside[press.run];
+        ASSERT_TRUE(Xdotool("mousemove " + std::to_string(label.CenterX()) + " " +
+                            std::to_string(label.CenterY()) + " click 1"));
+        ASSERT_TRUE(WaitUntil([&] { return selectedOf(press.run) == press.selected; }, 30s));
+        expectFills(press.r1, press.r2);
+    }
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(1));
+}
+
+// "Show Vectors" switched on is kept with the sheet at exit and is on again at the next start:
+// its tool bar button shows pressed, as it did before the exit.
+TEST(MatchSetSheetsProgram, ShowVectorsIsOnAgainAfterARestart)
+{
+    TempFolder home;
+    ASSERT_NO_FATAL_FAILURE(LeaveTheMatchSetSheetOpen(home));
+    ProgramRun program(SPX_PROGRAM, home.Path());
+    const auto pressed = [](const std::optional<std::vector<std::string>>& answer)
+    { return ProgramRun::Find(answer, "tool ").find(" checked 1") != std::string::npos; };
+    const auto vectorsTool = [&program, &pressed]
+    { return program.RequestUntil({"tool", "Show/Hide Vectors"}, pressed, 30s); };
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE("start " + std::to_string(run));
+        std::filesystem::remove(program.HookPath());
+        const pid_t pid = program.Start({}, run);
+        ASSERT_GT(pid, 0);
+        ASSERT_NE(program.WaitForLine("ready ", 120s), "") << ReadFile(program.ErrorPath(run));
+        ASSERT_TRUE(WaitForPanesRead(program, 60s));
+        if (run == 1)
+        {
+            const std::string off =
+                ProgramRun::Find(program.Request({"tool", "Show/Hide Vectors"}, 10s), "tool ");
+            ASSERT_NE(off.find(" checked 0"), std::string::npos) << off;
+            // Switched on as by its key, which opens no menu.
+            ASSERT_EQ(ProgramRun::Find(program.Request({"menu", "5901"}, 10s), ""), "");
+        }
+        const std::string tool = ProgramRun::Find(vectorsTool(), "tool ");
+        EXPECT_NE(tool.find(" checked 1"), std::string::npos) << tool;
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        ASSERT_EQ(ProgramRun::WaitForExit(pid, 120s), 0) << ReadFile(program.ErrorPath(run));
+        EXPECT_NE(ReadFile(home / "Spexia/Projects/Experiment3.mws")
+                      .find("<Display_Pairs_Vectors>1</Display_Pairs_Vectors>"),
+                  std::string::npos);
+    }
 }

@@ -1,6 +1,7 @@
 #include "GuiLoop.h"
 #include "ProgramRun.h"
 #include "ProgramSteps.h"
+#include "RawPointer.h"
 #include "RunXmllint.h"
 #include "ShellRun.h"
 #include "SyntheticMSRun.h"
@@ -23,7 +24,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,62 +66,6 @@ bool WriteSyntheticRun(const std::string& path, int width, int height)
     std::filesystem::rename(part, path, error);
     return !error && factory.Placed(PathOf(path));
 }
-
-/// Wheel notches through the X test extension: buttons 4 (away from the user) and 5 at the
-/// pointer, which the toolkit's action simulator has no call for.
-class Wheel
-{
-public:
-    Wheel()
-    {
-        m_x11 = dlopen("libX11.so.6", RTLD_NOW);
-        m_xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (m_x11 == nullptr || m_xtst == nullptr)
-            return;
-        m_open = reinterpret_cast<OpenDisplay>(dlsym(m_x11, "XOpenDisplay"));
-        m_close = reinterpret_cast<CloseDisplay>(dlsym(m_x11, "XCloseDisplay"));
-        m_flush = reinterpret_cast<Flush>(dlsym(m_x11, "XFlush"));
-        m_button = reinterpret_cast<FakeButton>(dlsym(m_xtst, "XTestFakeButtonEvent"));
-        if (m_open != nullptr && m_close != nullptr && m_flush != nullptr && m_button != nullptr)
-            m_display = m_open(nullptr);
-    }
-    Wheel(const Wheel&) = delete;
-    Wheel& operator=(const Wheel&) = delete;
-    ~Wheel()
-    {
-        if (m_display != nullptr)
-            (void)m_close(m_display);
-        if (m_xtst != nullptr)
-            (void)dlclose(m_xtst);
-        if (m_x11 != nullptr)
-            (void)dlclose(m_x11);
-    }
-
-    [[nodiscard]] bool IsReady() const { return m_display != nullptr; }
-
-    /// One notch away from the user, or toward.
-    void Notch(bool away)
-    {
-        const unsigned button = away ? 4 : 5;
-        (void)m_button(m_display, button, 1, 0);
-        (void)m_button(m_display, button, 0, 0);
-        (void)m_flush(m_display);
-    }
-
-private:
-    using OpenDisplay = void* (*)(const char*);
-    using CloseDisplay = int (*)(void*);
-    using Flush = int (*)(void*);
-    using FakeButton = int (*)(void*, unsigned, int, unsigned long);
-
-    void* m_x11 = nullptr;
-    void* m_xtst = nullptr;
-    OpenDisplay m_open = nullptr;
-    CloseDisplay m_close = nullptr;
-    Flush m_flush = nullptr;
-    FakeButton m_button = nullptr;
-    void* m_display = nullptr;
-};
 
 /// Differing pixels of two pictures by ImageMagick's compare; -1 when it cannot compare them.
 long DifferingPixels(const std::string& a, const std::string& b)
@@ -173,7 +117,7 @@ bool ReadSettledScreen(const std::string& path, std::chrono::seconds timeout,
 
 /// notches away from the user when positive, toward when negative; each notch waits until the
 /// program has zoomed the pane, so that none merges with the next. False when one did not zoom.
-bool Turn(ProgramRun& program, Wheel& wheel, int notches)
+bool Turn(ProgramRun& program, RawPointer& wheel, int notches)
 {
     for (int i = 0; i < std::abs(notches); ++i)
     {
@@ -250,7 +194,7 @@ void ShowZooms(const std::string& run, bool index, const std::filesystem::path& 
     EXPECT_TRUE(ReadSettledScreen(folder / "fitted.png", 60s));
 
     wxUIActionSimulator mouse;
-    Wheel wheel;
+    RawPointer wheel;
     ASSERT_TRUE(wheel.IsReady());
     for (std::size_t i = 0; i < kPlaces.size(); ++i)
     {

@@ -260,10 +260,7 @@ protected:
         // The commands follow the end of a detection when the sheets are next drawn: until then
         // the command is off, as its tool bar button shows.
         const auto enabled = [](const std::optional<std::vector<std::string>>& answer)
-        {
-            const std::string tool = ProgramRun::Find(answer, "tool ");
-            return tool.size() > 2 && tool.substr(tool.size() - 2) == " 1";
-        };
+        { return ProgramRun::Find(answer, "tool ").find(" enabled 1") != std::string::npos; };
         if (!enabled(program.RequestUntil({"tool", "Match MS-Runs"}, enabled, 120s)) ||
             !program.Request({"menu", "7003"}, 120s).has_value() ||
             program.WaitForLine("answered Matching parameters", 0ms).empty() ||

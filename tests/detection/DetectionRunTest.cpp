@@ -380,6 +380,9 @@ TEST_F(DetectionRunTest, SelectsRunsAndAsksAboutThoseLeftOut)
         EXPECT_EQ(m_notices.notices[0].title, "Detect Peaks");
         EXPECT_EQ(m_notices.notices[0].text, "MS-Runs are already detected");
         EXPECT_EQ(m_notices.notices[0].detail, c.question);
+        // Two buttons, and no third "Cancel" for a close.
+        EXPECT_EQ(m_notices.notices[0].buttons, (std::vector<std::string>{"Ok", "Cancel"}));
+        EXPECT_FALSE(m_notices.notices[0].allowCancel);
     }
 }
 

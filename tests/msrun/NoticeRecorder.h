@@ -15,6 +15,8 @@ public:
         std::string title;
         std::string text;
         std::string detail;
+        std::vector<std::string> buttons;
+        bool allowCancel; // a close or Esc answers "cancel" beside the buttons
     };
 
     NoticeRecorder() : m_previous(Install(this)) {}
@@ -24,8 +26,11 @@ public:
 
     int RunTaskDialog(const Dialog& dialog) override
     {
+        std::vector<std::string> buttons;
+        for (const NString* button : dialog.buttons)
+            buttons.emplace_back(button->GetText());
         notices.push_back({dialog.title.GetText(), dialog.mainText.GetText(),
-                           dialog.content.GetText()});
+                           dialog.content.GetText(), buttons, dialog.allowCancel});
         return kFirstButton;
     }
 

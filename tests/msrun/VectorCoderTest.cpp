@@ -98,6 +98,43 @@ TEST(VectorCoder, CodesAZeroRowAsOnesAfterTheParameter)
     }
 }
 
+// The coded words of sparse and dense rows, as files hold them: any change of the coder that
+// still decodes (another parameter, another grouping of zero trees) would change stored files.
+// Rows of peaks two bins wide at the given share of bins, heights from the raw generator.
+TEST(VectorCoder, CodesRowsOfPeaksToTheSameWords)
+{
+    const struct
+    {
+        int length;
+        int perMille; // bins that start a peak
+        std::uint64_t hash; // FNV-1a of the words
+    } cases[] = {
+        {43985, 7, 3483060478325167668ull},
+        {43985, 100, 15318356937694421176ull},
+        {30001, 400, 12054459327551151782ull},
+        {5000, 1, 18363697826734522985ull},
+        {129, 50, 13622962208222307637ull},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.length << " bins, " << c.perMille << " per mille");
+        std::mt19937 random(std::uint32_t(c.length * 1000 + c.perMille));
+        Row row(std::size_t(c.length), 0);
+        for (std::size_t i = 0; i + 1 < row.size(); ++i)
+            if (random() % 1000 < std::uint32_t(c.perMille))
+            {
+                const auto height = std::int32_t(random() % 65536);
+                row[i] = height;
+                row[i + 1] = height / 3;
+            }
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const std::uint32_t word : Encode(row, MSImageFile::HorizontalLevelsFor(c.length)))
+            for (int shift = 0; shift < 32; shift += 8)
+                hash = (hash ^ ((word >> shift) & 0xFF)) * 1099511628211ull;
+        EXPECT_EQ(hash, c.hash);
+    }
+}
+
 TEST(VectorCoder, NegativeValueDiffersOnlyInTheSignBit)
 {
     for (const std::int32_t value : {1, 5, 300, 65535, 1 << 20, INT32_MAX})

@@ -11,8 +11,10 @@
 #include "ui/QDockingManager_HiddenDockingState.h"
 #include "ui/QMessage.h"
 #include "ui/QResource.h"
+#include "ui/QToolBar.h"
 #include "ui/QWindow.h"
 #include "ui/QWindowContainer.h"
+#include "ui/ToolBarButton.h"
 
 #include <gtest/gtest.h>
 #include <wx/aui/auibook.h>
@@ -21,6 +23,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -33,9 +36,12 @@ namespace
 class KindWindow : public QWindow, public QDockedMinimum
 {
 public:
-    KindWindow(int kind, const std::string& title, const wxColour& colour)
-        : QWindow(QWindowResource(10187), QApplication::Get(), nullptr, false), m_kind(kind)
+    KindWindow(int kind, const std::string& title, const wxColour& colour, bool toolBar = false)
+        : QWindow(QWindowResource(10187), QApplication::Get(), nullptr, toolBar), m_kind(kind)
     {
+        if (toolBar)
+            static_cast<QToolBar*>(GetToolBar())->AddButton(ToolBarButton(37001, "Grid", 458),
+                                                            true);
         SetTitle(NString(title.c_str()));
         wxPanel* panel = PeerOf(*this).GetClientPanel();
         panel->SetBackgroundColour(colour);
@@ -95,9 +101,10 @@ protected:
     }
 
     /// A new window of kind, docked as the manager decides.
-    KindWindow& Open(int kind, const std::string& title, const wxColour& colour)
+    KindWindow& Open(int kind, const std::string& title, const wxColour& colour,
+                     bool toolBar = false)
     {
-        auto* window = new KindWindow(kind, title, colour);
+        auto* window = new KindWindow(kind, title, colour, toolBar);
         manager.DockWindow(*window, false, false);
         window->Show();
         return *window;
@@ -575,4 +582,74 @@ TEST_F(XDockingManagerGuiTest, AGroupSharingItsDockKeepsTheMinimumItsWindowAsksF
     EXPECT_GE(page->GetSize().x, 150);
     EXPECT_GT(static_cast<XDockingManager_Window&>(PaneOf(other)).GetPage()->GetSize().y, 100)
         << "the other group keeps room too";
+}
+
+namespace
+{
+/// The height of the page a docked window shows in, its tool bar over its drawing area.
+int PageHeight(const QBaseWindow& window)
+{
+    const auto& pane = static_cast<XDockingManager_Window&>(
+        *dynamic_cast<QDockingManager::Pane*>(window.GetDockingPane()));
+    return pane.GetPage()->GetSize().y;
+}
+} // namespace
+
+// Three reports docked in one dock, one of them asking for a large drawing area, as the 3D view
+// does beside a chromatogram and a mass spectrum: with room enough each keeps its tool bar over
+// a drawing area of its own; with too little, they share the shortfall in proportion, and no
+// report is left with its tool bar alone while another keeps all it asks for.
+TEST_F(XDockingManagerGuiTest, ReportsSharingADockEachKeepTheirDrawingArea)
+{
+    KindWindow& chromatogram = Open(4, "Chromatogram", wxColour(200, 230, 200), true);
+    Settle();
+    auto& view = *new KindWindow(2, "View", wxColour(230, 200, 220), true);
+    view.SetDockedMinSize(QPoint(240, 240));
+    manager.DockWindow(view, false, false);
+    view.Show();
+    KindWindow& spectrum = Open(5, "Spectrum", wxColour(200, 200, 240), true);
+    Settle();
+    layer->DockPane(PaneOf(view), QDockingManager::kRight, &PaneOf(chromatogram), false);
+    layer->DockPane(PaneOf(spectrum), QDockingManager::kRight, &PaneOf(view), false);
+    // The view takes its best size from its tall window.
+    (void)InfoOf(view).BestSize(wxSize(300, 4000));
+    frame->GetAuiManager().Update();
+    Settle();
+    const std::vector<KindWindow*> reports = {&chromatogram, &view, &spectrum};
+    for (const KindWindow* report : reports)
+        ASSERT_EQ(InfoOf(*report).dock_direction, InfoOf(chromatogram).dock_direction)
+            << "one dock";
+    ASSERT_NE(NotebookOf(chromatogram), NotebookOf(view));
+    ASSERT_NE(NotebookOf(view), NotebookOf(spectrum));
+    // The page each asks for: the view 240 pixels, the others their tool bar over 120.
+    const auto asked = [&view](const KindWindow* report)
+    { return report == &view ? 240 : report->GetToolBar()->GetHeight() + 120; };
+
+    for (const int height : {960, 520})
+    {
+        SCOPED_TRACE("frame height " + std::to_string(height));
+        frame->SetSize(wxSize(960, height));
+        (void)RunLoopUntil([&] { return frame->GetSize().y == height; });
+        Settle();
+        std::string shown;
+        double least = 2.0;
+        double most = 0.0;
+        for (const KindWindow* report : reports)
+        {
+            const double part = double(PageHeight(*report)) / asked(report);
+            least = std::min(least, part);
+            most = std::max(most, part);
+            shown += " " + std::to_string(PageHeight(*report)) + "/" +
+                     std::to_string(asked(report));
+        }
+        if (height == 960)
+        {
+            EXPECT_GE(least, 1.0) << "pages of asked" << shown;
+        }
+        else
+        {
+            ASSERT_LT(least, 1.0) << "the dock has room for all" << shown;
+            EXPECT_LT(most - least, 0.1) << "pages of asked" << shown;
+        }
+    }
 }

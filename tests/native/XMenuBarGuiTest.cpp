@@ -3,6 +3,7 @@
 #include "GuiLoop.h"
 #include "ShownMenuBars.h"
 #include "native/XMenuEntries.h"
+#include "native/XToolkitFunction.h"
 #include "resources/MenuResources.h"
 #include "ui/QMenuBar.h"
 
@@ -62,6 +63,22 @@ TEST_F(XMenuBarGuiTest, OpeningAMenuGreysWhatCannotRunAndChecksTheToggles)
     grid.checked = false;
     (void)shown.frame->ProcessWindowEvent(open);
     EXPECT_FALSE(Item(35002)->IsChecked());
+}
+
+TEST_F(XMenuBarGuiTest, AnEntryShowsItsCommandsPicture)
+{
+    using GetImage = void* (*)(void* item);
+    using GetFlag = int (*)(void* widget);
+    const auto imageOf = ToolkitFunction<GetImage>("gtk_image_menu_item_get_image");
+    const auto isVisible = ToolkitFunction<GetFlag>("gtk_widget_get_visible");
+    ASSERT_NE(imageOf, nullptr);
+    ASSERT_NE(isVisible, nullptr);
+    ProbeCmd pictured("Detect Peaks", 35001, 16, 0, 15, 490);
+    ASSERT_TRUE(shown.frame->LoadMenu(kBar.id));
+    ASSERT_TRUE(Item(35001)->GetBitmap().IsOk());
+    void* picture = imageOf(Item(35001)->GetMenuItem());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(isVisible(picture), 0);
 }
 
 TEST_F(XMenuBarGuiTest, ALoadedMenuReplacesTheShownBarAtOnce)

@@ -9,11 +9,16 @@
 #include "view/XImagePane.h"
 
 #include "GuiFixtures.h"
+#include "GuiLoop.h"
+#include "ModalDialogDriver.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <wx/cmndata.h>
+#include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/generic/prntdlgg.h>
 #include <wx/modalhook.h>
 
 #include <cstdio>
@@ -381,4 +386,78 @@ TEST_F(XPrint, PrinterSetupStartsFromTheChoiceAndKeepsItOnOk)
     EXPECT_TRUE(PrinterSetup());
     EXPECT_EQ(accept.shown, 2);
     EXPECT_EQ(GetChosenPrintData().GetOrientation(), wxLANDSCAPE);
+}
+
+namespace
+{
+/// "Print to File" ticked in the print dialog that shows, and its OK pressed.
+void PrintToFile(wxGenericPrintDialog& dialog)
+{
+    ASSERT_NE(dialog.m_printToFileCheckBox, nullptr);
+    dialog.m_printToFileCheckBox->SetValue(true);
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(dialog.FindWindow(wxID_OK));
+    dialog.GetEventHandler()->ProcessEvent(click);
+}
+} // namespace
+
+// "Print to File" chooses its file as every save chooser does, among PDF and PostScript: a
+// name typed without an extension gets the chosen type's, and the file holds the format its
+// name says.
+TEST(XPrintToFile, WritesTheFormatOfTheChosenTypeUnderItsExtension)
+{
+    ShownApplication shown;
+    TempFolder folder;
+    const wxPrintData saved = GetChosenPrintData();
+    GetChosenPrintData().SetFilename(wxString::FromUTF8(folder / "printed"));
+    struct Case
+    {
+        const char* name;
+        const char* typed;
+        int type; // the chooser's filter entry
+        const char* file;
+        const char* magic;
+    };
+    const Case cases[] = {
+        {"PdfTyped", "sheet", 0, "sheet.pdf", "%PDF"},
+        {"PostScriptTyped", "table", 1, "table.ps", "%!PS"},
+        {"NamedByItsExtension", "plot.ps", 0, "plot.ps", "%!PS"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> filters;
+        ModalDialogDriver<wxGenericPrintDialog> print(&PrintToFile);
+        ModalDialogDriver<wxFileDialog> chooser(
+            [&](wxFileDialog& dialog)
+            {
+                wxArrayString descriptions;
+                wxArrayString patterns;
+                (void)wxParseCommonDialogsFilter(dialog.GetWildcard(), descriptions, patterns);
+                for (const wxString& description : descriptions)
+                    filters.emplace_back(description.utf8_str());
+                dialog.SetFilterIndex(c.type);
+                const wxString typed = wxString::FromUTF8(folder / c.typed);
+                // The chooser may still be applying the filter, which can rename what is typed:
+                // type only once it has settled, and end once the name holds.
+                RunLoopFor(std::chrono::milliseconds(300));
+                dialog.SetPath(typed);
+                (void)RunLoopUntil([&] { return dialog.GetPath() == typed; });
+                RunLoopFor(std::chrono::milliseconds(100));
+                EXPECT_EQ(dialog.GetPath(), typed);
+                dialog.EndModal(wxID_OK);
+            });
+        ASSERT_TRUE(RunPrintDialog(nullptr));
+        EXPECT_TRUE(print.shown);
+        EXPECT_TRUE(chooser.shown);
+        EXPECT_EQ(filters,
+                  (std::vector<std::string>{"PDF file (*.pdf)", "PostScript file (*.ps)"}));
+        ASSERT_TRUE(PrintText(NStr("A line"), NStr("notes.txt")));
+        EXPECT_EQ(TempFolder::ReadBytes(folder / c.file).substr(0, 4), c.magic);
+        if (std::string(c.file) != c.typed)
+        {
+            EXPECT_FALSE(std::filesystem::exists(folder / c.typed)) << "the name as typed";
+        }
+    }
+    GetChosenPrintData() = saved;
 }

@@ -23,12 +23,14 @@
 #include "ui/QWindow.h"
 
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -741,6 +743,69 @@ TEST_F(XResourceBindingGuiTest, EveryTemplateFitsItsControls)
                     << "overlaps control " << controls[j]->identifier;
         }
     }
+}
+
+namespace
+{
+/// The width a label (left-aligned, one line), check box or radio button needs for its text in
+/// its font; 0 for another control.
+int TextWidth(wxWindow& window)
+{
+    if (dynamic_cast<wxCheckBox*>(&window) != nullptr ||
+        dynamic_cast<wxRadioButton*>(&window) != nullptr)
+        return window.GetBestSize().x;
+    auto* label = dynamic_cast<wxStaticText*>(&window);
+    if (label == nullptr || label->HasFlag(wxALIGN_RIGHT) ||
+        label->HasFlag(wxALIGN_CENTRE_HORIZONTAL) || label->GetLabelText().Contains('\n') ||
+        label->GetSize().y >= 2 * label->GetCharHeight())
+        return 0;
+    return label->GetTextExtent(label->GetLabelText()).x;
+}
+} // namespace
+
+// Dialog units give the words of the desktop's font less room than they need: a label, check
+// box or radio button takes the width its text needs, unless it stretches with its window.
+TEST_F(XResourceBindingGuiTest, EveryTemplateGivesItsLabelsTheWidthOfTheirTexts)
+{
+    for (const DialogTemplate* dialog : ResourceRegistry::AllDialogs())
+    {
+        SCOPED_TRACE("dialog " + std::to_string(dialog->id));
+        QWindow window(QWindowResource(dialog->id), QApplication::Get(), nullptr, false);
+        for (int i = 0; i < window.GetControlCount(); ++i)
+        {
+            const QControl* control = window.GetControlAt(i);
+            auto* native = static_cast<wxWindow*>(control->GetPeer()->GetNativeWindow());
+            if (native == nullptr || control->GetAnchors().right || !native->IsShown())
+                continue;
+            SCOPED_TRACE("control " + std::to_string(control->GetIdentifier()) + " \"" +
+                         native->GetLabel().utf8_string() + "\"");
+            EXPECT_GE(native->GetSize().x, TextWidth(*native));
+        }
+    }
+}
+
+// A caption set before its dialog shows takes its room from the field after it, which keeps its
+// right edge: "MatchSet Name:" in the dialog that asks for a value.
+TEST_F(XResourceBindingGuiTest, ACaptionSetBeforeItsDialogShowsTakesTheRoomItsTextNeeds)
+{
+    QDialog dialog(QWindowResource(10049), nullptr, QApplication::Get(), false, nullptr);
+    const QRect field = RectOf(dialog, 1300);
+    const int width = dialog.GetPeer()->GetClientSize().x;
+    dialog.GetTextControl(1200)->SetText(NStr("MatchSet Name:"));
+    wxWindow* caption = PeerOf(dialog).FindNativeControl(1200);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GE(caption->GetSize().x, TextWidth(*caption));
+    const QRect now = RectOf(dialog, 1300);
+    EXPECT_GT(now.left, RectOf(dialog, 1200).right) << "the field starts after the caption";
+    EXPECT_EQ(now.right, field.right);
+    EXPECT_EQ(dialog.GetPeer()->GetClientSize().x, width) << "the dialog keeps its width";
+
+    dialog.Show();
+    wxTopLevelWindow* top = PeerOf(dialog).GetTopLevel();
+    ASSERT_TRUE(RunLoopUntil([top] { return top->IsShownOnScreen(); }));
+    // Shown, a caption keeps its place: a longer text no longer moves the others.
+    dialog.GetTextControl(1200)->SetText(NStr("A much longer name of the value:"));
+    EXPECT_EQ(RectOf(dialog, 1300), now);
 }
 
 TEST_F(XResourceBindingGuiTest, CaptionsShowTheirTextsWithoutTheAnchorCodes)

@@ -296,6 +296,37 @@ TEST(XToolBarMainFrameGuiTest, ANamedBarIsAToolbarPaneOfTheFrame)
     EXPECT_FALSE(shown.frame->GetAuiManager().GetPane(XToolBar::PaneName(120)).IsOk());
 }
 
+TEST(XToolBarMainFrameGuiTest, AHiddenToolGivesBackItsRoomInTheRow)
+{
+    FakeCommandHost host;
+    ShownApplication shown;
+    ProbeCmd detect("Detect Peaks", 37101);
+    ProbeCmd match("Match Peaks", 37102);
+    ProbeCmd landmark("Landmark", 37103);
+    wxAuiManager& aui = shown.frame->GetAuiManager();
+    QToolBar tools(std::make_unique<XToolBar>(*shown.frame, "Tools", 120), {37101, 37102, 37103});
+    QToolBar display(std::make_unique<XToolBar>(*shown.frame, "Display", 121), {37101, 37102});
+    auto* left = dynamic_cast<wxAuiToolBar*>(aui.GetPane(XToolBar::PaneName(120)).window);
+    auto* right = dynamic_cast<wxAuiToolBar*>(aui.GetPane(XToolBar::PaneName(121)).window);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    // The room between the two bars, once both are laid out in one row.
+    const auto between = [&] { return right->GetPosition().x - left->GetRect().GetRight(); };
+    ASSERT_TRUE(RunLoopUntil(
+        [&] { return left->GetPosition().y == right->GetPosition().y && between() > 0; }));
+    const int room = between();
+    const int button = left->GetToolRect(XCommandIds::GetId(37103)).width;
+    ASSERT_GT(button, 0);
+
+    // The next bar moves up to the shrunk one and back again.
+    tools.ShowButton(37103, false);
+    EXPECT_TRUE(RunLoopUntil([&] { return between() == room; }))
+        << "room " << room << " became " << between() << ", button " << button;
+    tools.ShowButton(37103, true);
+    EXPECT_TRUE(RunLoopUntil([&] { return between() == room; }))
+        << "room " << room << " became " << between();
+}
+
 TEST(XToolBarMainFrameGuiTest, TheBarLayoutComesBackFromTheSettingsStore)
 {
     FakeCommandHost host;

@@ -78,6 +78,31 @@ TEST(IsValidFileName, RefusesWhatCannotBeAFolderName)
         EXPECT_TRUE(IsValidFileName(NStr(good))) << good;
 }
 
+TEST(FolderNameOf, GivesAFolderSafeNameCutOnACharacterBoundary)
+{
+    struct Case
+    {
+        const char* name;
+        std::string input;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"KeptAsItIs", "Zwei \xc3\x9f", "Zwei \xc3\x9f"},
+        {"ForbiddenCharacters", "Zwei \xc3\x9f & <x>", "Zwei \xc3\x9f & _x_"},
+        {"Blank", "   ", "Project"},
+        // 1 + 2 x 126 bytes: the limit falls inside the 125th "ß", which goes whole.
+        {"CutBeforeASplitCharacter", "a" + Times(126, "\xc3\x9f"), "a" + Times(124, "\xc3\x9f")},
+        {"NoBlankLeftAtTheCut", Times(249, "x") + " <y>", Times(249, "x")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const NString folder = FolderNameOf(NStr(c.input.c_str(), int(c.input.size())));
+        EXPECT_EQ(std::string(folder.GetText(), std::size_t(folder.GetLength())), c.folder);
+        EXPECT_TRUE(IsValidFileName(folder));
+    }
+}
+
 TEST(MakeUniqueName, AddsTheFirstFreeNumberIgnoringCase)
 {
     NStringArray names;

@@ -2,26 +2,34 @@
 #include "GuiFixtures.h"
 #include "GuiLoop.h"
 
+#include "RawPointer.h"
 #include "ScriptedFileDialogs.h"
 #include "ShellRun.h"
 #include "TempFolder.h"
 #include "base/NFilePathArray.h"
+#include "native/XTableControl.h"
 #include "project/NProject.h"
 #include "project/NProjectFile.h"
 #include "project/CUnzipper.h"
 #include "project/NWorkspace.h"
+#include "project/ProjectExport.h"
+#include "project/ProjectImport.h"
 #include "project/ProjectListDialog.h"
 #include "project/ProjectListManager.h"
 #include "project/ProjectOpenListDialog.h"
+#include "ui/DelayedCallback.h"
 #include "ui/QMessage.h"
 #include "ui/QPushText.h"
 #include "ui/QTableControl.h"
 
 #include <gtest/gtest.h>
+#include <wx/eventfilter.h>
+#include <wx/grid.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -292,4 +300,189 @@ TEST(ProjectOpenListDialogGuiTest, OnePointerClickOnCancelClosesIt)
     EXPECT_TRUE(ended) << "the click did not end the run";
     EXPECT_FALSE(steps.HadToCancel());
     EXPECT_EQ(chosen.GetCount(), 0);
+}
+
+namespace
+{
+/// Notes the pointer events that reach one window, before any later filter of the program can
+/// take them out of the dispatch.
+class WindowWitness : public wxEventFilter
+{
+public:
+    explicit WindowWitness(wxWindow& window) : m_window(&window) { wxEvtHandler::AddFilter(this); }
+    WindowWitness(const WindowWitness&) = delete;
+    WindowWitness& operator=(const WindowWitness&) = delete;
+    ~WindowWitness() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventObject() != m_window)
+            return Event_Skip;
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_MOTION)
+            pointer = m_window->ClientToScreen(static_cast<wxMouseEvent&>(event).GetPosition());
+        else if (type == wxEVT_LEFT_UP)
+            ++leftUps;
+        return Event_Skip;
+    }
+
+    wxPoint pointer{-1, -1};
+    int leftUps = 0;
+
+private:
+    wxWindow* m_window; // not owned; outlives the witness
+};
+
+/// A host as with MS-Runs shown whose sheets close, keeping the chooser's answer; the import
+/// ends with the choice.
+class ChooserOnlyHost : public ArchiveImportHost
+{
+public:
+    ChooserOnlyHost() : m_previous(Install(this)) {}
+    ~ChooserOnlyHost() override { (void)Install(m_previous); }
+    ChooserOnlyHost(const ChooserOnlyHost&) = delete;
+    ChooserOnlyHost& operator=(const ChooserOnlyHost&) = delete;
+
+    bool ChooseProject(const NBaseString& title, const NBaseString& buttonText,
+                       const NFilePathArray& entryNames, const NFilePathArray& files,
+                       NFilePath& out) override
+    {
+        if (ArchiveImportHost::ChooseProject(title, buttonText, entryNames, files, out))
+        {
+            NString name;
+            out.GetNameOf(name);
+            chosen = Std(name);
+        }
+        return false;
+    }
+    bool IsRunShown() override { return true; }
+    bool CloseAllSheets() override { return true; }
+
+    std::string chosen;
+
+private:
+    ArchiveImportHost* m_previous;
+};
+
+/// Notes that the loop running has had an idle pass since the callback was posted: what was
+/// queued before has been handled.
+class IdlePass : public DelayedCallback
+{
+public:
+    void Run() override { ran = true; }
+    bool ran = false;
+};
+
+/// A rectangle of window's client area on the screen.
+wxRect OnScreen(const wxWindow& window, const wxRect& clientRect)
+{
+    return wxRect(window.ClientToScreen(clientRect.GetPosition()), clientRect.GetSize());
+}
+} // namespace
+
+// Import Project after the question to close the MS-Runs. The archive is read under progress
+// scopes, whose end drops the clicks made meanwhile until the loop next falls idle, and the
+// project list runs its own loop at once, in which the toolkit's idle event never comes: every
+// click on the list was dropped, while keys worked. Real clicks on its row and on "Import",
+// made from that loop with no other loop run meanwhile, select the row and import it.
+TEST(ProjectListDialogGuiTest, TheImportListTakesClicksRightAfterTheArchiveIsRead)
+{
+    ThreeProjects w;
+    NProject* alpha = w.Make("Alpha", "ann", true);
+    ASSERT_NE(alpha, nullptr);
+    const std::string archive = w.temp / "Alpha.pex";
+    ShownApplication shown;
+    RecordingPresenter presenter;
+    ASSERT_TRUE(ArchiveProjects(NStr("Export Project"), {alpha}, Path(archive.c_str())));
+    ScriptedFileDialogs files;
+    files.answerPaths = {archive};
+    ChooserOnlyHost host;
+    RawPointer pointer;
+    ASSERT_TRUE(pointer.IsReady());
+
+    std::unique_ptr<WindowWitness> onCells;
+    std::unique_ptr<WindowWitness> onImport;
+    wxWindow* cells = nullptr;
+    wxWindow* import = nullptr;
+    wxRect row;
+    wxRect button;
+    IdlePass idlePass;
+    std::vector<int> selectedAfterClick{-1};
+    bool importIgnored = false;
+    const auto end = std::chrono::steady_clock::now() + 2 * kWaitLimit;
+    DialogSteps* running = nullptr;
+    // Looks again at the next tick until ready; past the limit the run is cancelled.
+    const auto waitFor = [&](QDialog& dialog, bool ready, const char* what)
+    {
+        if (ready)
+            return true;
+        if (std::chrono::steady_clock::now() < end)
+            running->Again();
+        else
+        {
+            ADD_FAILURE() << "waited in vain for " << what;
+            dialog.EndDialog(QDialog::kCancelled);
+        }
+        return false;
+    };
+    DialogSteps steps(
+        {[&](QDialog& dialog)
+         {
+             auto& chooser = dynamic_cast<ProjectListDialog&>(dialog);
+             wxGrid* grid = static_cast<XTableControl*>(chooser.GetList().GetTable().GetTablePeer())
+                                ->GetGrid();
+             cells = grid->GetGridWindow();
+             import = PeerOf(dialog).FindNativeControl(QDialog::OkId());
+             if (!waitFor(dialog, import != nullptr && cells->IsShownOnScreen(), "the list"))
+                 return;
+             onCells = std::make_unique<WindowWitness>(*cells);
+             onImport = std::make_unique<WindowWitness>(*import);
+             wxRect first = grid->CellToRect(0, 0);
+             first.SetPosition(grid->CalcScrolledPosition(first.GetPosition()));
+             row = OnScreen(*cells, first);
+             button = OnScreen(*import, wxRect(import->GetClientSize()));
+             DelayedCallback::Post(&idlePass);
+         },
+         [&](QDialog& dialog)
+         {
+             // As a user's, the click comes once the list has taken what came before it.
+             if (waitFor(dialog, idlePass.ran, "the list's loop to fall idle"))
+                 pointer.MoveTo(row.x + row.width / 2, row.y + row.height / 2);
+         },
+         [&](QDialog& dialog)
+         {
+             if (waitFor(dialog, row.Contains(onCells->pointer), "the pointer over the row"))
+                 pointer.Click();
+         },
+         [&](QDialog& dialog)
+         {
+             if (!waitFor(dialog, onCells->leftUps > 0, "the click on the row"))
+                 return;
+             auto& chooser = dynamic_cast<ProjectListDialog&>(dialog);
+             chooser.GetList().GetTable().GetSelectedRecords(selectedAfterClick, true);
+             pointer.MoveTo(button.x + button.width / 2, button.y + button.height / 2);
+         },
+         [&](QDialog& dialog)
+         {
+             if (waitFor(dialog, button.Contains(onImport->pointer), "the pointer over Import"))
+                 pointer.Click();
+         },
+         [&](QDialog& dialog)
+         {
+             // Taken, the click would have ended the run.
+             if (!waitFor(dialog, onImport->leftUps > 0, "the click on Import"))
+                 return;
+             importIgnored = true;
+             dialog.EndDialog(QDialog::kCancelled);
+         }});
+    running = &steps;
+    ImportProjectArchiveCommand();
+    onCells.reset();
+    onImport.reset();
+    ASSERT_FALSE(presenter.boxes.empty());
+    EXPECT_EQ(presenter.boxes[0].mainText, "Do you want to close all your MS-Runs?");
+    EXPECT_EQ(selectedAfterClick, std::vector<int>{0}) << "the click on the row was not taken";
+    EXPECT_FALSE(importIgnored) << "the click on Import was not taken";
+    EXPECT_EQ(host.chosen, "Alpha.prj");
+    EXPECT_FALSE(steps.HadToCancel());
 }

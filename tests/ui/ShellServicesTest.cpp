@@ -194,7 +194,8 @@ TEST_F(ShellServices, UserManualErrors)
     OpenUserManual(P(scratch / "manual.html"));
     EXPECT_TRUE(opener.targets.empty());
     EXPECT_EQ(GetLastOpenResult(), Result::NotFound);
-    EXPECT_EQ(OnlyBox(), "Open User manual|User manual not found|Please install it.");
+    const std::string manual = scratch / "manual.html";
+    EXPECT_EQ(OnlyBox(), "Open User manual|User manual not found|Please install it.\n" + manual);
 
     struct Case
     {
@@ -217,8 +218,9 @@ TEST_F(ShellServices, UserManualErrors)
         opener.result = c.result;
         OpenUserManual(P(scratch / "manual.html"));
         EXPECT_EQ(GetLastOpenResult(), c.result);
-        // Only "not found" carries the advice.
-        EXPECT_EQ(OnlyBox(), "Open User manual|" + c.text + "|");
+        // Only "not found" carries the advice; every box names the page, which the user may
+        // open by hand.
+        EXPECT_EQ(OnlyBox(), "Open User manual|" + c.text + "|" + manual);
     }
 }
 
