@@ -1014,13 +1014,12 @@ private:
         else if (verb == "capture")
             WriteCapture(token);
         else if (verb == "dnd")
-            Answer(token, "dnd " +
-                              std::string(DragAndDrop::DropTarget::GetOfferedObjects() != nullptr
-                                              ? "1 "
-                                              : "0 ") +
-                              std::to_string(m_dragMotions.motions) + " " +
-                              std::to_string(m_dragMotions.x) + " " +
-                              std::to_string(m_dragMotions.y));
+            Answer(token,
+                   "dnd " +
+                       std::string(DragAndDrop::DropTarget::GetOfferedObjects() != nullptr ? "1 "
+                                                                                           : "0 ") +
+                       std::to_string(m_dragMotions.motions) + " " +
+                       std::to_string(m_dragMotions.x) + " " + std::to_string(m_dragMotions.y));
         else if (verb == "cursorinfo")
             WriteCursorInformation(token);
         else if (verb == "tool" && fields.size() > 2)

@@ -13,7 +13,8 @@ public:
     XDragMotions()
     {
         const auto widgetType = ToolkitFunction<unsigned long (*)()>("gtk_widget_get_type");
-        const auto lookup = ToolkitFunction<unsigned (*)(const char*, unsigned long)>("g_signal_lookup");
+        const auto lookup =
+            ToolkitFunction<unsigned (*)(const char*, unsigned long)>("g_signal_lookup");
         const auto add = ToolkitFunction<unsigned long (*)(unsigned, unsigned, Hook, void*, void*)>(
             "g_signal_add_emission_hook");
         if (widgetType == nullptr || lookup == nullptr || add == nullptr)
@@ -64,9 +65,8 @@ private:
         int x = values[2].data[0].asInt;
         int y = values[3].data[0].asInt;
         static const auto toplevel = ToolkitFunction<void* (*)(void*)>("gtk_widget_get_toplevel");
-        static const auto translate =
-            ToolkitFunction<int (*)(void*, void*, int, int, int*, int*)>(
-                "gtk_widget_translate_coordinates");
+        static const auto translate = ToolkitFunction<int (*)(void*, void*, int, int, int*, int*)>(
+            "gtk_widget_translate_coordinates");
         static const auto window = ToolkitFunction<void* (*)(void*)>("gtk_widget_get_window");
         static const auto origin =
             ToolkitFunction<int (*)(void*, int*, int*)>("gdk_window_get_origin");

@@ -200,8 +200,7 @@ TEST_F(ContrastZoomWindowsGuiTest, ContrastFromTheMenuDocksAndAHandleDragPreview
     ASSERT_GT(x, range.GetMinPosition() + 40) << "room for the drag";
     const wxPoint start = ScreenPoint(range, QPoint(x, range.GetBar().top + 2));
     // Each move is tracked by the handle's mouse task before the next.
-    std::vector<PointerStep> steps{
-        MoveTo(start), PressIntoTask()};
+    std::vector<PointerStep> steps{MoveTo(start), PressIntoTask()};
     for (int step = 1; step <= 10; ++step)
         steps.push_back(TrackedMoveTo(wxPoint(start.x - 2 * step, start.y)));
     steps.push_back(Release());

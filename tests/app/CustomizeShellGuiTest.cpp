@@ -147,8 +147,8 @@ TEST(CustomizeShell, ANewShortcutReachesItsCommandInTheRealFrame)
         });
         // Chosen from the menu, as the user does.
         shell.frame->CallAfter([&shell] { shell.frame->SendCommandNumber(kCustomize); });
-        ASSERT_TRUE(RunLoopUntil(
-            [&] { return steps.GetDone() == 3 && RunningDialog() == nullptr; }, 2 * kWaitLimit));
+        ASSERT_TRUE(RunLoopUntil([&] { return steps.GetDone() == 3 && RunningDialog() == nullptr; },
+                                 2 * kWaitLimit));
         // The page shows while the dialog runs: the field's frame and text, not a blank page.
         EXPECT_GT(fieldColours, 2);
         EXPECT_FALSE(steps.HadToCancel());

@@ -109,8 +109,7 @@ TEST(OverviewInsetGuiTest, ShowOverviewDrawsTheInsetAndDraggingItsFrameMovesTheP
     const ZoomScale zoomBefore = pane->GetPaneZoom();
     const QPoint offsetBefore = pane->GetOffset();
     // Each move is tracked by the frame's mouse task before the next.
-    std::vector<PointerStep> steps{
-        MoveTo(start), PressIntoTask()};
+    std::vector<PointerStep> steps{MoveTo(start), PressIntoTask()};
     for (int step = 1; step <= 10; ++step)
         steps.push_back(TrackedMoveTo(wxPoint(start.x - 2 * step, start.y - step)));
     steps.push_back(Release());

@@ -495,9 +495,9 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     double to = plotter.GetTo();
     double v = plotter.DataValueAt(middle);
     std::pair<double, double> set = interval();
-    ASSERT_TRUE(RunPointerSteps({MoveTo(screen(middle)),
-                                 {[] { (void)wxUIActionSimulator().MouseClick(); }}},
-                                [&] { return interval() != set; }))
+    ASSERT_TRUE(RunPointerSteps(
+        {MoveTo(screen(middle)), {[] { (void)wxUIActionSimulator().MouseClick(); }}},
+        [&] { return interval() != set; }))
         << "the click did not zoom";
     EXPECT_NEAR(interval().first, (v + from) / 2, 1e-6);
     EXPECT_NEAR(interval().second, (v + to) / 2, 1e-6);
@@ -508,10 +508,10 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     to = plotter.GetTo();
     v = plotter.DataValueAt(middle);
     set = interval();
-    ASSERT_TRUE(
-        RunPointerSteps({MoveTo(screen(middle)),
-                         {[] { (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT); }}},
-                        [&] { return interval() != set; }))
+    ASSERT_TRUE(RunPointerSteps({MoveTo(screen(middle)), {[] {
+                                     (void)wxUIActionSimulator().MouseClick(wxMOUSE_BTN_RIGHT);
+                                 }}},
+                                [&] { return interval() != set; }))
         << "the right click did not zoom out";
     if (2 * from - v < 60.0)
     {
@@ -564,8 +564,7 @@ TEST(PlotsProgramGuiTest, TheChromatogramsMouseToolsWorkWithThePointer)
     RunDelayedCallbacks();
     EXPECT_EQ(plotter.GetHoverPoints().GetCount(), 0) << "nothing near the pointer";
     const wxImage before = GrabScreen(paneRect, "plot1d_hover_before.png");
-    ASSERT_TRUE(
-        RunPointerSteps({MoveTo(screen(onPoint))}));
+    ASSERT_TRUE(RunPointerSteps({MoveTo(screen(onPoint))}));
     EXPECT_TRUE(RunLoopUntil(
         [&]
         {
@@ -766,13 +765,12 @@ TEST(PlotsProgramGuiTest, TheNextClickModeAndTheMoveDoubleClickWorkWithThePointe
     double low = 0, high = 0;
     std::vector<PointerStep> doubleClick = DoubleClick();
     doubleClick.insert(doubleClick.begin(), MoveTo(wxPoint(screen.x, screen.y)));
-    ASSERT_TRUE(
-        RunPointerSteps(doubleClick,
-                        [&]
-                        {
-                            second.GetInterval(low, high);
-                            return low == from && high == to;
-                        }))
+    ASSERT_TRUE(RunPointerSteps(doubleClick,
+                                [&]
+                                {
+                                    second.GetInterval(low, high);
+                                    return low == from && high == to;
+                                }))
         << "the double click did not pass the interval on";
     second.GetInterval(low, high);
     EXPECT_DOUBLE_EQ(low, from);

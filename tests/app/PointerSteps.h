@@ -112,8 +112,8 @@ public:
     {
         if (m_settings == nullptr)
             return;
-        ToolkitFunction<void (*)(void*, const char*, ...)>("g_object_get")(
-            m_settings, kName, &m_saved, nullptr);
+        ToolkitFunction<void (*)(void*, const char*, ...)>("g_object_get")(m_settings, kName,
+                                                                           &m_saved, nullptr);
         ToolkitFunction<void (*)(void*, const char*, ...)>("g_object_set")(m_settings, kName, ms,
                                                                            nullptr);
     }
@@ -122,8 +122,8 @@ public:
     ~DoubleClickTime()
     {
         if (m_settings != nullptr)
-            ToolkitFunction<void (*)(void*, const char*, ...)>("g_object_set")(
-                m_settings, kName, m_saved, nullptr);
+            ToolkitFunction<void (*)(void*, const char*, ...)>("g_object_set")(m_settings, kName,
+                                                                               m_saved, nullptr);
     }
 
 private:
@@ -155,8 +155,7 @@ inline std::vector<PointerStep> DoubleClick()
                  *time = std::make_unique<DoubleClickTime>(kLongMs);
                  *begun = std::chrono::steady_clock::now();
              },
-             [begun]
-             {
+             [begun] {
                  return std::chrono::steady_clock::now() - *begun >=
                         std::chrono::milliseconds(kLongMs + 100);
              }},

@@ -15,8 +15,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <sys/types.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 

@@ -180,9 +180,7 @@ TEST(ScrollBarsGui, BarsDragsCornerAndTheVisibleAreaWindow)
     const QPoint press = bar->MapToScreen(QPoint(middle, bar->GetSize().y / 2));
     // The press waits the double-click time for a second one, then the drag loop runs: the
     // moves come once it does, each tracked by it before the next.
-    std::vector<PointerStep> steps{
-        MoveTo(wxPoint(press.x, press.y)),
-        PressIntoTask()};
+    std::vector<PointerStep> steps{MoveTo(wxPoint(press.x, press.y)), PressIntoTask()};
     for (int step = 1; step <= 4; ++step)
         steps.push_back(TrackedMoveTo(wxPoint(press.x + 5 * step, press.y)));
     steps.push_back(Release());

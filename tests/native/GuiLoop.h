@@ -77,8 +77,8 @@ inline bool RunLoopUntil(const std::function<bool()>& done,
 }
 
 /// While it lives, notes what reaches the program's windows: the last pointer event's and the
-/// last press's screen point, the left button's presses and releases, the menus opened and closed (a pop-up menu's
-/// own loop included) and the idle passes.
+/// last press's screen point, the left button's presses and releases, the menus opened and closed
+/// (a pop-up menu's own loop included) and the idle passes.
 class EventWitness : public wxEventFilter
 {
 public:
