@@ -1,9 +1,14 @@
 #pragma once
 
+#include "GuiLoop.h"
+
+#include <gtest/gtest.h>
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -46,3 +51,16 @@ private:
     Dialog* m_dialog = nullptr; // the one in its modal run
     wxTimer m_timer;
 };
+
+/// Types path into a file chooser in its modal run and ends it with OK once the name holds.
+/// The chooser may still be applying a filter, which can rename what is typed: the name goes
+/// in only once it has settled.
+inline void TypeIntoChooser(wxFileDialog& dialog, const wxString& path)
+{
+    RunLoopFor(std::chrono::milliseconds(300));
+    dialog.SetPath(path);
+    (void)RunLoopUntil([&] { return dialog.GetPath() == path; });
+    RunLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(dialog.GetPath(), path);
+    dialog.EndModal(wxID_OK);
+}

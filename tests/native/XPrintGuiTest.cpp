@@ -437,15 +437,7 @@ TEST(XPrintToFile, WritesTheFormatOfTheChosenTypeUnderItsExtension)
                 for (const wxString& description : descriptions)
                     filters.emplace_back(description.utf8_str());
                 dialog.SetFilterIndex(c.type);
-                const wxString typed = wxString::FromUTF8(folder / c.typed);
-                // The chooser may still be applying the filter, which can rename what is typed:
-                // type only once it has settled, and end once the name holds.
-                RunLoopFor(std::chrono::milliseconds(300));
-                dialog.SetPath(typed);
-                (void)RunLoopUntil([&] { return dialog.GetPath() == typed; });
-                RunLoopFor(std::chrono::milliseconds(100));
-                EXPECT_EQ(dialog.GetPath(), typed);
-                dialog.EndModal(wxID_OK);
+                TypeIntoChooser(dialog, wxString::FromUTF8(folder / c.typed));
             });
         ASSERT_TRUE(RunPrintDialog(nullptr));
         EXPECT_TRUE(print.shown);

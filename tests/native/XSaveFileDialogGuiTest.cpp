@@ -214,15 +214,7 @@ TEST(XSaveFileDialog, AsksBeforeReplacingAFileNamedByTheAddedExtension)
         FileDialogDriver driver(
             [&](wxFileDialog& dialog)
             {
-                const wxString typed = wxString::FromUTF8(folder / c.typed);
-                // The chooser may still be applying its first filter, which can rename what
-                // is typed: type only once it has settled, and end once the name holds.
-                RunLoopFor(std::chrono::milliseconds(300));
-                dialog.SetPath(typed);
-                (void)RunLoopUntil([&] { return dialog.GetPath() == typed; });
-                RunLoopFor(std::chrono::milliseconds(100));
-                EXPECT_EQ(dialog.GetPath(), typed);
-                dialog.EndModal(wxID_OK);
+                TypeIntoChooser(dialog, wxString::FromUTF8(folder / c.typed));
             });
         QFileDialog::Request request = ImageRequest(folder.Path());
         request.defaultExtension = NStr("png");
